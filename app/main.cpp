@@ -1,0 +1,79 @@
+// Orvex start-up: each numbered step below depends on the ones before it.
+
+#include "app/instanceguard.h"
+#include "app/logger.h"
+#include "app/settings.h"
+#include "app/startup.h"
+#include "app/utilhelper.h"
+#include "shell/zmessagebox.h"
+
+extern "C" {
+#include <libavdevice/avdevice.h>
+}
+
+#include <QApplication>
+#include <QDebug>
+#include <QMainWindow>
+
+int main(int argc, char *argv[])
+{
+    // SDL draws into the live view's X11 window; it cannot draw into a Wayland
+    // surface it does not own, so Orvex runs on xcb (XWayland) unless told otherwise.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
+    // 1. High-DPI scaling, before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+
+    // 2. FFmpeg's capture devices.
+    avdevice_register_all();
+
+    // 3. The application object; closing the last window ends the event loop.
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [&app] {
+        qDebug() << "exit";
+        app.quit();
+    });
+
+    // 4. Command line, 5. else the "debug" setting.
+    const QString programDir = QCoreApplication::applicationDirPath();
+    QString logPath = Startup::logPathFromArguments(app.arguments());
+    if (logPath.isEmpty())
+        logPath = Settings::read(QStringLiteral("debug"), QString());
+
+    // 6. The log file and the message handler.
+    if (!logPath.isEmpty()) {
+        logPath = Startup::absoluteLogPath(logPath, programDir);
+        qDebug().noquote() << "log file:" << logPath;
+        Logger::setFilePath(logPath);
+        Logger::install();
+    }
+
+    // 7. The style sheet.
+    app.setStyleSheet(Startup::styleSheet(programDir, UtilHelper::productType()));
+
+    // 8. A single instance.
+    InstanceGuard instance;
+    if (!instance.acquire()) {
+        Startup::loadLanguage();
+        ZMessageBox::information(nullptr, QCoreApplication::translate("main", "Remind"),
+                                 QCoreApplication::translate("main", "Start failed, check if it is running"));
+        return 0;
+    }
+
+    // 9. The hub: it repairs the record root.
+    UtilHelper::instance();
+
+    // 10. The main window, maximised, and the event loop.
+    auto *window = new QMainWindow;
+    window->setWindowTitle(QStringLiteral("Orvex"));
+    window->showMaximized();
+    const int result = app.exec();
+
+    // 11. Shutdown: the window, the socket, then the application object with the hub.
+    delete window;
+    instance.release();
+    qDebug() << "close sock";
+    return result;
+}

@@ -1,0 +1,98 @@
+#include "shell/messageboxbase.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSpacerItem>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+MessageBoxBase::MessageBoxBase(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("MessageBoxBase"));
+    resize(580, 318);
+
+    verticalLayout = new QVBoxLayout(this);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    verticalLayout->setSpacing(0);
+    verticalLayout->setContentsMargins(0, 0, 0, 0);
+
+    widgetMsgBoxTitleBar = new QWidget(this);
+    widgetMsgBoxTitleBar->setObjectName(QStringLiteral("widgetMsgBoxTitleBar"));
+    widgetMsgBoxTitleBar->setFixedHeight(50);
+    widgetMsgBoxTitleBar->setMouseTracking(true);
+
+    horizontalLayout = new QHBoxLayout(widgetMsgBoxTitleBar);
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    horizontalLayout->setContentsMargins(24, 0, 24, 0);
+    horizontalLayout->addItem(new QSpacerItem(20, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
+
+    labelTitle = new QLabel(widgetMsgBoxTitleBar);
+    labelTitle->setObjectName(QStringLiteral("labelTitle"));
+    horizontalLayout->addWidget(labelTitle);
+
+    toolButtonClose = new QToolButton(widgetMsgBoxTitleBar);
+    toolButtonClose->setObjectName(QStringLiteral("toolButtonClose"));
+    toolButtonClose->setFocusPolicy(Qt::NoFocus);
+    toolButtonClose->setAutoRaise(true);
+    toolButtonClose->setIcon(QIcon(QStringLiteral(":/img/01-Home/07.png")));
+    toolButtonClose->setText(QString());
+    horizontalLayout->addWidget(toolButtonClose);
+
+    verticalLayout->addWidget(widgetMsgBoxTitleBar);
+
+    widgetMsgBoxContents = new QWidget(this);
+    widgetMsgBoxContents->setObjectName(QStringLiteral("widgetMsgBoxContents"));
+    verticalLayout->addWidget(widgetMsgBoxContents);
+
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    movable = true;
+
+    QMetaObject::connectSlotsByName(this);
+}
+
+void MessageBoxBase::setTitle(const QString &title)
+{
+    labelTitle->setText(title);
+    setWindowTitle(title);
+}
+
+QWidget *MessageBoxBase::contentsWidget() const
+{
+    return widgetMsgBoxContents;
+}
+
+void MessageBoxBase::on_toolButtonClose_clicked()
+{
+    reject();
+}
+
+void MessageBoxBase::mousePressEvent(QMouseEvent *event)
+{
+    pressed = false;
+    lastPosition = QPoint();
+    if (movable && event->button() == Qt::LeftButton &&
+        widgetMsgBoxTitleBar->geometry().contains(event->pos())) {
+        lastPosition = event->globalPos();
+        pressed = true;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void MessageBoxBase::mouseMoveEvent(QMouseEvent *event)
+{
+    if (movable && pressed) {
+        move(pos() + event->globalPos() - lastPosition);
+        lastPosition = event->globalPos();
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void MessageBoxBase::mouseReleaseEvent(QMouseEvent *event)
+{
+    pressed = false;
+    lastPosition = QPoint();
+    QDialog::mouseReleaseEvent(event);
+}

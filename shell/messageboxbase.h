@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDialog>
+#include <QPoint>
+
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+
+// The frame of every Orvex dialog: frameless and translucent, a title bar
+// with a title and a close button, a contents area below that subclasses
+// fill, and dragging by the title bar only.
+class MessageBoxBase : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit MessageBoxBase(QWidget *parent = nullptr);
+
+    // The text of the title bar and the window title.
+    void setTitle(const QString &title);
+    // The contents area; subclasses parent their controls to it.
+    QWidget *contentsWidget() const;
+
+protected slots:
+    void on_toolButtonClose_clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+    bool movable = true;
+    bool pressed = false;
+
+private:
+    QVBoxLayout *verticalLayout;
+    QWidget *widgetMsgBoxTitleBar;
+    QHBoxLayout *horizontalLayout;
+    QLabel *labelTitle;
+    QToolButton *toolButtonClose;
+    QWidget *widgetMsgBoxContents;
+    QPoint lastPosition;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QCoreApplication>
+#ifdef QT_WIDGETS_LIB
+#include <QApplication>
+#endif
+#include <QString>
+#include <QtTest>
+
+// Every test process runs with a fresh, empty HOME of its own, so the settings
+// file, the database and the record root never touch the real home folder.
+namespace TestHome {
+
+// Creates the temporary home and points HOME at it. Call before the
+// application object exists; the folder is removed when the process ends.
+void setUp();
+
+// The temporary home folder.
+QString path();
+
+// Folder of the built programs (orvex, padwright, style sheets, lang/).
+QString binDir();
+
+// The source tree and the shared fixtures folder beside it.
+QString sourceDir();
+QString sharedDir();
+
+} // namespace TestHome
+
+#define ORVEX_TEST_MAIN_IMPL(AppClass, TestObject)                                                 \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        TestHome::setUp();                                                                         \
+        AppClass app(argc, argv);                                                                  \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
+
+// A test with widgets (needs an X server: the test script starts Xvfb).
+#define ORVEX_TEST_MAIN(TestObject) ORVEX_TEST_MAIN_IMPL(QApplication, TestObject)
+// A test of engine code without widgets.
+#define ORVEX_TEST_GUILESS_MAIN(TestObject) ORVEX_TEST_MAIN_IMPL(QCoreApplication, TestObject)
