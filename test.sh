@@ -20,7 +20,7 @@ cleanup() {
 }
 trap cleanup EXIT
 displayfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$displayfile" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [ -s "$displayfile" ] && break

@@ -2,10 +2,10 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QMutex>
 #include <QTextStream>
 
 #include <cstdio>
+#include <mutex>
 
 namespace {
 QString &logFilePath()
@@ -14,9 +14,9 @@ QString &logFilePath()
     return path;
 }
 
-QMutex &logLock()
+std::mutex &logLock()
 {
-    static QMutex lock;
+    static std::mutex lock;
     return lock;
 }
 } // namespace
@@ -48,7 +48,7 @@ QString Logger::formatLine(const QString &text)
 
 void Logger::messageHandler(QtMsgType, const QMessageLogContext &, const QString &text)
 {
-    QMutexLocker locker(&logLock());
+    std::lock_guard<std::mutex> locker(logLock());
     const QString line = formatLine(text);
     const QByteArray utf8 = line.toUtf8();
     std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);

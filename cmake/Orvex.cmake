@@ -16,14 +16,16 @@ function(orvex_library folder)
   orvex_warnings(orvex_${folder})
 endfunction()
 
-# orvex_test(<name> SOURCES ... LIBS ... [ENGINE] [TIMEOUT s] [LABELS ...])
+# orvex_test(<name> SOURCES ... LIBS ... [ENGINE] [TIMEOUT s] [LABELS ...] [LOCKS ...])
 # One Qt Test executable registered with CTest. Every test runs with its own
 # fresh HOME (made by the test support library) and finds the built programs
 # through ORVEX_BIN_DIR. ENGINE marks a test of widget-free code: it gets the
 # label "engine" and runs again in the sanitizer builds (scripts/test-sanitized);
-# only ENGINE tests exist in an ORVEX_ENGINE_ONLY build.
+# only ENGINE tests exist in an ORVEX_ENGINE_ONLY build. LOCKS names resources
+# that two tests must not use at once (for example "instance-port" for tests
+# that start Orvex itself).
 function(orvex_test name)
-  cmake_parse_arguments(ARG "ENGINE" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "ENGINE" "TIMEOUT" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
   if(ORVEX_ENGINE_ONLY AND NOT ARG_ENGINE)
     return()
   endif()
@@ -44,5 +46,6 @@ function(orvex_test name)
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${ARG_TIMEOUT}
     LABELS "${ARG_LABELS}"
+    RESOURCE_LOCK "${ARG_LOCKS}"
     ENVIRONMENT "ORVEX_BIN_DIR=${CMAKE_BINARY_DIR}/bin;ORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORVEX_SHARED_DIR=${CMAKE_SOURCE_DIR}/../shared")
 endfunction()

@@ -1,0 +1,112 @@
+#include "app/logger.h"
+#include "tests/support/testhome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <thread>
+#include <vector>
+
+namespace {
+const QRegularExpression linePattern(
+    QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} \\d{3}\\t(.*)$"));
+
+QStringList fileLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+}
+} // namespace
+
+class TestLogger : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        path = TestHome::path() + QStringLiteral("/log.txt");
+        QFile::remove(path);
+        Logger::setFilePath(path);
+        Logger::install();
+    }
+    void cleanup()
+    {
+        qInstallMessageHandler(nullptr);
+        Logger::setFilePath(QString());
+    }
+
+    void lineFormat()
+    {
+        const QString line = Logger::formatLine(QStringLiteral("open camera"));
+        QVERIFY(line.endsWith(QStringLiteral("\topen camera\n")));
+        QVERIFY2(linePattern.match(line.chopped(1)).hasMatch(), qPrintable(line));
+        // Exactly one line feed, also for a text that brings its own.
+        QCOMPARE(Logger::formatLine(QStringLiteral("done\n")).count(QLatin1Char('\n')), 1);
+    }
+
+    void appendsToTheFile()
+    {
+        QFile existing(path);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("earlier line\n");
+        existing.close();
+
+        qDebug() << "first";
+        qWarning("second\n");
+        const QStringList lines = fileLines(path);
+        QCOMPARE(lines.size(), 4); // three lines and the empty rest after the last line feed
+        QCOMPARE(lines.at(0), QStringLiteral("earlier line"));
+        QVERIFY(linePattern.match(lines.at(1)).hasMatch());
+        QCOMPARE(linePattern.match(lines.at(1)).captured(1), QStringLiteral("first"));
+        QCOMPARE(linePattern.match(lines.at(2)).captured(1), QStringLiteral("second"));
+        QCOMPARE(lines.at(3), QString());
+    }
+
+    void unopenableFileIsSkipped()
+    {
+        const QString missingFolder = TestHome::path() + QStringLiteral("/no/such/folder/log.txt");
+        Logger::setFilePath(missingFolder);
+        qDebug() << "lost for the file";
+        QVERIFY(!QFile::exists(missingFolder));
+        // The next message tries again and succeeds once the file can be opened.
+        Logger::setFilePath(path);
+        qDebug() << "kept";
+        QCOMPARE(linePattern.match(fileLines(path).value(0)).captured(1), QStringLiteral("kept"));
+    }
+
+    void manyThreadsWriteWholeLines()
+    {
+        constexpr int threads = 8;
+        constexpr int perThread = 300;
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t) {
+            workers.emplace_back([t] {
+                for (int i = 0; i < perThread; ++i)
+                    qDebug().noquote() << QStringLiteral("thread %1 line %2 ").arg(t).arg(i)
+                                       << QString(40, QLatin1Char('x'));
+            });
+        }
+        for (std::thread &worker : workers)
+            worker.join();
+        QStringList lines = fileLines(path);
+        QCOMPARE(lines.takeLast(), QString());
+        QCOMPARE(lines.size(), threads * perThread);
+        const QRegularExpression body(QStringLiteral("^thread (\\d) line (\\d+)  x{40}$"));
+        QSet<QString> seen;
+        for (const QString &line : lines) {
+            const QRegularExpressionMatch outer = linePattern.match(line);
+            QVERIFY2(outer.hasMatch(), qPrintable(line));
+            QVERIFY2(body.match(outer.captured(1)).hasMatch(), qPrintable(line));
+            seen.insert(outer.captured(1));
+        }
+        QCOMPARE(seen.size(), threads * perThread);
+    }
+
+private:
+    QString path;
+};
+
+ORVEX_TEST_GUILESS_MAIN(TestLogger)
+#include "tst_logger.moc"

@@ -1,0 +1,167 @@
+#include "shell/appcursor.h"
+#include "shell/menubar.h"
+#include "shell/messageboxbase.h"
+#include "shell/zmessagebox.h"
+#include "tests/support/testhome.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+// Runs action on the modal box as soon as it is shown.
+void onModalBox(std::function<void(ZMessageBox *)> action)
+{
+    QTimer::singleShot(0, [action] {
+        auto *box = qobject_cast<ZMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            onModalBox(action); // not up yet
+            return;
+        }
+        action(box);
+    });
+}
+
+QPushButton *buttonWithText(QWidget *box, const QString &text)
+{
+    for (QPushButton *button : box->findChildren<QPushButton *>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+void sendMouse(QWidget *target, QEvent::Type type, QPoint local, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, local, target->mapToGlobal(local),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+} // namespace
+
+class TestMessageBox : public QObject
+{
+    Q_OBJECT
+private slots:
+    void frameAndObjectNames()
+    {
+        ZMessageBox box;
+        QCOMPARE(box.objectName(), QStringLiteral("MessageBoxBase"));
+        QCOMPARE(box.size(), QSize(580, 318));
+        QVERIFY(box.windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(box.windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(box.testAttribute(Qt::WA_TranslucentBackground));
+        auto *titleBar = box.findChild<QWidget *>("widgetMsgBoxTitleBar");
+        QVERIFY(titleBar);
+        QCOMPARE(titleBar->height(), 50);
+        QCOMPARE(box.contentsWidget()->objectName(), QStringLiteral("widgetMsgBoxContents"));
+        auto *close = box.findChild<QToolButton *>("toolButtonClose");
+        QVERIFY(close);
+        QCOMPARE(close->focusPolicy(), Qt::NoFocus);
+        QVERIFY(box.findChild<QLabel *>("MessageBoxTextLabel"));
+        QVERIFY(box.findChild<QPushButton *>("msgButtonOK"));
+        QVERIFY(box.findChild<QPushButton *>("msgButtonYes"));
+    }
+
+    void titleInTitleBarAndWindowTitle()
+    {
+        ZMessageBox box;
+        box.setInformation("Remind", "Start failed, check if it is running");
+        QCOMPARE(box.windowTitle(), QStringLiteral("Remind"));
+        QCOMPARE(box.findChild<QLabel *>("labelTitle")->text(), QStringLiteral("Remind"));
+        QCOMPARE(box.text(), QStringLiteral("Start failed, check if it is running"));
+    }
+
+    void question_data()
+    {
+        QTest::addColumn<QString>("press"); // a button text, or "close"
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("Yes") << "Yes" << true;
+        QTest::newRow("No") << "No" << false;
+        QTest::newRow("close button") << "close" << false;
+    }
+    void question()
+    {
+        QFETCH(QString, press);
+        QFETCH(bool, answer);
+        bool okShown = true;
+        onModalBox([press, &okShown](ZMessageBox *box) {
+            okShown = box->findChild<QPushButton *>("msgButtonOK")->isVisible();
+            if (press == "close")
+                box->findChild<QToolButton *>("toolButtonClose")->click();
+            else
+                buttonWithText(box, press)->click();
+        });
+        QCOMPARE(ZMessageBox::question(nullptr, "Confirm", "Exit this software?"), answer);
+        QVERIFY(!okShown);
+    }
+
+    void informationHasOnlyOK()
+    {
+        QStringList visible;
+        onModalBox([&visible](ZMessageBox *box) {
+            for (QPushButton *button : box->findChildren<QPushButton *>())
+                if (button->isVisible())
+                    visible << button->text();
+            buttonWithText(box, "OK")->click();
+        });
+        ZMessageBox::information(nullptr, "Warning", "Disk is full");
+        QCOMPARE(visible, QStringList{"OK"});
+    }
+
+    void setQuestionAfterSetInformation()
+    {
+        ZMessageBox box;
+        box.setInformation("Warning", "first");
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.setQuestion("Confirm", "second");
+        QVERIFY(!box.findChild<QPushButton *>("msgButtonOK")->isVisible());
+        QVERIFY(buttonWithText(&box, "Yes")->isVisible());
+        QVERIFY(buttonWithText(&box, "No")->isVisible());
+        QCOMPARE(box.windowTitle(), QStringLiteral("Confirm"));
+        // Shown without blocking; "No" hides it with the rejected result.
+        buttonWithText(&box, "No")->click();
+        QVERIFY(!box.isVisible());
+        QCOMPARE(box.result(), int(QDialog::Rejected));
+    }
+
+    void draggedByTheTitleBarOnly()
+    {
+        MessageBoxBase box;
+        box.move(200, 200);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        const QPoint start = box.pos();
+
+        QWidget *contents = box.contentsWidget();
+        sendMouse(contents, QEvent::MouseButtonPress, QPoint(50, 50), Qt::LeftButton);
+        sendMouse(contents, QEvent::MouseMove, QPoint(90, 80), Qt::LeftButton);
+        sendMouse(contents, QEvent::MouseButtonRelease, QPoint(90, 80), Qt::NoButton);
+        QCOMPARE(box.pos(), start);
+
+        auto *titleBar = box.findChild<QWidget *>("widgetMsgBoxTitleBar");
+        sendMouse(titleBar, QEvent::MouseButtonPress, QPoint(100, 25), Qt::LeftButton);
+        sendMouse(titleBar, QEvent::MouseMove, QPoint(140, 55), Qt::LeftButton);
+        QCOMPARE(box.pos(), start + QPoint(40, 30));
+        sendMouse(titleBar, QEvent::MouseButtonRelease, QPoint(140, 55), Qt::NoButton);
+        // After the release a move does nothing.
+        sendMouse(titleBar, QEvent::MouseMove, QPoint(10, 10), Qt::NoButton);
+        QCOMPARE(box.pos(), start + QPoint(40, 30));
+    }
+
+    void menuBarSetsTheArrow()
+    {
+        MenuBar bar;
+        bar.addMenu("File");
+        QVERIFY(bar.hasMouseTracking());
+        AppCursor::set(Qt::SizeFDiagCursor);
+        sendMouse(&bar, QEvent::MouseMove, QPoint(5, 5), Qt::NoButton);
+        QCOMPARE(AppCursor::shape(), Qt::ArrowCursor);
+    }
+};
+
+ORVEX_TEST_MAIN(TestMessageBox)
+#include "tst_messagebox.moc"
