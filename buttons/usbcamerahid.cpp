@@ -1,0 +1,80 @@
+#include "buttons/usbcamerahid.h"
+
+#include "app/utilhelper.h"
+
+#include <QDebug>
+
+UsbCameraHID::UsbCameraHID(QObject *parent, std::unique_ptr<HidTransport> hidTransport)
+    : QObject(parent), transport(hidTransport ? std::move(hidTransport) : createHidapiTransport())
+{
+    transport->init();
+    connect(&timer, &QTimer::timeout, this, &UsbCameraHID::onTimeRead);
+}
+
+UsbCameraHID::~UsbCameraHID()
+{
+    QMutexLocker locker(&lock);
+    devices.clear(); // closes every handle
+    timer.stop();
+    transport->exit();
+}
+
+int UsbCameraHID::keyCode(unsigned char byte)
+{
+    switch (byte) {
+    case 'S':
+        return 1;
+    case 'V':
+        return 2;
+    case 'W':
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+unsigned short UsbCameraHID::update(const QString &productName)
+{
+    qDebug().noquote() << "Usb HID update: " + productName;
+    QMutexLocker locker(&lock);
+    timer.stop();
+    devices.clear();
+
+    const QList<HidDeviceInfo> entries = transport->enumerate(VendorId, ProductId);
+    qDebug() << "traverse hid devices list...";
+    int number = 0;
+    for (const HidDeviceInfo &entry : entries) {
+        ++number;
+        qDebug().noquote().nospace() << "hid device " << number;
+        qDebug().noquote().nospace() << "    path=" << entry.path << ", serial_number=" << entry.serialNumber;
+        qDebug().noquote().nospace() << "    release_number=" << entry.releaseNumber
+                                     << ", manufacturer_str=" << entry.manufacturer;
+        qDebug().noquote().nospace() << "    product_string:" << entry.product;
+        qDebug().noquote().nospace() << "    usage_page=" << entry.usagePage << ", usage=" << entry.usage;
+        qDebug().noquote().nospace() << "    interface_num=" << entry.interfaceNumber;
+        if (entry.vendorId != VendorId || entry.productId != ProductId)
+            continue;
+        std::unique_ptr<HidDevice> device = transport->open(entry.path);
+        if (!device)
+            continue;
+        if (productName.isEmpty() || productName == entry.product)
+            releaseNumber = entry.releaseNumber;
+        device->setNonblocking(true);
+        devices[entry.path] = std::move(device);
+    }
+    if (!devices.empty())
+        timer.start(10);
+    return releaseNumber;
+}
+
+void UsbCameraHID::onTimeRead()
+{
+    QMutexLocker locker(&lock);
+    for (auto &[path, device] : devices) {
+        unsigned char byte = 0;
+        if (device->read(&byte, 1) <= 0)
+            continue;
+        qDebug() << "hid read" << static_cast<const void *>(device.get()) << byte;
+        emit UtilHelper::instance()->cameraKey_pressed(keyCode(byte));
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "buttons/hidtransport.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+
+// Reads the push buttons of the camera head: every matching HID interface
+// (vendor 0x4E45, product 0x5501) is polled every 10 ms for one byte, and each
+// byte becomes a button code on the hub's cameraKey_pressed: "S" 1, "V" 2,
+// "W" 3, anything else -1.
+class UsbCameraHID : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr unsigned short VendorId = 0x4E45;
+    static constexpr unsigned short ProductId = 0x5501;
+
+    // Uses hidapi unless a transport is given (the tests give a fake).
+    explicit UsbCameraHID(QObject *parent = nullptr, std::unique_ptr<HidTransport> transport = {});
+    ~UsbCameraHID() override;
+
+    // Reopens every matching interface. Returns the release number of the
+    // device whose product string equals productName (any, when empty), or
+    // the number found by an earlier call when none matches.
+    unsigned short update(const QString &productName);
+
+    // The code handed to the hub for a report's first byte.
+    static int keyCode(unsigned char byte);
+
+    bool polling() const { return timer.isActive(); }
+
+public slots:
+    void onTimeRead();
+
+private:
+    std::unique_ptr<HidTransport> transport;
+    QTimer timer;
+    QMutex lock;
+    unsigned short releaseNumber = 0;
+    std::map<QString, std::unique_ptr<HidDevice>> devices;
+};
