@@ -60,6 +60,7 @@ private slots:
         auto *close = box.findChild<QToolButton *>("toolButtonClose");
         QVERIFY(close);
         QCOMPARE(close->focusPolicy(), Qt::NoFocus);
+        QVERIFY(!close->icon().pixmap(24).isNull()); // the picture is built in
         QVERIFY(box.findChild<QLabel *>("MessageBoxTextLabel"));
         QVERIFY(box.findChild<QPushButton *>("msgButtonOK"));
         QVERIFY(box.findChild<QPushButton *>("msgButtonYes"));
