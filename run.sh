@@ -10,7 +10,9 @@ cd "$(dirname "$0")"
 ./scripts/install-deps
 build=${ORVEX_RELEASE_DIR:-$PWD/build-release}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build"
+program=orvex
+[ "${1:-}" = padwright ] && program=padwright
+cmake --build "$build" --target "$program"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run.sh: no display; start it from a desktop session (or set DISPLAY)" >&2
