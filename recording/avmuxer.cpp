@@ -1,0 +1,647 @@
+#include "recording/avmuxer.h"
+
+#include <QDebug>
+#include <QFile>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+}
+
+#include <chrono>
+#include <climits>
+#include <cstring>
+
+namespace {
+// The time base of the video encoder and the requested one of the video
+// stream: pictures are stamped with their arrival time in it.
+constexpr AVRational videoTimeBase{1, 9000};
+constexpr int64_t finishedStream = INT_MAX;
+} // namespace
+
+AVMuxer::AVMuxer(QObject *parent) : QObject(parent) {}
+
+AVMuxer::~AVMuxer()
+{
+    stop();
+    release();
+    qDebug() << "muxer deconstructed";
+}
+
+void AVMuxer::setParams(const QVariantMap &params)
+{
+    if (params.contains(QStringLiteral("width")))
+        width = params.value(QStringLiteral("width")).toInt();
+    if (params.contains(QStringLiteral("height")))
+        height = params.value(QStringLiteral("height")).toInt();
+    if (params.contains(QStringLiteral("fps")))
+        fps = params.value(QStringLiteral("fps")).toInt();
+    if (params.contains(QStringLiteral("audioBitrate")))
+        audioBitrate = params.value(QStringLiteral("audioBitrate")).toInt();
+}
+
+void AVMuxer::open(const QString &filePath, AVCodecContext *audioInputContext)
+{
+    if (!stopped || muxThread.joinable()) {
+        qDebug() << "is capturing now";
+        return;
+    }
+    path = filePath;
+    audioInput = audioInputContext;
+    hasAudio = audioInput != nullptr;
+
+    if (!setupOutput()) {
+        release();
+        return;
+    }
+
+    if (hasAudio) {
+        audioFrameSize = audioEncoder->frame_size > 0 ? audioEncoder->frame_size : 1024;
+        audioFifo.reset(av_audio_fifo_alloc(audioEncoder->sample_fmt, audioEncoder->ch_layout.nb_channels,
+                                            FifoDepth * audioFrameSize));
+        if (!audioFifo)
+            qDebug() << "av_audio_fifo_alloc failed";
+        convertedCapacity = int(av_rescale_rnd(audioFrameSize, audioEncoder->sample_rate,
+                                               audioInput->sample_rate, AV_ROUND_UP));
+        convertedAudio.reset(av_frame_alloc());
+        if (convertedAudio) {
+            convertedAudio->format = audioEncoder->sample_fmt;
+            av_channel_layout_copy(&convertedAudio->ch_layout, &audioEncoder->ch_layout);
+            convertedAudio->sample_rate = audioEncoder->sample_rate;
+            convertedAudio->nb_samples = convertedCapacity;
+            if (av_frame_get_buffer(convertedAudio.get(), 0) < 0)
+                convertedAudio.reset();
+        }
+        if (!audioFifo || !convertedAudio) {
+            // Without its buffers the sound cannot be written; the pictures still can.
+            hasAudio = false;
+            qDebug() << "file saved will without audio";
+        }
+    }
+
+    if (videoEncoder) {
+        pictureSize = av_image_get_buffer_size(videoEncoder->pix_fmt, width, height, 1);
+        pictureBuffer.reset(static_cast<uint8_t *>(av_malloc(size_t(pictureSize))));
+        videoFrame.reset(av_frame_alloc());
+        if (pictureBuffer && videoFrame) {
+            av_image_fill_arrays(videoFrame->data, videoFrame->linesize, pictureBuffer.get(),
+                                 videoEncoder->pix_fmt, width, height, 1);
+            videoFrame->format = videoEncoder->pix_fmt;
+            videoFrame->width = width;
+            videoFrame->height = height;
+        }
+        pictureIn.resize(sizeof(int64_t) + size_t(pictureSize));
+        pictureOut.resize(pictureIn.size());
+        videoFifo.reset(av_fifo_alloc2(FifoDepth, sizeof(int64_t) + size_t(pictureSize), 0));
+        if (!videoFifo)
+            qDebug() << "av_fifo_alloc_array failed";
+    }
+    if (!videoFifo || !pictureBuffer || !videoFrame) {
+        release();
+        return;
+    }
+
+    videoInCount = 0;
+    videoDropped = 0;
+    audioInCount = 0;
+    firstPictureNs = -1;
+    lastPictureTs = -1;
+    measuredRate = fps;
+    startClock.restart();
+    // The thread is started here rather than clearing the flag itself, so
+    // pictures that arrive before it runs are already kept.
+    stopped = false;
+    muxThread = std::thread(&AVMuxer::run, this);
+}
+
+bool AVMuxer::setupOutput()
+{
+    videoOutCount = audioOutCount = 0;
+    videoInCount = 0;
+    audioInCount = 0;
+    AVFormatContext *context = nullptr;
+    avformat_alloc_output_context2(&context, nullptr, nullptr, QFile::encodeName(path).constData());
+    if (!context) {
+        qDebug().noquote() << "avformat_alloc_output_context2 failed," << path;
+        return false;
+    }
+    output.reset(context);
+
+    if (!setupVideoStream()) {
+        qDebug().noquote() << "open video stream for output failed," << path;
+        return false;
+    }
+    if (hasAudio && !setupAudioStream()) {
+        hasAudio = false;
+        audioEncoder.reset();
+        resampler.reset();
+        qDebug().noquote() << "open audio stream for output failed," << path;
+        qDebug() << "file saved will without audio";
+    }
+
+    if (!(output->oformat->flags & AVFMT_NOFILE) &&
+        avio_open(&output->pb, QFile::encodeName(path).constData(), AVIO_FLAG_WRITE) < 0) {
+        qDebug() << "can not open output file handle!";
+        return false;
+    }
+    if (avformat_write_header(output.get(), nullptr) < 0) {
+        fputs("can not write the header of the output file!\n", stdout);
+        fflush(stdout);
+        return false;
+    }
+    return true;
+}
+
+bool AVMuxer::setupVideoStream()
+{
+    AVStream *stream = avformat_new_stream(output.get(), nullptr);
+    if (!stream) {
+        qDebug() << "can not new video stream for output!";
+        return false;
+    }
+    videoStreamIndex = stream->index;
+    const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_H264);
+    if (!codec) {
+        qDebug() << "Can not find the video encoder, id:" << int(AV_CODEC_ID_H264);
+        return false;
+    }
+    stream->time_base = videoTimeBase;
+    videoEncoder.reset(avcodec_alloc_context3(codec));
+    if (!videoEncoder) {
+        qDebug() << "avcodec_alloc_context3 failed";
+        return false;
+    }
+    AVCodecContext *encoder = videoEncoder.get();
+    encoder->width = width;
+    encoder->height = height;
+    // Pictures carry their arrival time, so the file plays in real time
+    // whatever rate the camera really delivers; the nominal rate guides the
+    // encoder's rate control.
+    encoder->time_base = videoTimeBase;
+    encoder->framerate = AVRational{fps, 1};
+    encoder->pix_fmt = AV_PIX_FMT_YUV420P;
+    encoder->bit_rate = int64_t(width) * height * 4;
+    // High profile: hospital archives take the stream as "High Profile / Level 4.1".
+    encoder->profile = FF_PROFILE_H264_HIGH;
+    encoder->max_b_frames = 2;
+    encoder->gop_size = 30;
+    encoder->codec_tag = 0;
+    encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "preset", "ultrafast", 0);
+    av_dict_set(&options, "tune", "zerolatency", 0);
+    // "ultrafast" turns the 8x8 transform off, which leaves a Baseline stream.
+    av_dict_set(&options, "x264-params", "8x8dct=1", 0);
+    av_dict_set(&options, "level", "4.1", 0);
+    const int result = avcodec_open2(encoder, codec, &options);
+    av_dict_free(&options);
+    if (result < 0) {
+        qDebug() << "Can not open video encoder, id:" << int(codec->id) << "error code:" << result;
+        return false;
+    }
+    const int copied = avcodec_parameters_from_context(stream->codecpar, encoder);
+    if (copied < 0) {
+        qDebug() << "Output avcodec_parameters_from_context,error code:" << copied;
+        return false;
+    }
+    return true;
+}
+
+bool AVMuxer::setupAudioStream()
+{
+    AVStream *stream = avformat_new_stream(output.get(), nullptr);
+    if (!stream) {
+        qDebug() << "can not new audio stream for output!";
+        return false;
+    }
+    audioStreamIndex = stream->index;
+    const AVCodecID codecId = output->oformat->audio_codec;
+    const AVCodec *codec = avcodec_find_encoder(codecId);
+    if (!codec) {
+        qDebug() << "Can not find audio encoder, id:" << int(codecId);
+        return false;
+    }
+    audioEncoder.reset(avcodec_alloc_context3(codec));
+    if (!audioEncoder) {
+        qDebug() << "audio avcodec_alloc_context3 failed";
+        return false;
+    }
+    AVCodecContext *encoder = audioEncoder.get();
+    encoder->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+    encoder->bit_rate = audioBitrate;
+    encoder->sample_rate = 44100;
+    if (codec->supported_samplerates) {
+        bool has44100 = false;
+        for (const int *rate = codec->supported_samplerates; *rate; ++rate)
+            has44100 = has44100 || *rate == 44100;
+        if (!has44100)
+            encoder->sample_rate = codec->supported_samplerates[0];
+    }
+    const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    av_channel_layout_copy(&encoder->ch_layout, &stereo);
+    if (codec->ch_layouts) {
+        bool hasStereo = false;
+        for (const AVChannelLayout *layout = codec->ch_layouts; layout->nb_channels; ++layout)
+            hasStereo = hasStereo || av_channel_layout_compare(layout, &stereo) == 0;
+        if (!hasStereo)
+            av_channel_layout_copy(&encoder->ch_layout, &codec->ch_layouts[0]);
+    }
+    stream->time_base = AVRational{1, encoder->sample_rate};
+    encoder->time_base = stream->time_base;
+    encoder->codec_tag = 0;
+    encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (codec->sample_fmts) {
+        bool supported = false;
+        for (const AVSampleFormat *format = codec->sample_fmts; *format != AV_SAMPLE_FMT_NONE; ++format)
+            supported = supported || *format == encoder->sample_fmt;
+        if (!supported) {
+            qDebug() << "Encoder does not support sample format" << av_get_sample_fmt_name(encoder->sample_fmt);
+            return false;
+        }
+    }
+    int result = avcodec_open2(encoder, codec, nullptr);
+    if (result < 0) {
+        qDebug() << "Can not open the audio encoder, id:" << int(codecId) << "error code:" << result;
+        return false;
+    }
+    result = avcodec_parameters_from_context(stream->codecpar, encoder);
+    if (result < 0) {
+        qDebug() << "Output audio avcodec_parameters_from_context,error code:" << result;
+        return false;
+    }
+
+    // The microphone may not name its channel order; take the usual one for its count.
+    AVChannelLayout inputLayout;
+    if (audioInput->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || !audioInput->ch_layout.nb_channels)
+        av_channel_layout_default(&inputLayout, audioInput->ch_layout.nb_channels > 0
+                                                    ? audioInput->ch_layout.nb_channels
+                                                    : 1);
+    else
+        av_channel_layout_copy(&inputLayout, &audioInput->ch_layout);
+    SwrContext *swr = nullptr;
+    result = swr_alloc_set_opts2(&swr, &encoder->ch_layout, encoder->sample_fmt, encoder->sample_rate,
+                                 &inputLayout, audioInput->sample_fmt, audioInput->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&inputLayout);
+    if (result < 0 || !swr) {
+        qDebug() << "swr_alloc failed";
+        return false;
+    }
+    resampler.reset(swr);
+    if (swr_init(swr) < 0) {
+        qDebug() << "swr_init failed";
+        return false;
+    }
+    return true;
+}
+
+void AVMuxer::release()
+{
+    resampler.reset();
+    videoFrame.reset();
+    pictureBuffer.reset();
+    output.reset();
+    videoEncoder.reset();
+    audioEncoder.reset();
+    videoFifo.reset();
+    audioFifo.reset();
+    convertedAudio.reset();
+    qDebug() << "release ff-resource";
+}
+
+QString AVMuxer::stop()
+{
+    if (!muxThread.joinable())
+        return QString();
+    stopped = true;
+    // The mux thread may wait for data and the capture threads for space;
+    // every wait also checks the flag, so one wake-up under the lock suffices.
+    {
+        std::lock_guard<std::mutex> video(videoLock);
+        videoData.notify_all();
+        videoSpace.notify_all();
+    }
+    if (hasAudio) {
+        std::lock_guard<std::mutex> audio(audioLock);
+        audioData.notify_all();
+        audioSpace.notify_all();
+    }
+    muxThread.join();
+    return path;
+}
+
+void AVMuxer::onVFrame(AVFrame **frame)
+{
+    if (!frame || !*frame || stopped)
+        return;
+    const AVFrame *picture = *frame;
+    std::unique_lock<std::mutex> lock(videoLock);
+    if (!videoFifo)
+        return;
+    if (av_fifo_can_write(videoFifo.get()) < 1)
+        videoSpace.wait_for(lock, std::chrono::microseconds(30),
+                            [this] { return stopped || av_fifo_can_write(videoFifo.get()) >= 1; });
+    if (stopped)
+        return;
+    if (av_fifo_can_write(videoFifo.get()) < 1) {
+        ++videoDropped;
+        qDebug() << "buf full, video frame dropped" << av_fifo_can_write(videoFifo.get()) << pictureSize;
+        return;
+    }
+
+    const int count = ++videoInCount;
+    const qint64 elapsedMs = startClock.elapsed();
+    if (count > 10 && elapsedMs > 0) {
+        const int measured = int(count / (elapsedMs / 1000.0));
+        if (measured >= 20 && measured != measuredRate) {
+            qDebug() << "----- fps changed:" << measuredRate << "to" << measured;
+            measuredRate = measured;
+        }
+    }
+    qDebug() << "add video frame, current:" << count;
+
+    // The picture's time stamp: its arrival since the first picture, always
+    // later than the one before.
+    const int64_t now = startClock.nsecsElapsed();
+    if (firstPictureNs < 0)
+        firstPictureNs = now;
+    int64_t stamp = av_rescale_q(now - firstPictureNs, AVRational{1, 1000000000}, videoTimeBase);
+    if (stamp <= lastPictureTs)
+        stamp = lastPictureTs + 1;
+    lastPictureTs = stamp;
+
+    uint8_t *element = pictureIn.data();
+    std::memcpy(element, &stamp, sizeof stamp);
+    uint8_t *out = element + sizeof stamp;
+    const int w = width;
+    const int h = height;
+    const int planeWidth[3] = {w, (w + 1) / 2, (w + 1) / 2};
+    const int planeHeight[3] = {h, (h + 1) / 2, (h + 1) / 2};
+    for (int plane = 0; plane < 3; ++plane) {
+        const int copyWidth = std::min(planeWidth[plane], std::abs(picture->linesize[plane]));
+        const int rows = std::min(planeHeight[plane], plane == 0 ? picture->height : (picture->height + 1) / 2);
+        for (int row = 0; row < planeHeight[plane]; ++row) {
+            if (row < rows)
+                std::memcpy(out, picture->data[plane] + row * picture->linesize[plane], size_t(copyWidth));
+            out += planeWidth[plane];
+        }
+    }
+    av_fifo_write(videoFifo.get(), element, 1);
+    videoData.notify_one();
+}
+
+void AVMuxer::onAFrame(AVFrame **frame)
+{
+    if (stopped || !hasAudio || !frame || !*frame)
+        return;
+    const AVFrame *input = *frame;
+    ++audioInCount;
+    qDebug() << "input audio frame count:" << audioInCount;
+
+    const int64_t needed = av_rescale_rnd(swr_get_delay(resampler.get(), input->sample_rate) + input->nb_samples,
+                                          audioEncoder->sample_rate, input->sample_rate, AV_ROUND_UP);
+    if (needed > convertedCapacity) {
+        qDebug() << "audio newFrame realloc";
+        AVFrameUPtr larger(av_frame_alloc());
+        if (!larger) {
+            qDebug() << "av_samples_alloc failed";
+            return;
+        }
+        larger->format = audioEncoder->sample_fmt;
+        av_channel_layout_copy(&larger->ch_layout, &audioEncoder->ch_layout);
+        larger->sample_rate = audioEncoder->sample_rate;
+        larger->nb_samples = int(needed);
+        if (av_frame_get_buffer(larger.get(), 0) < 0) {
+            qDebug() << "av_samples_alloc failed";
+            return;
+        }
+        convertedAudio = std::move(larger);
+        convertedCapacity = int(needed);
+    }
+    const int converted =
+        swr_convert(resampler.get(), convertedAudio->data, convertedCapacity,
+                    const_cast<const uint8_t **>(input->extended_data), input->nb_samples);
+    if (converted < 0) {
+        qDebug() << "swr_convert error";
+        return;
+    }
+    if (converted == 0)
+        return;
+
+    std::unique_lock<std::mutex> lock(audioLock);
+    audioSpace.wait(lock, [&] { return stopped || av_audio_fifo_space(audioFifo.get()) >= converted; });
+    if (stopped)
+        return;
+    const int written = av_audio_fifo_write(audioFifo.get(), reinterpret_cast<void **>(convertedAudio->data), converted);
+    if (written < converted)
+        qDebug() << "av_audio_fifo_write" << written << converted;
+    audioData.notify_one();
+}
+
+void AVMuxer::run()
+{
+    bool finishing = false;
+    audioSequence = 0;
+    lastVideoTs = lastAudioTs = 0;
+    videoFinished = false;
+    audioFinished = !hasAudio;
+    const AVRational videoStreamBase = output->streams[videoStreamIndex]->time_base;
+    const AVRational audioStreamBase =
+        hasAudio ? output->streams[audioStreamIndex]->time_base : AVRational{1, 1};
+
+    while (true) {
+        if (stopped) {
+            finishing = true;
+            std::scoped_lock both(videoLock, audioLock);
+            if (videoFinished && audioFinished)
+                break;
+            const bool pictureLeft = !videoFinished && av_fifo_can_read(videoFifo.get()) >= 1;
+            const bool soundLeft =
+                !audioFinished && av_audio_fifo_size(audioFifo.get()) >= audioFrameSize;
+            if (!pictureLeft && !soundLeft) {
+                qDebug() << "both video and audio fifo buf are empty, break";
+                break;
+            }
+        }
+        // Sound when the pictures are ahead of it; ties and the start go to the pictures.
+        const bool chooseAudio =
+            !audioFinished && (videoFinished || av_compare_ts(lastVideoTs, videoStreamBase, lastAudioTs,
+                                                             audioStreamBase) > 0);
+        if (chooseAudio)
+            takeAudio(finishing);
+        else if (!videoFinished)
+            takeVideo(finishing);
+    }
+
+    drain();
+    av_write_trailer(output.get());
+    qDebug().noquote() << "MuxThreadProc exit," << path;
+    qDebug() << "video frame(collect encode):";
+    qDebug() << videoInCount << videoOutCount;
+    qDebug() << "audio frame(collect encode):";
+    qDebug() << audioInCount << audioOutCount;
+}
+
+bool AVMuxer::takeVideo(bool finishing)
+{
+    int64_t stamp = 0;
+    {
+        std::unique_lock<std::mutex> lock(videoLock);
+        if (finishing) {
+            if (av_fifo_can_read(videoFifo.get()) < 1) {
+                qDebug() << "video wirte done";
+                videoFinished = true;
+                lastVideoTs = finishedStream;
+                return false;
+            }
+        } else {
+            videoData.wait(lock, [this] { return stopped || av_fifo_can_read(videoFifo.get()) >= 1; });
+            if (av_fifo_can_read(videoFifo.get()) < 1) {
+                videoFinished = true;
+                lastVideoTs = finishedStream;
+                return false;
+            }
+        }
+        av_fifo_read(videoFifo.get(), pictureOut.data(), 1);
+        videoSpace.notify_one();
+    }
+    std::memcpy(&stamp, pictureOut.data(), sizeof stamp);
+    std::memcpy(pictureBuffer.get(), pictureOut.data() + sizeof stamp, size_t(pictureSize));
+    videoFrame->pts = stamp;
+    encodeOne(videoEncoder.get(), videoFrame.get(), false, false);
+    return true;
+}
+
+bool AVMuxer::takeAudio(bool finishing)
+{
+    AVFrameUPtr frame;
+    {
+        std::unique_lock<std::mutex> lock(audioLock);
+        if (finishing) {
+            if (av_audio_fifo_size(audioFifo.get()) < audioFrameSize) {
+                qDebug() << "audio write done";
+                audioFinished = true;
+                lastAudioTs = finishedStream;
+                return false;
+            }
+        } else {
+            audioData.wait(lock, [this] {
+                return stopped || av_audio_fifo_size(audioFifo.get()) >= audioFrameSize;
+            });
+            if (av_audio_fifo_size(audioFifo.get()) < audioFrameSize) {
+                audioFinished = true;
+                lastAudioTs = finishedStream;
+                return false;
+            }
+        }
+        frame.reset(av_frame_alloc());
+        if (!frame)
+            return false;
+        frame->nb_samples = audioFrameSize;
+        av_channel_layout_copy(&frame->ch_layout, &audioEncoder->ch_layout);
+        frame->format = audioEncoder->sample_fmt;
+        frame->sample_rate = audioEncoder->sample_rate;
+        if (av_frame_get_buffer(frame.get(), 0) < 0)
+            return false;
+        av_audio_fifo_read(audioFifo.get(), reinterpret_cast<void **>(frame->data), audioFrameSize);
+        audioSpace.notify_one();
+    }
+    frame->pts = audioSequence * audioFrameSize;
+    ++audioSequence;
+    encodeOne(audioEncoder.get(), frame.get(), true, false);
+    return true;
+}
+
+int AVMuxer::encodeOne(AVCodecContext *encoder, AVFrame *frame, bool audio, bool flushing, bool send)
+{
+    const char *const kind = audio ? "audio" : "video";
+    const int sent = send ? avcodec_send_frame(encoder, frame) : 0;
+    if (sent < 0) {
+        qDebug().noquote() << (flushing ? "flush " : "") + QString::fromLatin1(kind) +
+                                  " avcodec_send_frame failed, ret:"
+                           << sent;
+        if (flushing)
+            return sent;
+    }
+    AVPacketUPtr packet(av_packet_alloc());
+    if (!packet)
+        return AVERROR(ENOMEM);
+    const int received = avcodec_receive_packet(encoder, packet.get());
+    const QString prefix = (flushing ? QStringLiteral("flush ") : QString()) + QString::fromLatin1(kind);
+    if (received == AVERROR(EAGAIN)) {
+        qDebug().noquote() << prefix + " EAGAIN avcodec_receive_packet";
+        return received;
+    }
+    if (received == AVERROR_EOF) {
+        qDebug().noquote() << prefix + " encoder finished";
+        if (audio) {
+            audioFinished = true;
+            lastAudioTs = finishedStream;
+        } else {
+            videoFinished = true;
+            lastVideoTs = finishedStream;
+        }
+        return received;
+    }
+    if (received < 0) {
+        qDebug().noquote() << prefix + " avcodec_receive_packet failed, ret:" << received;
+        return received;
+    }
+
+    AVStream *stream = output->streams[audio ? audioStreamIndex : videoStreamIndex];
+    packet->stream_index = stream->index;
+    av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
+    if (audio) {
+        lastAudioTs = packet->pts;
+        qDebug() << "m_nACurPts:" << lastAudioTs;
+    } else {
+        lastVideoTs = packet->pts;
+        qDebug() << "m_nVCurPts:" << lastVideoTs;
+    }
+    const int written = av_interleaved_write_frame(output.get(), packet.get());
+    if (written < 0) {
+        qDebug().noquote() << prefix + " av_interleaved_write_frame failed, ret:" << written;
+    } else if (audio) {
+        ++audioOutCount;
+        qDebug().noquote() << (flushing ? "flush write audio packet id:" : "write audio packet id:")
+                           << audioOutCount;
+    } else {
+        ++videoOutCount;
+        qDebug().noquote() << (flushing ? "flush Write video packet id:" : "write video packet id:")
+                           << videoOutCount;
+    }
+    return received;
+}
+
+void AVMuxer::drain()
+{
+    lastVideoTs = lastAudioTs = 0;
+    videoFinished = false;
+    audioFinished = !hasAudio;
+    bool videoFlushSent = false;
+    bool audioFlushSent = false;
+    // Without sound the video encoder is asked until its second end of stream.
+    int remaining = 2;
+    const AVRational videoStreamBase = output->streams[videoStreamIndex]->time_base;
+    const AVRational audioStreamBase =
+        hasAudio ? output->streams[audioStreamIndex]->time_base : AVRational{1, 1};
+    while (true) {
+        const bool chooseAudio =
+            hasAudio && !audioFinished &&
+            (videoFinished || av_compare_ts(lastVideoTs, videoStreamBase, lastAudioTs, audioStreamBase) > 0);
+        AVCodecContext *encoder = chooseAudio ? audioEncoder.get() : videoEncoder.get();
+        bool &flushSent = chooseAudio ? audioFlushSent : videoFlushSent;
+        const int result = encodeOne(encoder, nullptr, chooseAudio, true, !flushSent);
+        flushSent = true;
+        if (result == AVERROR(EAGAIN) || result >= 0)
+            continue;
+        if (result == AVERROR_EOF) {
+            if (--remaining == 0)
+                break;
+            if (!hasAudio)
+                videoFinished = false; // asked once more
+            continue;
+        }
+        break;
+    }
+}

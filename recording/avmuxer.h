@@ -1,0 +1,119 @@
+#pragma once
+
+#include "recording/avowners.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Writes one MP4 file: camera pictures (H.264) and microphone sound (AAC).
+// Pictures and samples arrive on the capture threads and wait in two bounded
+// FIFOs; the mux thread encodes them, interleaves the packets by time stamp
+// and writes them, and on stop drains the encoders and writes the trailer.
+// A full picture FIFO drops the picture (the camera thread never waits more
+// than 30 µs); a full sound FIFO makes the microphone thread wait.
+class AVMuxer : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int FifoDepth = 30;
+
+    explicit AVMuxer(QObject *parent = nullptr);
+    ~AVMuxer() override;
+
+    // "width", "height", "fps", "audioBitrate" (integers); absent keys keep their value.
+    void setParams(const QVariantMap &params);
+    // Sets up the file and starts the mux thread; audioInput (borrowed, may be
+    // null) is the microphone's decoder context. Logs "is capturing now" and
+    // does nothing while running.
+    void open(const QString &path, AVCodecContext *audioInput);
+    // Stops, waits for the mux thread to finish the file and returns its path
+    // ("" when the muxer was not running).
+    QString stop();
+
+    bool isRunning() const { return !stopped; }
+    bool hasAudioStream() const { return hasAudio; }
+    int videoFramesIn() const { return videoInCount; }
+    int droppedVideoFrames() const { return videoDropped; }
+
+public slots:
+    // On the camera's grab thread: copies the picture, never takes it over.
+    void onVFrame(AVFrame **frame);
+    // On the microphone thread: resamples and copies, never takes it over.
+    void onAFrame(AVFrame **frame);
+
+private:
+    bool setupOutput();
+    bool setupVideoStream();
+    bool setupAudioStream();
+    void release();
+    void run();
+    bool takeVideo(bool finishing);
+    bool takeAudio(bool finishing);
+    // Sends frame (null: end of stream) when send is set, then receives and
+    // writes at most one packet. Returns the receive result, or a failed send.
+    int encodeOne(AVCodecContext *encoder, AVFrame *frame, bool audio, bool flushing, bool send = true);
+    void drain();
+
+    std::atomic<bool> stopped{true};
+    std::mutex videoLock;
+    std::mutex audioLock;
+    std::condition_variable videoSpace;
+    std::condition_variable videoData;
+    std::condition_variable audioSpace;
+    std::condition_variable audioData;
+
+    int fps = 30;
+    int width = 1920;
+    int height = 1080;
+    bool hasAudio = false;
+    int audioBitrate = 128000;
+    QString path;
+
+    AVOutputContextUPtr output;
+    int videoStreamIndex = -1;
+    int audioStreamIndex = -1;
+    AVCodecContextUPtr videoEncoder;
+    AVCodecContextUPtr audioEncoder;
+    SwrContextUPtr resampler;
+    AVCodecContext *audioInput = nullptr;
+
+    // One FIFO element: the picture's time stamp (int64, encoder time base)
+    // followed by its Y, U and V planes back to back.
+    int pictureSize = 0;
+    AVBufferUPtr pictureBuffer;
+    AVFrameUPtr videoFrame;
+    AVFifoUPtr videoFifo;
+    std::vector<uint8_t> pictureIn;  // the grab thread's element being filled
+    std::vector<uint8_t> pictureOut; // the mux thread's element being emptied
+
+    int audioFrameSize = 1024;
+    AVAudioFifoUPtr audioFifo;
+    AVFrameUPtr convertedAudio;
+    int convertedCapacity = 0;
+
+    int64_t lastVideoTs = 0;
+    int64_t lastAudioTs = 0;
+    bool videoFinished = false;
+    bool audioFinished = false;
+    int64_t audioSequence = 0;
+
+    QElapsedTimer startClock;
+    int64_t firstPictureNs = -1;
+    int64_t lastPictureTs = -1;
+    int measuredRate = 0;
+    std::atomic<int> videoInCount{0};
+    std::atomic<int> videoDropped{0};
+    int audioInCount = 0;
+    int videoOutCount = 0;
+    int audioOutCount = 0;
+
+    std::thread muxThread;
+};

@@ -1,0 +1,210 @@
+#include "recording/avmuxer.h"
+#include "tests/support/ffprobe.h"
+#include "tests/support/testhome.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace {
+std::mutex logLock;
+QStringList logLines;
+void captureLog(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    std::lock_guard<std::mutex> lock(logLock);
+    logLines << text;
+}
+bool logged(const QString &text)
+{
+    std::lock_guard<std::mutex> lock(logLock);
+    for (const QString &line : logLines)
+        if (line.contains(text))
+            return true;
+    return false;
+}
+
+// A moving test picture in YUV 4:2:0.
+AVFrameUPtr makePicture(int width, int height, int index)
+{
+    AVFrameUPtr frame(av_frame_alloc());
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = width;
+    frame->height = height;
+    if (av_frame_get_buffer(frame.get(), 32) < 0)
+        return nullptr;
+    for (int y = 0; y < height; ++y)
+        std::memset(frame->data[0] + y * frame->linesize[0], (y + index * 4) & 0xff, size_t(width));
+    for (int plane = 1; plane < 3; ++plane)
+        for (int y = 0; y < height / 2; ++y)
+            std::memset(frame->data[plane] + y * frame->linesize[plane], 128 + plane * 10, size_t(width / 2));
+    return frame;
+}
+
+// A microphone-like decoder context: 48 kHz stereo 16-bit.
+AVCodecContextUPtr microphoneContext()
+{
+    AVCodecContextUPtr context(avcodec_alloc_context3(nullptr));
+    context->sample_fmt = AV_SAMPLE_FMT_S16;
+    context->sample_rate = 48000;
+    const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    av_channel_layout_copy(&context->ch_layout, &stereo);
+    return context;
+}
+
+// Feeds pictures at rate and, with a microphone, 20 ms sound frames, in real
+// time for the given seconds, the way the capture threads do.
+void feed(AVMuxer &muxer, int width, int height, int rate, double seconds, bool sound)
+{
+    std::atomic<bool> done{false};
+    std::thread microphone;
+    if (sound)
+        microphone = std::thread([&] {
+            QElapsedTimer clock;
+            clock.start();
+            int64_t sent = 0;
+            double phase = 0;
+            while (!done) {
+                const int64_t due = clock.nsecsElapsed() * 48000 / 1000000000;
+                while (sent + 960 <= due) {
+                    AVFrameUPtr frame(av_frame_alloc());
+                    frame->format = AV_SAMPLE_FMT_S16;
+                    frame->sample_rate = 48000;
+                    frame->nb_samples = 960;
+                    const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+                    av_channel_layout_copy(&frame->ch_layout, &stereo);
+                    av_frame_get_buffer(frame.get(), 0);
+                    auto *samples = reinterpret_cast<int16_t *>(frame->data[0]);
+                    for (int i = 0; i < 960; ++i, phase += 2 * M_PI * 440 / 48000)
+                        samples[2 * i] = samples[2 * i + 1] = int16_t(8000 * std::sin(phase));
+                    AVFrame *raw = frame.get();
+                    muxer.onAFrame(&raw);
+                    sent += 960;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    QElapsedTimer clock;
+    clock.start();
+    const int frames = int(seconds * rate);
+    for (int i = 0; i < frames; ++i) {
+        const qint64 due = qint64(i) * 1000 / rate;
+        while (clock.elapsed() < due)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        AVFrameUPtr picture = makePicture(width, height, i);
+        AVFrame *raw = picture.get();
+        muxer.onVFrame(&raw);
+        QVERIFY(raw == picture.get()); // never taken over
+    }
+    done = true;
+    if (microphone.joinable())
+        microphone.join();
+}
+} // namespace
+
+class TestAVMuxer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        {
+            std::lock_guard<std::mutex> lock(logLock);
+            logLines.clear();
+        }
+        qInstallMessageHandler(captureLog);
+    }
+    void cleanup() { qInstallMessageHandler(nullptr); }
+
+    void writesHighProfileVideoWithSound()
+    {
+        const QString path = TestHome::path() + "/full.mp4";
+        AVCodecContextUPtr microphone = microphoneContext();
+        AVMuxer muxer;
+        muxer.setParams({{"width", 1920}, {"height", 1080}, {"fps", 30}});
+        muxer.open(path, microphone.get());
+        QVERIFY(muxer.isRunning());
+        QVERIFY(muxer.hasAudioStream());
+        feed(muxer, 1920, 1080, 30, 3.0, true);
+        QCOMPARE(muxer.stop(), path);
+        QCOMPARE(muxer.stop(), QString()); // already stopped
+
+        const QJsonObject probed = FfProbe::probe(path);
+        QCOMPARE(FfProbe::count(probed, "video"), 1);
+        QCOMPARE(FfProbe::count(probed, "audio"), 1);
+        const QJsonObject video = FfProbe::stream(probed, "video");
+        QCOMPARE(video.value("codec_name").toString(), QStringLiteral("h264"));
+        QCOMPARE(video.value("profile").toString(), QStringLiteral("High"));
+        QVERIFY2(video.value("level").toInt() <= 41, qPrintable(QString::number(video.value("level").toInt())));
+        QCOMPARE(video.value("width").toInt(), 1920);
+        QCOMPARE(video.value("height").toInt(), 1080);
+        QCOMPARE(video.value("pix_fmt").toString(), QStringLiteral("yuv420p"));
+        QCOMPARE(FfProbe::stream(probed, "audio").value("codec_name").toString(), QStringLiteral("aac"));
+        const double videoSeconds = FfProbe::duration(probed, "video");
+        const double audioSeconds = FfProbe::duration(probed, "audio");
+        QVERIFY2(std::abs(videoSeconds - 3.0) < 0.3, qPrintable(QString::number(videoSeconds)));
+        QVERIFY2(std::abs(audioSeconds - videoSeconds) < 0.1,
+                 qPrintable(QString("%1 %2").arg(audioSeconds).arg(videoSeconds)));
+        QString errors;
+        QVERIFY2(FfProbe::decodesCleanly(path, &errors), qPrintable(errors));
+        QVERIFY(logged("MuxThreadProc exit,"));
+        QVERIFY(logged("release ff-resource") == false); // only on release
+    }
+
+    void withoutMicrophoneOnlyVideo()
+    {
+        const QString path = TestHome::path() + "/silent.mp4";
+        AVMuxer muxer;
+        muxer.setParams({{"width", 320}, {"height", 240}, {"fps", 30}});
+        muxer.open(path, nullptr);
+        feed(muxer, 320, 240, 30, 1.2, false);
+        muxer.stop();
+        const QJsonObject probed = FfProbe::probe(path);
+        QCOMPARE(FfProbe::count(probed, "video"), 1);
+        QCOMPARE(FfProbe::count(probed, "audio"), 0);
+        QVERIFY(FfProbe::decodesCleanly(path));
+    }
+
+    // A camera delivering 25 pictures a second after 30 were asked for: the
+    // rate change is logged and the file still plays in real time.
+    void slowerCameraPlaysInRealTime()
+    {
+        const QString path = TestHome::path() + "/slow.mp4";
+        AVMuxer muxer;
+        muxer.setParams({{"width", 320}, {"height", 240}, {"fps", 30}});
+        muxer.open(path, nullptr);
+        feed(muxer, 320, 240, 25, 2.0, false);
+        muxer.stop();
+        QVERIFY(logged("----- fps changed: 30 to 2")); // 24 or 25 by the time it is measured
+        const double seconds = FfProbe::duration(FfProbe::probe(path), "video");
+        QVERIFY2(std::abs(seconds - 2.0) < 0.25, qPrintable(QString::number(seconds)));
+    }
+
+    void unknownExtensionFails()
+    {
+        AVMuxer muxer;
+        muxer.open(TestHome::path() + "/clip.nosuchformat", nullptr);
+        QVERIFY(!muxer.isRunning());
+        QVERIFY(logged("avformat_alloc_output_context2 failed,"));
+        QVERIFY(logged("release ff-resource"));
+        QCOMPARE(muxer.stop(), QString());
+        QVERIFY(!QFile::exists(TestHome::path() + "/clip.nosuchformat"));
+    }
+
+    void openTwiceIsRefused()
+    {
+        AVMuxer muxer;
+        muxer.setParams({{"width", 320}, {"height", 240}});
+        muxer.open(TestHome::path() + "/once.mp4", nullptr);
+        muxer.open(TestHome::path() + "/twice.mp4", nullptr);
+        QVERIFY(logged("is capturing now"));
+        muxer.stop();
+        QVERIFY(!QFile::exists(TestHome::path() + "/twice.mp4"));
+    }
+};
+
+ORVEX_TEST_GUILESS_MAIN(TestAVMuxer)
+#include "tst_avmuxer.moc"
