@@ -80,6 +80,7 @@ private slots:
     void unopenableFileFailsRequests();
     void firstStartCreatesTables();
     void secondStartKeepsRows();
+    void metaTypes();
     void selectWithoutRows();
     void valueByMissingName();
     void requestWithoutReceiverStillRuns();
@@ -169,6 +170,21 @@ void TestDatabase::secondStartKeepsRows()
     QCOMPARE(out.rows.value(0).value(0).toString(), QStringLiteral("Ann"));
     QCOMPARE(out.rows.value(0).value(1).toInt(), 1);
     QVERIFY(out.rows.value(0).value(2).isNull());
+}
+
+void TestDatabase::metaTypes()
+{
+    QVERIFY(QMetaType::type("db_result") != QMetaType::UnknownType);
+    QVERIFY(QMetaType::type("DbRequester") != QMetaType::UnknownType);
+    DbRequester original;
+    original.sql = QStringLiteral("SELECT ?");
+    original.values = {42, QStringLiteral("x")};
+    original.batch = true;
+    const QVariant carried = QVariant::fromValue(original);
+    const DbRequester copy = carried.value<DbRequester>();
+    QCOMPARE(copy.sql, original.sql);
+    QCOMPARE(copy.values, original.values);
+    QVERIFY(copy.batch);
 }
 
 void TestDatabase::selectWithoutRows()
