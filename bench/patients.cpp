@@ -1,0 +1,244 @@
+// Patient search on a large database: 10,000 patients with 20 records each.
+// Measures one search of the patient list (posting the query to the table
+// being filled) with an empty filter and with a one-letter name filter, and
+// the start of the list page (construction, first search, first paint). The
+// reference is the same SELECT run straight through QSqlQuery, reading every
+// row, without the request mechanism and the table.
+//
+// Usage: patients [patients=10000] [records-per-patient=20] [repeats=5]
+// Runs in a temporary home folder; needs an X server or QT_QPA_PLATFORM
+// (offscreen is chosen when DISPLAY is unset).
+
+#include "patients/database.h"
+#include "patients/dbwait.h"
+#include "patients/patientlistform.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+bool post(const QString &sql, const QList<QVariant> &values, bool batch, QObject *receiver)
+{
+    int state = -1;
+    Database::exec(
+        sql, values, receiver, [&state](bool ok, DbResponser *) { state = ok ? 1 : 0; }, batch);
+    return DbWait::until(state, receiver) == 1;
+}
+
+void drain(QObject *receiver)
+{
+    DbWait::exec(QStringLiteral("SELECT 1"), {}, receiver);
+}
+
+struct Figures
+{
+    double median = 0;
+    double min = 0;
+};
+
+Figures summarize(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms.front()};
+}
+
+const char *const searchAll = "SELECT u.uuid,u.idno,u.fnam,u.lnam,u.gend,u.bday,r.dttm,u.rmrk "
+                              "FROM user u LEFT JOIN recd r ON r.uuid=u.uuid";
+const char *const order = " ORDER BY u.uuid ASC,r.dttm DESC";
+
+// The same statement straight through the driver, every row read.
+double rawQuery(const QString &sql, const QList<QVariant> &values, int *rowsRead)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QSqlQuery query(QSqlDatabase::database());
+    query.setForwardOnly(true);
+    query.prepare(sql);
+    for (const QVariant &v : values)
+        query.addBindValue(v);
+    query.exec();
+    int rows = 0;
+    while (query.next()) {
+        for (int i = 0; i < 8; ++i)
+            (void)query.value(i);
+        ++rows;
+    }
+    *rowsRead = rows;
+    return timer.nsecsElapsed() / 1e6;
+}
+
+long peakRssKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    if (qgetenv("DISPLAY").isEmpty() && qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    const int patients = argc > 1 ? atoi(argv[1]) : 10000;
+    const int perPatient = argc > 2 ? atoi(argv[2]) : 20;
+    const int repeats = std::max(1, argc > 3 ? atoi(argv[3]) : 5);
+
+    if (!Database::instance()) {
+        std::fprintf(stderr, "patients: cannot open the database\n");
+        return 1;
+    }
+    QObject receiver;
+    drain(&receiver);
+
+    // Fill through the request mechanism's batch form, in one transaction.
+    static const char *const firstNames[] = {"Anna",  "Bernd", "Chloe", "Dmitri", "Elif",  "Farid",
+                                             "Greta", "Hugo",  "Ines",  "Jonas",  "Kaori", "Lena"};
+    static const char *const lastNames[] = {"Meyer", "Novak", "Olsen",  "Petrov", "Quist",
+                                            "Rossi", "Silva", "Tanaka", "Ueda",   "Vogel",
+                                            "Weber", "Xu",    "Yilmaz", "Zhou",   "Brown"};
+    QRandomGenerator rng(20240501);
+    QVariantList uuid, idno, fnam, lnam, gend, bday, rmrk;
+    QVariantList ruuid, dttm, file;
+    const QDateTime base(QDate(2022, 1, 1), QTime(8, 0));
+    for (int p = 0; p < patients; ++p) {
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        uuid << id;
+        idno << QStringLiteral("P%1").arg(p, 6, 10, QLatin1Char('0'));
+        fnam << QString::fromLatin1(firstNames[rng.bounded(12)]);
+        lnam << QString::fromLatin1(lastNames[rng.bounded(15)]);
+        gend << int(rng.bounded(2));
+        bday
+            << QDate(1940, 1, 1).addDays(rng.bounded(30000)).toString(QStringLiteral("yyyy-MM-dd"));
+        rmrk << QStringLiteral("remark %1").arg(p);
+        for (int r = 0; r < perPatient; ++r) {
+            const QDateTime t = base.addSecs(qint64(rng.bounded(2 * 365 * 24 * 3600)));
+            ruuid << id;
+            dttm << t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+            file << QStringLiteral("/rec/P%1/P%1_%2.png").arg(p).arg(t.toString("yyMMddHHmmss"));
+        }
+    }
+    QElapsedTimer fillTimer;
+    fillTimer.start();
+    bool filled = post(QStringLiteral("BEGIN"), {}, false, &receiver) &&
+                  post(QStringLiteral("INSERT INTO user (uuid,idno,fnam,lnam,gend,bday,rmrk) "
+                                      "VALUES (?,?,?,?,?,?,?)"),
+                       {uuid, idno, fnam, lnam, gend, bday, rmrk}, true, &receiver) &&
+                  post(QStringLiteral("INSERT INTO recd (uuid,dttm,file) VALUES (?,?,?)"),
+                       {ruuid, dttm, file}, true, &receiver) &&
+                  post(QStringLiteral("COMMIT"), {}, false, &receiver);
+    if (!filled) {
+        std::fprintf(stderr, "patients: filling the database failed\n");
+        return 1;
+    }
+    std::printf("patients: %d patients, %d records each (%d records), filled in %.0f ms\n",
+                patients, perPatient, patients * perPatient, fillTimer.nsecsElapsed() / 1e6);
+
+    // Start of the list page: construction, first search, first paint.
+    std::vector<double> startMs;
+    for (int i = 0; i < repeats; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        auto *form = new PatientListForm;
+        form->resize(1600, 900);
+        form->show();
+        form->search();
+        drain(&receiver);
+        QApplication::processEvents();
+        startMs.push_back(timer.nsecsElapsed() / 1e6);
+        delete form;
+        QApplication::processEvents();
+    }
+
+    PatientListForm form;
+    form.resize(1600, 900);
+    form.show();
+    QApplication::processEvents();
+    auto *table = form.findChild<QTableWidget *>(QStringLiteral("tableWidgetPatientInfo"));
+    auto *name = form.findChild<QLineEdit *>(QStringLiteral("lineEditName"));
+
+    auto measure = [&](const QString &filter, int *rowsShown) {
+        name->blockSignals(true);
+        name->setText(filter);
+        name->blockSignals(false);
+        std::vector<double> ms;
+        for (int i = 0; i < repeats; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            form.search();
+            drain(&receiver);
+            ms.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        *rowsShown = table->rowCount();
+        return summarize(ms);
+    };
+    auto reference = [&](const QString &sql, const QList<QVariant> &values, int *rowsRead) {
+        std::vector<double> ms;
+        for (int i = 0; i < repeats; ++i)
+            ms.push_back(rawQuery(sql, values, rowsRead));
+        return summarize(ms);
+    };
+
+    // The request mechanism alone: the same statement posted, all rows read
+    // into the response, an empty callback.
+    auto mechanism = [&](const QString &sql, const QList<QVariant> &values) {
+        std::vector<double> ms;
+        for (int i = 0; i < repeats; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            DbWait::exec(sql, values, &receiver);
+            ms.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        return summarize(ms);
+    };
+
+    int shownAll = 0, shownA = 0, readAll = 0, readA = 0;
+    const Figures all = measure(QString(), &shownAll);
+    const Figures refAll =
+        reference(QString::fromLatin1(searchAll) + QLatin1String(order), {}, &readAll);
+    const Figures letter = measure(QStringLiteral("a"), &shownA);
+    const Figures refLetter = reference(
+        QString::fromLatin1(searchAll) + QLatin1String(" WHERE (u.fnam LIKE ? or u.lnam LIKE ?)") +
+            QLatin1String(order),
+        {QStringLiteral("%a%"), QStringLiteral("%a%")}, &readA);
+    const Figures start = summarize(startMs);
+    const Figures mechAll = mechanism(QString::fromLatin1(searchAll) + QLatin1String(order), {});
+
+    std::printf("search, empty filter:      median %8.1f ms  min %8.1f ms  (%d rows read, %d "
+                "shown)\n",
+                all.median, all.min, readAll, shownAll);
+    std::printf("  reference raw query:     median %8.1f ms  min %8.1f ms  ratio %.2f\n",
+                refAll.median, refAll.min, all.median / refAll.median);
+    std::printf("  request without table:   median %8.1f ms  min %8.1f ms\n", mechAll.median,
+                mechAll.min);
+    std::printf("search, name filter \"a\":  median %8.1f ms  min %8.1f ms  (%d rows read, %d "
+                "shown)\n",
+                letter.median, letter.min, readA, shownA);
+    std::printf("  reference raw query:     median %8.1f ms  min %8.1f ms  ratio %.2f\n",
+                refLetter.median, refLetter.min, letter.median / refLetter.median);
+    std::printf("list page start:           median %8.1f ms  min %8.1f ms\n", start.median,
+                start.min);
+    std::printf("peak resident memory:      %ld MiB\n", peakRssKiB() / 1024);
+    return 0;
+}

@@ -1,0 +1,228 @@
+#include "patients/database.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QThread>
+
+#include <memory>
+
+namespace {
+
+Database *theDatabase = nullptr;
+// The driver's text of the last failed opening, handed to requests posted
+// while the file cannot be opened.
+QString lastOpenError;
+
+const char *const createUser = "CREATE TABLE user ("
+                               "    uuid    VARCHAR(64)     NOT NULL,"
+                               "    idno    VARCHAR(64)     NOT NULL,"
+                               "    fnam    VARCHAR(32)     NOT NULL,"
+                               "    lnam    VARCHAR(32)     NOT NULL,"
+                               "    gend    SMALLINT        NOT NULL    DEFAULT 0,"
+                               "    bday    DATE            NOT NULL,"
+                               "    ctry    TEXT,"
+                               "    area    TEXT,"
+                               "    strt    TEXT,"
+                               "    rmrk    TEXT"
+                               ")";
+
+const char *const createRecd = "CREATE TABLE recd ("
+                               "    uuid    VARCHAR(64)     NOT NULL,"
+                               "    dttm    TIMESTAMP       NOT NULL,"
+                               "    file    VARCHAR(128)    NOT NULL"
+                               ")";
+
+// What travels from the executing slot to the callback. It lives as long as
+// the function object that delivers it; when the receiver is destroyed before
+// the delivery, the queued call is dropped and this frees the request and
+// the response.
+struct Delivery
+{
+    std::unique_ptr<DbRequester> req;
+    std::unique_ptr<DbResponser> resp;
+};
+
+} // namespace
+
+DbRequester::DbRequester(const DbRequester &other)
+    : QObject(), sql(other.sql), values(other.values), batch(other.batch)
+{}
+
+bool DbResponser::next()
+{
+    ++cursor;
+    return cursor < rows.size();
+}
+
+QVariant DbResponser::value(int column) const
+{
+    if (cursor < 0 || cursor >= rows.size())
+        return QVariant();
+    const QList<QVariant> &row = rows.at(cursor);
+    if (column < 0 || column >= row.size())
+        return QVariant();
+    return row.at(column);
+}
+
+QVariant DbResponser::value(const QString &name) const
+{
+    return value(fieldIndex.value(name, -1));
+}
+
+Database::Database()
+{
+    connect(this, &Database::exec_start, this, &Database::exec_finish, Qt::QueuedConnection);
+}
+
+Database::~Database()
+{
+    qDeleteAll(pending_);
+    pending_.clear();
+    if (db_.isValid() && db_.isOpen())
+        db_.close();
+    const QString name = db_.connectionName();
+    db_ = QSqlDatabase();
+    if (!name.isEmpty())
+        QSqlDatabase::removeDatabase(name);
+    if (theDatabase == this)
+        theDatabase = nullptr;
+}
+
+Database *Database::instance()
+{
+    if (theDatabase)
+        return theDatabase;
+
+    const QString path =
+        QDir::toNativeSeparators(QDir::homePath() + QDir::separator() + QStringLiteral("Orvex.db"));
+
+    auto *database = new Database;
+    qRegisterMetaType<db_result>("db_result");
+    qRegisterMetaType<DbRequester>("DbRequester");
+    database->db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+
+    if (database->db_.isValid() && database->db_.isOpen())
+        database->db_.close();
+    database->db_.setHostName(QString());
+    database->db_.setPort(0);
+    database->db_.setUserName(QString());
+    database->db_.setPassword(QString());
+    database->db_.setDatabaseName(path);
+    if (!database->db_.open()) {
+        lastOpenError = database->db_.lastError().text();
+        delete database;
+        qDebug() << "open sqlite failed" << lastOpenError;
+        return nullptr;
+    }
+    lastOpenError.clear();
+
+    // On every start after the first the tables exist and these fail; nobody
+    // listens, so that stays silent.
+    database->post(QString::fromLatin1(createUser), {}, nullptr, db_result(), false);
+    database->post(QString::fromLatin1(createRecd), {}, nullptr, db_result(), false);
+
+    // Freed with the application object at the end of the process.
+    if (QCoreApplication::instance() &&
+        database->thread() == QCoreApplication::instance()->thread())
+        database->setParent(QCoreApplication::instance());
+    theDatabase = database;
+    return database;
+}
+
+void Database::exec(const QString &sql, const QList<QVariant> &values, QObject *dest, db_result cbf,
+                    bool batch)
+{
+    Database *database = instance();
+    if (database) {
+        database->post(sql, values, dest, std::move(cbf), batch);
+        return;
+    }
+    // No database: the caller still gets its outcome, a failure, on a later
+    // turn of dest's event loop, as it would with an open database.
+    if (!dest || !cbf)
+        return;
+    auto resp = std::make_shared<DbResponser>();
+    resp->error = lastOpenError;
+    QMetaObject::invokeMethod(
+        dest, [cbf, resp]() { cbf(false, resp.get()); }, Qt::QueuedConnection);
+}
+
+void Database::post(const QString &sql, const QList<QVariant> &values, QObject *dest, db_result cbf,
+                    bool batch)
+{
+    auto *req = new DbRequester;
+    req->sql = sql;
+    req->values = values;
+    req->batch = batch;
+    req->receiver = dest;
+    pending_.insert(req);
+    emit exec_start(req, dest, std::move(cbf));
+}
+
+void Database::exec_finish(DbRequester *request, QObject *dest, db_result db_cbf)
+{
+    pending_.remove(request);
+    std::unique_ptr<DbRequester> req(request);
+
+    QSqlQuery query(db_);
+    query.setForwardOnly(true);
+    bool ok = query.prepare(req->sql);
+    if (ok) {
+        for (const QVariant &value : qAsConst(req->values))
+            query.addBindValue(value);
+        ok = req->batch ? query.execBatch() : query.exec();
+    }
+
+    // The receiver may be gone since posting; the pointer must not be used then.
+    if (!req->receiver)
+        dest = nullptr;
+    if (!dest || !db_cbf) {
+        query.finish();
+        return;
+    }
+
+    auto resp = std::make_unique<DbResponser>();
+    resp->cursor = -1;
+    if (ok) {
+        const QSqlRecord record = query.record();
+        const int columns = record.count();
+        for (int i = 0; i < columns; ++i)
+            resp->fieldIndex.insert(record.fieldName(i), i);
+        while (query.next()) {
+            QList<QVariant> row;
+            row.reserve(columns);
+            for (int i = 0; i < columns; ++i)
+                row.append(query.value(i));
+            resp->rows.append(row);
+        }
+        resp->lastInsertId = query.lastInsertId();
+    } else {
+        resp->error = query.lastError().text();
+    }
+    query.finish();
+
+    // The request travels to the receiver's thread and is freed there.
+    if (dest->thread() != req->thread())
+        req->moveToThread(dest->thread());
+
+    auto delivery = std::make_shared<Delivery>();
+    delivery->req = std::move(req);
+    delivery->resp = std::move(resp);
+    DbRequester *sender = delivery->req.get();
+    delivery->resp->connection = connect(
+        sender, &DbRequester::finished, dest,
+        [delivery, db_cbf, ok]() {
+            if (!delivery->resp)
+                return;
+            db_cbf(ok, delivery->resp.get());
+            QObject::disconnect(delivery->resp->connection);
+            delivery->resp.reset();
+            delivery->req.reset();
+        },
+        Qt::QueuedConnection);
+    emit sender->finished();
+}

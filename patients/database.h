@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QMetaObject>
+#include <QMetaType>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+struct DbResponser;
+
+// The callback of a request: the outcome and the response. It may be empty.
+// The response (and the request) are destroyed right after the callback
+// returns, so a callback must not keep the pointer.
+using db_result = std::function<void(bool ok, DbResponser *resp)>;
+
+// One posted request: the statement with "?" placeholders, the values bound to
+// them in order and whether it runs as a batch (every value is then a list).
+class DbRequester : public QObject
+{
+    Q_OBJECT
+public:
+    DbRequester() = default;
+    // A copy takes the statement, the values and the batch flag.
+    DbRequester(const DbRequester &other);
+
+    QString sql;
+    QList<QVariant> values;
+    bool batch = false;
+    // Follows the receiver from posting to execution: a receiver destroyed in
+    // between is treated as no receiver.
+    QPointer<QObject> receiver;
+
+signals:
+    // Emitted by the executing slot once the response is ready.
+    void finished();
+};
+
+// The outcome of one request as handed to its callback.
+struct DbResponser
+{
+    // The connection that delivers this response to the callback.
+    QMetaObject::Connection connection;
+    // Index of the current row; next() moves it.
+    int cursor = -1;
+    // The driver's error text when the statement failed.
+    QString error;
+    // The last inserted row id after a successful statement (invalid if none).
+    QVariant lastInsertId;
+    // Column name to column index of the result.
+    QMap<QString, int> fieldIndex;
+    // Every row of the result, each with one value per column.
+    QList<QList<QVariant>> rows;
+
+    // Moves to the next row; true while the cursor points at a row.
+    bool next();
+    // The value at column of the current row, invalid outside the result.
+    QVariant value(int column) const;
+    // The value of the named column of the current row, invalid for a name
+    // that is not a column of the result.
+    QVariant value(const QString &name) const;
+};
+
+// The one SQLite connection of the process ("Orvex.db" in the home folder)
+// and the way every statement of the program is run: a caller posts a request
+// and gets the outcome later in a callback, through the event queue, on the
+// receiver's thread. Requests run on the database's thread (the GUI thread)
+// in posting order.
+class Database : public QObject
+{
+    Q_OBJECT
+public:
+    ~Database() override;
+
+    // The process-wide database, opened on the first call; null when the file
+    // cannot be opened (the next call tries again).
+    static Database *instance();
+
+    // Posts one request and returns at once. dest is the object whose thread
+    // and lifetime the callback is bound to; with a null dest or an empty
+    // callback the statement still runs but its outcome is dropped. When the
+    // database cannot be opened, the callback is still called (later, on
+    // dest's thread) with ok false and the driver's error text.
+    static void exec(const QString &sql, const QList<QVariant> &values, QObject *dest,
+                     db_result cbf, bool batch = false);
+
+signals:
+    void exec_start(DbRequester *req, QObject *dest, db_result db_cbf);
+
+private slots:
+    void exec_finish(DbRequester *req, QObject *dest, db_result db_cbf);
+
+private:
+    Database();
+
+    void post(const QString &sql, const QList<QVariant> &values, QObject *dest, db_result cbf,
+              bool batch);
+
+    QSqlDatabase db_;
+    // Requests posted and not yet executed; freed with the database.
+    QSet<DbRequester *> pending_;
+};
+
+Q_DECLARE_METATYPE(db_result)
+Q_DECLARE_METATYPE(DbRequester)

@@ -1,0 +1,489 @@
+#include "patients/patientinfodialog.h"
+
+#include "app/utilhelper.h"
+#include "patients/dbwait.h"
+#include "shell/zmessagebox.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDebug>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QToolButton>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace {
+const QString dateFormat = QStringLiteral("yyyy-MM-dd");
+const QDate defaultBirthday(2019, 1, 1);
+} // namespace
+
+PatientInfoDialog::PatientInfoDialog(QWidget *parent, bool modify) : QDialog(parent)
+{
+    setupUi();
+    if (UtilHelper::productType() == 2)
+        applyIndustrialLayout();
+    connect(UtilHelper::instance(), &UtilHelper::retranslate, this,
+            &PatientInfoDialog::slot_retranslate);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setModifyMode(modify);
+    clear();
+}
+
+void PatientInfoDialog::setupUi()
+{
+    setObjectName(QStringLiteral("PatientInfoDialog"));
+    resize(760, 620);
+
+    verticalLayout = new QVBoxLayout(this);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    verticalLayout->setSpacing(0);
+    verticalLayout->setContentsMargins(0, 0, 0, 0);
+
+    widgetTitle = new QWidget(this);
+    widgetTitle->setObjectName(QStringLiteral("widgetTitle"));
+    widgetTitle->setFixedHeight(50);
+    horizontalLayoutTitle = new QHBoxLayout(widgetTitle);
+    horizontalLayoutTitle->setObjectName(QStringLiteral("horizontalLayoutTitle"));
+    horizontalLayoutTitle->setContentsMargins(24, 0, 24, 0);
+    labelTitle = new QLabel(widgetTitle);
+    labelTitle->setObjectName(QStringLiteral("labelTitle"));
+    horizontalLayoutTitle->addWidget(labelTitle);
+    horizontalLayoutTitle->addItem(
+        new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    toolButtonClose = new QToolButton(widgetTitle);
+    toolButtonClose->setObjectName(QStringLiteral("toolButtonClose"));
+    toolButtonClose->setFocusPolicy(Qt::NoFocus);
+    toolButtonClose->setAutoRaise(true);
+    horizontalLayoutTitle->addWidget(toolButtonClose);
+    verticalLayout->addWidget(widgetTitle);
+
+    framePatientInfo = new QFrame(this);
+    framePatientInfo->setObjectName(QStringLiteral("framePatientInfo"));
+    auto *frameLayout = new QVBoxLayout(framePatientInfo);
+    frameLayout->setContentsMargins(40, 30, 40, 30);
+    frameLayout->setSpacing(20);
+
+    gridLayoutInfo = new QGridLayout;
+    gridLayoutInfo->setObjectName(QStringLiteral("gridLayoutInfo"));
+    gridLayoutInfo->setHorizontalSpacing(40);
+    gridLayoutInfo->setVerticalSpacing(8);
+
+    auto makeLabel = [this](const char *name) {
+        auto *label = new QLabel(framePatientInfo);
+        label->setObjectName(QLatin1String(name));
+        return label;
+    };
+    auto makeLine = [this](const char *name) {
+        auto *edit = new QLineEdit(framePatientInfo);
+        edit->setObjectName(QLatin1String(name));
+        return edit;
+    };
+
+    labelIDNumber = makeLabel("labelIDNumber");
+    lineEditIDNumber = makeLine("lineEditIDNumber");
+    labelFirstName = makeLabel("labelFirstName");
+    lineEditFirstName = makeLine("lineEditFirstName");
+    labelLastName = makeLabel("labelLastName");
+    lineEditLastName = makeLine("lineEditLastName");
+    labelGender = makeLabel("labelGender");
+    comboBoxGender = new QComboBox(framePatientInfo);
+    comboBoxGender->setObjectName(QStringLiteral("comboBoxGender"));
+    comboBoxGender->addItem(QString());
+    comboBoxGender->addItem(QString());
+    labelBirthday = makeLabel("labelBirthday");
+    dateEditBirthday = new QDateEdit(framePatientInfo);
+    dateEditBirthday->setObjectName(QStringLiteral("dateEditBirthday"));
+    dateEditBirthday->setCalendarPopup(true);
+    dateEditBirthday->setDisplayFormat(dateFormat);
+    labelCountry = makeLabel("labelCountry");
+    lineEditCountry = makeLine("lineEditCountry");
+    labelArea = makeLabel("labelArea");
+    lineEditArea = makeLine("lineEditArea");
+    labelStreet = makeLabel("labelStreet");
+    lineEditStreet = makeLine("lineEditStreet");
+    labelRemark = makeLabel("labelRemark");
+    plainTextEditRemark = new QPlainTextEdit(framePatientInfo);
+    plainTextEditRemark->setObjectName(QStringLiteral("plainTextEditRemark"));
+    plainTextEditRemark->setTabChangesFocus(true);
+
+    // Labels above their inputs, in two columns; the remark below both.
+    gridLayoutInfo->addWidget(labelIDNumber, 0, 0);
+    gridLayoutInfo->addWidget(lineEditIDNumber, 1, 0);
+    gridLayoutInfo->addWidget(labelFirstName, 2, 0);
+    gridLayoutInfo->addWidget(lineEditFirstName, 3, 0);
+    gridLayoutInfo->addWidget(labelLastName, 4, 0);
+    gridLayoutInfo->addWidget(lineEditLastName, 5, 0);
+    gridLayoutInfo->addWidget(labelArea, 6, 0);
+    gridLayoutInfo->addWidget(lineEditArea, 7, 0);
+    gridLayoutInfo->addWidget(labelCountry, 0, 1);
+    gridLayoutInfo->addWidget(lineEditCountry, 1, 1);
+    gridLayoutInfo->addWidget(labelStreet, 2, 1);
+    gridLayoutInfo->addWidget(lineEditStreet, 3, 1);
+    gridLayoutInfo->addWidget(labelGender, 4, 1);
+    gridLayoutInfo->addWidget(comboBoxGender, 5, 1);
+    gridLayoutInfo->addWidget(labelBirthday, 6, 1);
+    gridLayoutInfo->addWidget(dateEditBirthday, 7, 1);
+    gridLayoutInfo->addWidget(labelRemark, 8, 0);
+    gridLayoutInfo->addWidget(plainTextEditRemark, 9, 0, 1, 2);
+    frameLayout->addLayout(gridLayoutInfo);
+
+    horizontalLayoutButtons = new QHBoxLayout;
+    horizontalLayoutButtons->setObjectName(QStringLiteral("horizontalLayoutButtons"));
+    horizontalLayoutButtons->setSpacing(20);
+    horizontalLayoutButtons->addItem(
+        new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    pushButtonCancel = new QPushButton(framePatientInfo);
+    pushButtonCancel->setObjectName(QStringLiteral("pushButtonCancel"));
+    pushButtonOK = new QPushButton(framePatientInfo);
+    pushButtonOK->setObjectName(QStringLiteral("pushButtonOK"));
+    pushButtonModify = new QPushButton(framePatientInfo);
+    pushButtonModify->setObjectName(QStringLiteral("pushButtonModify"));
+    horizontalLayoutButtons->addWidget(pushButtonCancel);
+    horizontalLayoutButtons->addWidget(pushButtonOK);
+    horizontalLayoutButtons->addWidget(pushButtonModify);
+    horizontalLayoutButtons->addItem(
+        new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    frameLayout->addLayout(horizontalLayoutButtons);
+
+    verticalLayout->addWidget(framePatientInfo);
+
+    slot_retranslate();
+    QMetaObject::connectSlotsByName(this);
+}
+
+void PatientInfoDialog::applyIndustrialLayout()
+{
+    // No gender and no birthday: the hidden inputs keep their defaults.
+    for (QWidget *w :
+         {static_cast<QWidget *>(labelGender), static_cast<QWidget *>(comboBoxGender),
+          static_cast<QWidget *>(labelBirthday), static_cast<QWidget *>(dateEditBirthday)}) {
+        w->hide();
+        gridLayoutInfo->removeWidget(w);
+    }
+    for (QWidget *w :
+         {static_cast<QWidget *>(labelCountry), static_cast<QWidget *>(lineEditCountry),
+          static_cast<QWidget *>(labelRemark), static_cast<QWidget *>(plainTextEditRemark)})
+        gridLayoutInfo->removeWidget(w);
+    gridLayoutInfo->addWidget(labelCountry, 4, 1);
+    gridLayoutInfo->addWidget(lineEditCountry, 5, 1);
+    gridLayoutInfo->addWidget(labelRemark, 6, 1);
+    gridLayoutInfo->addWidget(plainTextEditRemark, 7, 1, 1, 2);
+}
+
+void PatientInfoDialog::slot_retranslate()
+{
+    labelTitle->setText(tr("Patient Info"));
+    labelIDNumber->setText(tr("<html><head/><body><p><span style=\" color:#ff0000;\">* </span>ID "
+                              "number</p></body></html>"));
+    labelFirstName->setText(tr("<html><head/><body><p><span style=\" "
+                               "color:#ff0000;\">* </span>First Name</p></body></html>"));
+    labelLastName->setText(tr("<html><head/><body><p><span style=\" color:#ff0000;\">*</span> "
+                              "Last Name</p></body></html>"));
+    labelGender->setText(tr("<html><head/><body><p><span style=\" color:#ff0000;\">*</span> "
+                            "Gender</p></body></html>"));
+    comboBoxGender->setItemText(0, tr("Male"));
+    comboBoxGender->setItemText(1, tr("Female"));
+    labelBirthday->setText(tr("Date of Birth"));
+    labelCountry->setText(tr("Country"));
+    labelArea->setText(tr("City/Area"));
+    labelStreet->setText(tr("Street"));
+    labelRemark->setText(tr("Remark"));
+    pushButtonCancel->setText(tr("Cancel"));
+    pushButtonOK->setText(tr("OK"));
+    pushButtonModify->setText(tr("Modify"));
+}
+
+void PatientInfoDialog::setModifyMode(bool modify)
+{
+    widgetTitle->setHidden(modify);
+    pushButtonOK->setHidden(modify);
+    pushButtonCancel->setHidden(modify);
+    pushButtonModify->setVisible(modify);
+}
+
+void PatientInfoDialog::setReadOnly(bool readOnly)
+{
+    for (QWidget *w :
+         {static_cast<QWidget *>(lineEditIDNumber), static_cast<QWidget *>(lineEditFirstName),
+          static_cast<QWidget *>(lineEditLastName), static_cast<QWidget *>(comboBoxGender),
+          static_cast<QWidget *>(dateEditBirthday), static_cast<QWidget *>(lineEditCountry),
+          static_cast<QWidget *>(lineEditArea), static_cast<QWidget *>(lineEditStreet),
+          static_cast<QWidget *>(plainTextEditRemark)})
+        w->setEnabled(!readOnly);
+}
+
+void PatientInfoDialog::clear()
+{
+    lineEditIDNumber->clear();
+    lineEditFirstName->clear();
+    lineEditLastName->clear();
+    comboBoxGender->setCurrentIndex(0);
+    dateEditBirthday->setDate(defaultBirthday);
+    lineEditCountry->clear();
+    lineEditArea->clear();
+    lineEditStreet->clear();
+    plainTextEditRemark->clear();
+}
+
+bool PatientInfoDialog::setPatient(const QString &uuid)
+{
+    clear();
+    uuid_ = uuid;
+    const bool loaded = load();
+    setReadOnly(true);
+    return loaded;
+}
+
+QString PatientInfoDialog::idNumber() const
+{
+    return lineEditIDNumber->text();
+}
+
+QString PatientInfoDialog::firstName() const
+{
+    return lineEditFirstName->text();
+}
+
+QString PatientInfoDialog::lastName() const
+{
+    return lineEditLastName->text();
+}
+
+int PatientInfoDialog::genderIndex() const
+{
+    return comboBoxGender->currentIndex();
+}
+
+QString PatientInfoDialog::birthdayText() const
+{
+    return dateEditBirthday->text();
+}
+
+int PatientInfoDialog::age() const
+{
+    const QDate birth = dateEditBirthday->date();
+    const QDate today = QDate::currentDate();
+    int years = today.year() - birth.year();
+    if (today.month() < birth.month() ||
+        (today.month() == birth.month() && today.day() < birth.day()))
+        --years;
+    if (years < 0 || years > 149)
+        return -1;
+    return years;
+}
+
+QString PatientInfoDialog::displayName() const
+{
+    if (UtilHelper::instance()->nameLastFirst())
+        return lastName() + QLatin1Char(' ') + firstName();
+    return firstName() + QLatin1Char(' ') + lastName();
+}
+
+QString PatientInfoDialog::address() const
+{
+    return lineEditStreet->text() + QLatin1Char(' ') + lineEditArea->text() + QLatin1Char(' ') +
+           lineEditCountry->text();
+}
+
+bool PatientInfoDialog::validate()
+{
+    if (lineEditIDNumber->text().isEmpty()) {
+        lineEditIDNumber->setFocus();
+        return false;
+    }
+    if (lineEditFirstName->text().isEmpty()) {
+        lineEditFirstName->setFocus();
+        return false;
+    }
+    if (lineEditLastName->text().isEmpty()) {
+        lineEditLastName->setFocus();
+        return false;
+    }
+    const QString text = dateEditBirthday->text();
+    const QDate birthday = QDate::fromString(text, dateFormat);
+    if (text.isEmpty() || !birthday.isValid() || birthday > QDate::currentDate()) {
+        dateEditBirthday->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void PatientInfoDialog::on_toolButtonClose_clicked()
+{
+    reject();
+}
+
+void PatientInfoDialog::on_pushButtonCancel_clicked()
+{
+    if (pushButtonModify->isHidden()) {
+        reject();
+        return;
+    }
+    pushButtonCancel->hide();
+    clear();
+    load();
+    setReadOnly(true);
+}
+
+void PatientInfoDialog::on_pushButtonOK_clicked()
+{
+    if (!validate()) {
+        ZMessageBox::information(this, tr("Remind"), tr("Info invaild"));
+        return;
+    }
+
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QStringList names{QStringLiteral("uuid"), QStringLiteral("idno"), QStringLiteral("fnam"),
+                      QStringLiteral("lnam"), QStringLiteral("gend"), QStringLiteral("bday")};
+    QList<QVariant> values{id,
+                           lineEditIDNumber->text(),
+                           lineEditFirstName->text(),
+                           lineEditLastName->text(),
+                           comboBoxGender->currentIndex(),
+                           dateEditBirthday->text()};
+    if (!lineEditCountry->text().isEmpty()) {
+        names << QStringLiteral("ctry");
+        values << lineEditCountry->text();
+    }
+    if (!lineEditArea->text().isEmpty()) {
+        names << QStringLiteral("area");
+        values << lineEditArea->text();
+    }
+    if (!lineEditStreet->text().isEmpty()) {
+        names << QStringLiteral("strt");
+        values << lineEditStreet->text();
+    }
+    const QString remark = plainTextEditRemark->toPlainText();
+    if (!remark.isEmpty()) {
+        names << QStringLiteral("rmrk");
+        values << remark;
+    }
+    QStringList marks;
+    for (int i = 0; i < names.size(); ++i)
+        marks << QStringLiteral("?");
+    const QString sql = QStringLiteral("INSERT INTO user (") + names.join(QLatin1Char(',')) +
+                        QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) +
+                        QStringLiteral(")");
+
+    Database::exec(
+        sql, values, this,
+        [this, id](bool ok, DbResponser *) {
+            if (ok) {
+                uuid_ = id;
+                accept();
+            } else {
+                uuid_.clear();
+            }
+        },
+        false);
+}
+
+void PatientInfoDialog::on_pushButtonModify_clicked()
+{
+    if (pushButtonCancel->isHidden()) {
+        pushButtonCancel->show();
+        setReadOnly(false);
+        return;
+    }
+    if (!validate()) {
+        ZMessageBox::information(this, tr("Remind"), tr("Info invaild"));
+        return;
+    }
+
+    const QString sql =
+        QStringLiteral("UPDATE user SET idno=?,fnam=?,lnam=?,gend=?,bday=?,ctry=?,area=?,strt=?,"
+                       "rmrk=? WHERE uuid=?");
+    const QList<QVariant> values{lineEditIDNumber->text(),
+                                 lineEditFirstName->text(),
+                                 lineEditLastName->text(),
+                                 comboBoxGender->currentIndex(),
+                                 dateEditBirthday->text(),
+                                 lineEditCountry->text(),
+                                 lineEditArea->text(),
+                                 lineEditStreet->text(),
+                                 plainTextEditRemark->toPlainText(),
+                                 uuid_};
+    DbWait::exec(sql, values, this, [sql](bool ok, DbResponser *) {
+        if (!ok)
+            qDebug() << "update failed" << sql;
+        return ok ? 1 : 0;
+    });
+
+    setReadOnly(true);
+    pushButtonCancel->hide();
+    emit patientUpdated();
+}
+
+bool PatientInfoDialog::load()
+{
+    clear();
+    // The uuid is bound as a value, never glued into the statement.
+    const QString sql = QStringLiteral("SELECT ") + QStringLiteral("uuid,") +
+                        QStringLiteral("idno,") + QStringLiteral("fnam,") +
+                        QStringLiteral("lnam,") + QStringLiteral("gend,") +
+                        QStringLiteral("bday,") + QStringLiteral("ctry,") +
+                        QStringLiteral("area,") + QStringLiteral("strt,") +
+                        QStringLiteral("rmrk ") + QStringLiteral("FROM user where uuid=?");
+    const int state = DbWait::exec(sql, {uuid_}, this, [this, sql](bool ok, DbResponser *resp) {
+        if (!ok) {
+            qDebug() << "query failed:" << sql;
+            return 0;
+        }
+        if (resp->rows.size() != 1) {
+            qDebug() << "query failed, count:" << resp->rows.size() << sql;
+            return 0;
+        }
+        if (!resp->next()) {
+            qDebug() << "query failed: resp->next() == false";
+            return 0;
+        }
+        lineEditIDNumber->setText(resp->value(1).toString());
+        lineEditFirstName->setText(resp->value(2).toString());
+        lineEditLastName->setText(resp->value(3).toString());
+        comboBoxGender->setCurrentIndex(resp->value(4).toInt());
+        dateEditBirthday->setDate(resp->value(5).toDate());
+        lineEditCountry->setText(resp->value(6).toString());
+        lineEditArea->setText(resp->value(7).toString());
+        lineEditStreet->setText(resp->value(8).toString());
+        plainTextEditRemark->setPlainText(resp->value(9).toString());
+        return 1;
+    });
+    return state != 0;
+}
+
+void PatientInfoDialog::mousePressEvent(QMouseEvent *event)
+{
+    dragging_ = false;
+    // Only by a title bar that is shown: the embedded page has none and must
+    // not move inside its parent.
+    if (dragEnabled_ && event->button() == Qt::LeftButton && !widgetTitle->isHidden() &&
+        widgetTitle->geometry().contains(event->pos())) {
+        dragging_ = true;
+        lastGlobalPos_ = event->globalPos();
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void PatientInfoDialog::mouseMoveEvent(QMouseEvent *event)
+{
+    if (dragging_) {
+        move(pos() + event->globalPos() - lastGlobalPos_);
+        lastGlobalPos_ = event->globalPos();
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void PatientInfoDialog::mouseReleaseEvent(QMouseEvent *event)
+{
+    dragging_ = false;
+    QDialog::mouseReleaseEvent(event);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+// The list of stored patients with the search fields above it: every change
+// of a field searches again. "Open" announces the chosen patient, "Delete"
+// removes him with all his photo and video files.
+class PatientListForm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PatientListForm(QWidget *parent = nullptr);
+
+    // Rebuilds the table from the database with the current filters. The
+    // result arrives on a later turn of the event loop.
+    void search();
+
+signals:
+    void openPatient(QString sPatientID);
+
+private slots:
+    void on_pushButtonOpen_clicked();
+    void on_pushButtonDel_clicked();
+    void on_lineEditIDNumber_textChanged(QString str);
+    void on_lineEditName_textChanged(QString str);
+    void on_comboBoxGender_currentIndexChanged(int index);
+    void on_dateEditBirthday_dateChanged(QDate date);
+    void on_dateEditExamDate_dateChanged(QDate date);
+    void on_tableWidgetPatientInfo_cellClicked(int row, int column);
+    void on_tableWidgetPatientInfo_cellDoubleClicked(int row, int column);
+    void slot_retranslate();
+    void on_checkBoxBirthday_clicked();
+    void on_checkBoxDateExam_clicked();
+
+private:
+    void setupUi();
+    void retranslateUi();
+    void setHeaderLabels();
+    // Deletes the photo and video files of a patient (with the videos'
+    // thumbnails); false when his record list could not be read.
+    bool deleteRecordFiles(const QString &uuid);
+
+    QWidget *widgetSearch;
+    QLabel *labelListPatient;
+    QLabel *labelIDNumber;
+    QLineEdit *lineEditIDNumber;
+    QLabel *labelName;
+    QLineEdit *lineEditName;
+    QLabel *labelGender;
+    QComboBox *comboBoxGender;
+    QCheckBox *checkBoxBirthday;
+    QDateEdit *dateEditBirthday;
+    QCheckBox *checkBoxDateExam;
+    QDateEdit *dateEditExamDate;
+    QWidget *widgetPatientList;
+    QLabel *labelListPatient_2;
+    QTableWidget *tableWidgetPatientInfo;
+    QPushButton *pushButtonDel;
+    QPushButton *pushButtonOpen;
+};

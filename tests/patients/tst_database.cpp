@@ -1,0 +1,424 @@
+#include "patients/database.h"
+#include "patients/dbwait.h"
+#include "tests/support/testhome.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+#include <atomic>
+
+namespace {
+
+const QString createUser = QStringLiteral("CREATE TABLE user ("
+                                          "    uuid    VARCHAR(64)     NOT NULL,"
+                                          "    idno    VARCHAR(64)     NOT NULL,"
+                                          "    fnam    VARCHAR(32)     NOT NULL,"
+                                          "    lnam    VARCHAR(32)     NOT NULL,"
+                                          "    gend    SMALLINT        NOT NULL    DEFAULT 0,"
+                                          "    bday    DATE            NOT NULL,"
+                                          "    ctry    TEXT,"
+                                          "    area    TEXT,"
+                                          "    strt    TEXT,"
+                                          "    rmrk    TEXT"
+                                          ")");
+const QString createRecd = QStringLiteral("CREATE TABLE recd ("
+                                          "    uuid    VARCHAR(64)     NOT NULL,"
+                                          "    dttm    TIMESTAMP       NOT NULL,"
+                                          "    file    VARCHAR(128)    NOT NULL"
+                                          ")");
+
+// The outcome of one request as seen by its callback.
+struct Outcome
+{
+    int calls = 0;
+    bool ok = false;
+    QString error;
+    QVariant lastInsertId;
+    QList<QList<QVariant>> rows;
+    QMap<QString, int> fields;
+};
+
+// Posts and processes events until the callback ran.
+Outcome run(const QString &sql, const QList<QVariant> &values = {})
+{
+    QObject receiver;
+    Outcome out;
+    Database::exec(
+        sql, values, &receiver,
+        [&out](bool ok, DbResponser *resp) {
+            ++out.calls;
+            out.ok = ok;
+            out.error = resp->error;
+            out.lastInsertId = resp->lastInsertId;
+            out.rows = resp->rows;
+            out.fields = resp->fieldIndex;
+        },
+        false);
+    while (out.calls == 0)
+        QCoreApplication::processEvents();
+    return out;
+}
+
+int count(const QString &table)
+{
+    const Outcome out = run(QStringLiteral("SELECT count(*) FROM ") + table);
+    return out.ok ? out.rows.value(0).value(0).toInt() : -1;
+}
+
+QString dbPath()
+{
+    return QDir::homePath() + QStringLiteral("/Orvex.db");
+}
+
+} // namespace
+
+class TestDatabase : public QObject
+{
+    Q_OBJECT
+private slots:
+    void unopenableFileFailsRequests();
+    void firstStartCreatesTables();
+    void secondStartKeepsRows();
+    void metaTypes();
+    void selectWithoutRows();
+    void valueByMissingName();
+    void requestWithoutReceiverStillRuns();
+    void failedStatement();
+    void insertIdAndBatch();
+    void burstAnsweredInPostingOrder();
+    void receiverDeletedBeforeExecution();
+    void receiverDeletedBeforeDelivery();
+    void callbackOnReceiverThread();
+    void waitEndsWhenReceiverGoes();
+};
+
+void TestDatabase::unopenableFileFailsRequests()
+{
+    // A home folder that does not exist: SQLite cannot create the file there.
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", home + "/missing/deeper");
+    QVERIFY(!Database::instance());
+
+    QObject receiver;
+    int calls = 0;
+    bool gotOk = true;
+    QString error;
+    Database::exec(
+        QStringLiteral("SELECT 1"), {}, &receiver,
+        [&](bool ok, DbResponser *resp) {
+            ++calls;
+            gotOk = ok;
+            error = resp->error;
+        },
+        false);
+    QCOMPARE(calls, 0); // never inside exec itself
+    QTRY_COMPARE(calls, 1);
+    QVERIFY(!gotOk);
+    QVERIFY(!error.isEmpty());
+
+    // A request whose receiver is gone before its failure is delivered is dropped.
+    auto *gone = new QObject;
+    Database::exec(
+        QStringLiteral("SELECT 1"), {}, gone, [&](bool, DbResponser *) { ++calls; }, false);
+    delete gone;
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(calls, 1);
+
+    qputenv("HOME", home);
+    QVERIFY(!QFileInfo::exists(dbPath()));
+}
+
+void TestDatabase::firstStartCreatesTables()
+{
+    QVERIFY(!QFileInfo::exists(dbPath()));
+    QVERIFY(Database::instance()); // the next call after a failure tries again
+    QVERIFY(QFileInfo::exists(dbPath()));
+
+    // Posted right after instance(): the CREATE statements run before it.
+    const Outcome out = run(QStringLiteral("SELECT name,sql FROM sqlite_master WHERE type='table' "
+                                           "ORDER BY name"));
+    QVERIFY2(out.ok, qPrintable(out.error));
+    QCOMPARE(out.rows.size(), 2);
+    QCOMPARE(out.rows.at(0).at(0).toString(), QStringLiteral("recd"));
+    QCOMPARE(out.rows.at(0).at(1).toString(), createRecd);
+    QCOMPARE(out.rows.at(1).at(0).toString(), QStringLiteral("user"));
+    QCOMPARE(out.rows.at(1).at(1).toString(), createUser);
+    QCOMPARE(count(QStringLiteral("user")), 0);
+}
+
+void TestDatabase::secondStartKeepsRows()
+{
+    Outcome out = run(QStringLiteral("INSERT INTO user (uuid,idno,fnam,lnam,gend,bday) VALUES "
+                                     "(?,?,?,?,?,?)"),
+                      {QStringLiteral("u-1"), QStringLiteral("ID1"), QStringLiteral("Ann"),
+                       QStringLiteral("Lee"), 1, QStringLiteral("1980-02-03")});
+    QVERIFY2(out.ok, qPrintable(out.error));
+    out = run(QStringLiteral("INSERT INTO recd (uuid,dttm,file) VALUES (?,?,?)"),
+              {QStringLiteral("u-1"), QStringLiteral("2024-01-01 10:00:00.000"),
+               QStringLiteral("/x/a.png")});
+    QVERIFY(out.ok);
+
+    // Closing the connection and opening again is a second start.
+    delete Database::instance();
+    QVERIFY(Database::instance());
+    QCOMPARE(count(QStringLiteral("user")), 1);
+    QCOMPARE(count(QStringLiteral("recd")), 1);
+    out = run(QStringLiteral("SELECT fnam,gend,ctry FROM user WHERE uuid=?"),
+              {QStringLiteral("u-1")});
+    QCOMPARE(out.rows.value(0).value(0).toString(), QStringLiteral("Ann"));
+    QCOMPARE(out.rows.value(0).value(1).toInt(), 1);
+    QVERIFY(out.rows.value(0).value(2).isNull());
+}
+
+void TestDatabase::metaTypes()
+{
+    QVERIFY(QMetaType::type("db_result") != QMetaType::UnknownType);
+    QVERIFY(QMetaType::type("DbRequester") != QMetaType::UnknownType);
+    DbRequester original;
+    original.sql = QStringLiteral("SELECT ?");
+    original.values = {42, QStringLiteral("x")};
+    original.batch = true;
+    const QVariant carried = QVariant::fromValue(original);
+    const DbRequester copy = carried.value<DbRequester>();
+    QCOMPARE(copy.sql, original.sql);
+    QCOMPARE(copy.values, original.values);
+    QVERIFY(copy.batch);
+}
+
+void TestDatabase::selectWithoutRows()
+{
+    QObject receiver;
+    int state = -1;
+    bool nextResult = true;
+    QVariant first;
+    QVariant byName;
+    int cursor = 0;
+    Database::exec(
+        QStringLiteral("SELECT uuid,idno FROM user WHERE uuid=?"), {QStringLiteral("nobody")},
+        &receiver,
+        [&](bool ok, DbResponser *resp) {
+            cursor = resp->cursor;
+            first = resp->value(0);
+            nextResult = resp->next();
+            byName = resp->value(QStringLiteral("uuid"));
+            state = ok ? 1 : 0;
+        },
+        false);
+    QCOMPARE(DbWait::until(state, &receiver), 1);
+    QCOMPARE(cursor, -1);
+    QVERIFY(!first.isValid());
+    QVERIFY(!nextResult);
+    QVERIFY(!byName.isValid());
+}
+
+void TestDatabase::valueByMissingName()
+{
+    QVariant known, missing, pastRow, negative, afterEnd;
+    int nextCount = 0;
+    const int state = DbWait::exec(QStringLiteral("SELECT idno,fnam FROM user"), {}, this,
+                                   [&](bool ok, DbResponser *resp) {
+                                       if (!ok || !resp->next())
+                                           return 0;
+                                       known = resp->value(QStringLiteral("fnam"));
+                                       missing = resp->value(QStringLiteral("lnam"));
+                                       pastRow = resp->value(2);
+                                       negative = resp->value(-1);
+                                       nextCount = 1;
+                                       while (resp->next())
+                                           ++nextCount;
+                                       afterEnd = resp->value(0);
+                                       return 1;
+                                   });
+    QCOMPARE(state, 1);
+    QCOMPARE(known.toString(), QStringLiteral("Ann"));
+    QVERIFY(!missing.isValid());
+    QVERIFY(!pastRow.isValid());
+    QVERIFY(!negative.isValid());
+    QCOMPARE(nextCount, 1);
+    QVERIFY(!afterEnd.isValid());
+}
+
+void TestDatabase::requestWithoutReceiverStillRuns()
+{
+    const int before = count(QStringLiteral("recd"));
+    Database::exec(
+        QStringLiteral("INSERT INTO recd (uuid,dttm,file) VALUES (?,?,?)"),
+        {QStringLiteral("u-2"), QStringLiteral("t"), QStringLiteral("/f1")}, nullptr,
+        [](bool, DbResponser *) { QFAIL("callback without receiver"); }, false);
+    Database::exec(QStringLiteral("INSERT INTO recd (uuid,dttm,file) VALUES (?,?,?)"),
+                   {QStringLiteral("u-2"), QStringLiteral("t"), QStringLiteral("/f2")}, this,
+                   db_result(), false);
+    // Posted later, so answered after both have run.
+    QCOMPARE(count(QStringLiteral("recd")), before + 2);
+}
+
+void TestDatabase::failedStatement()
+{
+    Outcome out = run(QStringLiteral("SELEKT nothing"));
+    QCOMPARE(out.calls, 1);
+    QVERIFY(!out.ok);
+    QVERIFY(!out.error.isEmpty());
+    QVERIFY(out.rows.isEmpty());
+
+    out = run(QStringLiteral("SELECT * FROM nosuchtable"));
+    QVERIFY(!out.ok);
+    QVERIFY(out.error.contains(QStringLiteral("nosuchtable")));
+
+    // A NOT NULL column left out.
+    out = run(QStringLiteral("INSERT INTO user (uuid) VALUES (?)"), {QStringLiteral("u-3")});
+    QVERIFY(!out.ok);
+    QVERIFY(!out.error.isEmpty());
+    QCOMPARE(count(QStringLiteral("user")), 1);
+}
+
+void TestDatabase::insertIdAndBatch()
+{
+    Outcome out = run(QStringLiteral("INSERT INTO recd (uuid,dttm,file) VALUES (?,?,?)"),
+                      {QStringLiteral("u-4"), QStringLiteral("t"), QStringLiteral("/g")});
+    QVERIFY(out.ok);
+    const Outcome rowid = run(QStringLiteral("SELECT rowid FROM recd WHERE uuid='u-4'"));
+    QCOMPARE(out.lastInsertId.toLongLong(), rowid.rows.value(0).value(0).toLongLong());
+
+    QObject receiver;
+    int state = -1;
+    Database::exec(
+        QStringLiteral("INSERT INTO recd (uuid,dttm,file) VALUES (?,?,?)"),
+        {QVariantList{QStringLiteral("u-5"), QStringLiteral("u-5"), QStringLiteral("u-5")},
+         QVariantList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
+         QVariantList{QStringLiteral("/1"), QStringLiteral("/2"), QStringLiteral("/3")}},
+        &receiver, [&state](bool ok, DbResponser *) { state = ok ? 1 : 0; }, true);
+    QCOMPARE(DbWait::until(state, &receiver), 1);
+    out = run(QStringLiteral("SELECT dttm FROM recd WHERE uuid=? ORDER BY dttm"),
+              {QStringLiteral("u-5")});
+    QCOMPARE(out.rows.size(), 3);
+    QCOMPARE(out.rows.at(2).at(0).toString(), QStringLiteral("c"));
+}
+
+void TestDatabase::burstAnsweredInPostingOrder()
+{
+    // The test's disk need not survive a power cut: skip the sync per write.
+    QVERIFY(run(QStringLiteral("PRAGMA synchronous=OFF")).ok);
+    QObject receiver;
+    QList<int> answers;
+    QList<int> seenCounts;
+    const int n = 1000;
+    for (int i = 0; i < n; ++i) {
+        if (i % 2 == 0) {
+            Database::exec(
+                QStringLiteral("SELECT ?"), {i}, &receiver,
+                [&answers](bool ok, DbResponser *resp) {
+                    answers.append(ok && resp->next() ? resp->value(0).toInt() : -1);
+                },
+                false);
+        } else {
+            // Writes interleaved with reads: each read sees every earlier write.
+            Database::exec(
+                QStringLiteral("INSERT INTO recd (uuid,dttm,file) VALUES ('burst',?,'/b')"), {i},
+                &receiver, [&answers, i](bool ok, DbResponser *) { answers.append(ok ? i : -1); },
+                false);
+            Database::exec(
+                QStringLiteral("SELECT count(*) FROM recd WHERE uuid='burst'"), {}, &receiver,
+                [&seenCounts](bool ok, DbResponser *resp) {
+                    seenCounts.append(ok && resp->next() ? resp->value(0).toInt() : -1);
+                },
+                false);
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), n, 30000);
+    QTRY_COMPARE(seenCounts.size(), n / 2);
+    for (int i = 0; i < n; ++i)
+        QCOMPARE(answers.at(i), i);
+    for (int k = 0; k < n / 2; ++k)
+        QCOMPARE(seenCounts.at(k), k + 1);
+}
+
+void TestDatabase::receiverDeletedBeforeExecution()
+{
+    int calls = 0;
+    auto *receiver = new QObject;
+    Database::exec(
+        QStringLiteral("INSERT INTO recd (uuid,dttm,file) VALUES ('early','t','/e')"), {}, receiver,
+        [&calls](bool, DbResponser *) { ++calls; }, false);
+    delete receiver; // before the statement even ran
+    QCOMPARE(count(QStringLiteral("recd WHERE uuid='early'")), 1);
+    QCOMPARE(calls, 0);
+}
+
+void TestDatabase::receiverDeletedBeforeDelivery()
+{
+    // The first callback deletes the second request's receiver after that
+    // request has run and its delivery is queued.
+    QObject keeper;
+    auto *victim = new QObject;
+    QPointer<QObject> watch(victim);
+    int victimCalls = 0;
+    int keeperCalls = 0;
+    Database::exec(
+        QStringLiteral("SELECT 1"), {}, &keeper,
+        [&](bool, DbResponser *) {
+            ++keeperCalls;
+            delete victim;
+        },
+        false);
+    Database::exec(
+        QStringLiteral("SELECT zeroblob(100000)"), {}, victim,
+        [&](bool, DbResponser *) { ++victimCalls; }, false);
+    QTRY_COMPARE(keeperCalls, 1);
+    QVERIFY(watch.isNull());
+    // Later requests are answered, the dropped one never (and is freed: the
+    // sanitizer build checks for leaks at exit).
+    QCOMPARE(count(QStringLiteral("user")), 1);
+    QCOMPARE(victimCalls, 0);
+}
+
+void TestDatabase::callbackOnReceiverThread()
+{
+#ifdef __SANITIZE_THREAD__
+    // The hand-over between threads goes through Qt's event queue, whose
+    // futex-based locks the thread sanitizer cannot see in the system's
+    // uninstrumented Qt: every cross-thread delivery would show as a race.
+    QSKIP("cross-thread delivery is checked in the plain and address-sanitizer builds");
+#endif
+    QThread worker;
+    worker.start();
+    auto *receiver = new QObject;
+    receiver->moveToThread(&worker);
+
+    std::atomic<int> calls{0};
+    std::atomic<bool> onWorker{false};
+    std::atomic<bool> okSeen{false};
+    Database::exec(
+        QStringLiteral("SELECT idno FROM user"), {}, receiver,
+        [&](bool ok, DbResponser *resp) {
+            onWorker = QThread::currentThread() == &worker;
+            okSeen = ok && resp->next() && resp->value(0).toString() == QLatin1String("ID1");
+            ++calls;
+        },
+        false);
+    QTRY_COMPARE(calls.load(), 1);
+    QVERIFY(onWorker.load());
+    QVERIFY(okSeen.load());
+
+    QMetaObject::invokeMethod(
+        receiver, [receiver]() { delete receiver; }, Qt::QueuedConnection);
+    worker.quit();
+    QVERIFY(worker.wait(10000));
+}
+
+void TestDatabase::waitEndsWhenReceiverGoes()
+{
+    QObject keeper;
+    auto *waiter = new QObject;
+    // Posted first, so its callback runs inside the wait below and takes the
+    // waiting receiver away.
+    Database::exec(
+        QStringLiteral("SELECT 1"), {}, &keeper, [waiter](bool, DbResponser *) { delete waiter; },
+        false);
+    QCOMPARE(DbWait::exec(QStringLiteral("SELECT 2"), {}, waiter), 0);
+    QCOMPARE(DbWait::exec(QStringLiteral("SELECT 2"), {}, &keeper), 1);
+}
+
+ORVEX_TEST_GUILESS_MAIN(TestDatabase)
+#include "tst_database.moc"
