@@ -1,4 +1,5 @@
 #include "switchtool/caboutdlg.h"
+#include "switchtool/cpadwrightapp.h"
 #include "switchtool/cpadwrightdlg.h"
 #include "switchtool/keytable.h"
 #include "tests/support/testhome.h"
@@ -61,6 +62,7 @@ private slots:
     void unplugAndPlug();
     void logAtCaret();
     void aboutFromContextMenu();
+    void applicationRunsTheDialog();
 };
 
 void TestPadwrightDlg::startWithoutSwitch()
@@ -340,6 +342,38 @@ void TestPadwrightDlg::aboutFromContextMenu()
     QCOMPARE(aboutTitle, kCaption);
     QCOMPARE(aboutTexts, (QStringList{kCaption, QStringLiteral("OK")}));
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestPadwrightDlg::applicationRunsTheDialog()
+{
+    // The application object runs the dialog modally on the system's own HID
+    // layer and returns false when it closes. Whatever switch this machine has,
+    // "Setting" is enabled exactly when the log reports a found switch.
+    QString log;
+    bool settingEnabled = false;
+    bool dialogSeen = false;
+    QTimer::singleShot(0, [&]() {
+        auto *dialog = qobject_cast<CPadwrightDlg *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialogSeen = true;
+        log = control<QPlainTextEdit>(dialog, 1000)->toPlainText();
+        settingEnabled = control<QPushButton>(dialog, 1001)->isEnabled();
+        dialog->reject();
+    });
+    // Closes the dialog should the check above not find it.
+    QTimer::singleShot(20000, []() {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    CPadwrightApp app;
+    QCOMPARE(app.InitInstance(), false);
+    QVERIFY(dialogSeen);
+    const QString disconnected = QString::fromUtf8("Device is disconnected\xEF\xBC\x81\n");
+    QVERIFY2(log == disconnected || (settingEnabled && log.startsWith(QStringLiteral("Getting"))) ||
+                 (settingEnabled && log.startsWith(QStringLiteral("Setting command fail"))),
+             qPrintable(log));
+    QCOMPARE(settingEnabled, log != disconnected);
 }
 
 ORVEX_TEST_MAIN(TestPadwrightDlg)
