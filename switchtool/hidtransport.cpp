@@ -1,0 +1,5 @@
+#include "switchtool/hidtransport.h"
+
+HidTransport::Handle::~Handle() = default;
+
+HidTransport::~HidTransport() = default;
