@@ -1,6 +1,7 @@
 #include "dicom/xml2dcm.h"
 
 #include "dicom/dicomvalue.h"
+#include "dicom/xml2dcmedit.h"
 
 #include <QDebug>
 #include <QDomDocument>
@@ -297,6 +298,11 @@ void putExtras(DcmDataset *dataset, const DicomAttributes &extra)
 {
     for (auto it = extra.constBegin(); it != extra.constEnd(); ++it) {
         const DcmTag tag{DcmTagKey{it.key().group, it.key().element}};
+        if (tag.getEVR() == EVR_SQ) {
+            // Only empty sequences can be given this way.
+            dataset->insertEmptyElement(tag, OFTrue);
+            continue;
+        }
         const QString vr = QString::fromLatin1(tag.getVR().getVRName());
         const OFCondition cond = dataset->putAndInsertString(
             tag, DicomValue::toDicom(vr, it.value()).toUtf8().constData(), OFTrue);
@@ -318,11 +324,17 @@ int statusOf(const OFCondition &cond)
 
 int convertXmlToDicom(const QByteArray &xml, const QByteArray &outputFile)
 {
-    return convertXmlToDicom(xml, outputFile, DicomAttributes());
+    return convertXmlToDicom(xml, outputFile, DatasetEdit());
 }
 
 int convertXmlToDicom(const QByteArray &xml, const QByteArray &outputFile,
                       const DicomAttributes &extra)
+{
+    return convertXmlToDicom(xml, outputFile,
+                             [&extra](DcmDataset &dataset) { putExtras(&dataset, extra); });
+}
+
+int convertXmlToDicom(const QByteArray &xml, const QByteArray &outputFile, const DatasetEdit &edit)
 {
     if (!dcmDataDict.isDictionaryLoaded()) {
         qDebug().noquote() << "no data dictionary loaded, check environment variable:"
@@ -337,7 +349,8 @@ int convertXmlToDicom(const QByteArray &xml, const QByteArray &outputFile,
     OFCondition result = parseFileFormat(xml, fileFormat, xfer);
     if (result.bad())
         return statusOf(result);
-    putExtras(fileFormat.getDataset(), extra);
+    if (edit)
+        edit(*fileFormat.getDataset());
     qDebug().noquote() << "writing DICOM output file: " << QFile::decodeName(outputFile);
     if (!fileFormat.canWriteXfer(xfer, EXS_Unknown)) {
         qDebug().noquote() << "no conversion to transfer syntax " << DcmXfer(xfer).getXferName()

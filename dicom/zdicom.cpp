@@ -3,6 +3,7 @@
 #include "dicom/dicomvalue.h"
 #include "dicom/videoheader.h"
 #include "dicom/xml2dcm.h"
+#include "dicom/xml2dcmedit.h"
 
 #include <QDebug>
 #include <QDir>
@@ -260,6 +261,10 @@ bool ZDicom::convertImage(const QString &source, const QString &target)
     if (cond.good())
         cond = converter.updateLossyCompressionInfo(inputPlug.get(), 1, dataset.get());
     if (cond.good()) {
+        // The converter leaves out General Series' Laterality, which a
+        // validator requires (empty) when no Image Laterality is given.
+        if (!dataset->tagExists(DCM_Laterality) && !dataset->tagExists(DCM_ImageLaterality))
+            dataset->insertEmptyElement(DCM_Laterality);
         DcmFileFormat fileFormat(dataset.release(), OFFalse);
         cond = fileFormat.saveFile(QFile::encodeName(output).constData(), xfer, EET_ExplicitLength,
                                    EGL_recalcGL, EPD_noChange);
@@ -320,6 +325,13 @@ bool ZDicom::convertVideo(const QString &source, const QString &target,
                  QString::fromLatin1(dcmGenerateUniqueIdentifier(uid, SITE_SERIES_UID_ROOT)));
     extra.insert(DicomTag(0x0008, 0x0018),
                  QString::fromLatin1(dcmGenerateUniqueIdentifier(uid, SITE_INSTANCE_UID_ROOT)));
+    // Video Endoscopic objects are of modality ES; the template's XC is
+    // the photographic one. The type 2 attributes the template lacks are sent
+    // empty.
+    extra.insert(DicomTag(0x0008, 0x0060), QStringLiteral("ES"));
+    extra.insert(DicomTag(0x0008, 0x0050), QString()); // AccessionNumber
+    extra.insert(DicomTag(0x0020, 0x0020), QString()); // PatientOrientation
+    extra.insert(DicomTag(0x0020, 0x0060), QString()); // Laterality
     VideoHeader header;
     if (header.read(source)) {
         extra.insert(DicomTag(0x0028, 0x0010), QString::number(header.rows));
@@ -328,7 +340,26 @@ bool ZDicom::convertVideo(const QString &source, const QString &target,
         extra.insert(DicomTag(0x0018, 0x0040), header.cineRate());
         extra.insert(DicomTag(0x0018, 0x1063), header.frameTime());
     }
-    return convertXmlToDicom(xml, QFile::encodeName(target), extra) == 0;
+    const DatasetEdit edit = [&extra](DcmDataset &dataset) {
+        for (auto it = extra.constBegin(); it != extra.constEnd(); ++it) {
+            const DcmTag tag{DcmTagKey{it.key().group, it.key().element}};
+            const QString vr = QString::fromLatin1(tag.getVR().getVRName());
+            dataset.putAndInsertString(
+                tag, DicomValue::toDicom(vr, it.value()).toUtf8().constData(), OFTrue);
+        }
+        dataset.insertEmptyElement(DCM_AcquisitionContextSequence, OFTrue);
+        // Video Endoscopic objects must name the anatomic region. The
+        // application does not know which region was examined, so it names
+        // the generic "Body structure".
+        DcmItem *region = nullptr;
+        if (dataset.findOrCreateSequenceItem(DCM_AnatomicRegionSequence, region, 0).good() &&
+            region) {
+            region->putAndInsertString(DCM_CodeValue, "123037004");
+            region->putAndInsertString(DCM_CodingSchemeDesignator, "SCT");
+            region->putAndInsertString(DCM_CodeMeaning, "Body structure");
+        }
+    };
+    return convertXmlToDicom(xml, QFile::encodeName(target), edit) == 0;
 }
 
 bool ZDicom::storeFiles(const PacsEndpoint &endpoint, const QStringList &dicomFiles,

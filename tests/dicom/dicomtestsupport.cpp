@@ -124,16 +124,27 @@ QString run(const QString &program, const QStringList &args, int *exitCode, int 
 
 QString dcmdump(const QString &file)
 {
-    return run(QStringLiteral("dcmdump"), {QStringLiteral("-q"), file});
+    return run(QStringLiteral("dcmdump"), {QStringLiteral("-q"), QStringLiteral("-Un"), file});
 }
 
 QString dumpValue(const QString &file, const QString &tag)
 {
     const QString out =
-        run(QStringLiteral("dcmdump"), {QStringLiteral("-q"), QStringLiteral("+P"), tag, file});
-    const QRegularExpression value(QStringLiteral("\\[(.*)\\]"));
-    const QRegularExpressionMatch m = value.match(out);
-    return m.hasMatch() ? m.captured(1) : QString();
+        run(QStringLiteral("dcmdump"),
+            {QStringLiteral("-q"), QStringLiteral("-Un"), QStringLiteral("+P"), tag, file});
+    // "(gggg,eeee) VR value  # length, vm Name": the value is bracketed text,
+    // a number, or "(no value available)".
+    const QRegularExpression line(QStringLiteral("^\\([0-9a-fA-F,]+\\) \\w\\w (.*?) +# "),
+                                  QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = line.match(out);
+    if (!m.hasMatch())
+        return QString();
+    QString value = m.captured(1);
+    if (value.startsWith(QLatin1Char('[')) && value.endsWith(QLatin1Char(']')))
+        return value.mid(1, value.size() - 2);
+    if (value.startsWith(QLatin1String("(no value")))
+        return QString();
+    return value;
 }
 
 QStringList dciodvfyErrors(const QString &file, QStringList *warnings)
@@ -153,11 +164,20 @@ bool makeVideo(const QString &path, double seconds, const QString &size)
 {
     int code = -1;
     run(QStringLiteral("ffmpeg"),
-        {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-         QStringLiteral("testsrc2=size=%1:rate=30").arg(size), "-f", "lavfi", "-i",
-         "sine=frequency=440:sample_rate=48000", "-t", QString::number(seconds), "-c:v",
-         "libx264", "-profile:v", "high", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a",
-         "aac", "-b:a", "64k", "-shortest", path},
+        {"-nostdin",   "-loglevel",
+         "error",      "-y",
+         "-f",         "lavfi",
+         "-i",         QStringLiteral("testsrc2=size=%1:rate=30").arg(size),
+         "-f",         "lavfi",
+         "-i",         "sine=frequency=440:sample_rate=48000",
+         "-t",         QString::number(seconds),
+         "-c:v",       "libx264",
+         "-profile:v", "high",
+         "-preset",    "ultrafast",
+         "-pix_fmt",   "yuv420p",
+         "-c:a",       "aac",
+         "-b:a",       "64k",
+         "-shortest",  path},
         &code);
     return code == 0 && QFileInfo(path).size() > 0;
 }

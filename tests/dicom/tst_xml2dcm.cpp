@@ -21,8 +21,7 @@ QByteArray document(const QByteArray &body, const char *xfer = kLittle)
     return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<file-format>\n"
                       "<meta-header xfer=\"1.2.840.10008.1.2.1\" name=\"Little Endian Explicit\">\n"
                       "<element tag=\"0002,0010\" vr=\"UI\" name=\"TransferSyntaxUID\">") +
-           xfer +
-           "</element>\n</meta-header>\n<data-set xfer=\"" + xfer + "\">\n" +
+           xfer + "</element>\n</meta-header>\n<data-set xfer=\"" + xfer + "\">\n" +
            "<element tag=\"0008,0016\" vr=\"UI\">1.2.840.10008.5.1.4.1.1.77.1.1.1</element>\n"
            "<element tag=\"0008,0018\" vr=\"UI\">1.2.3.4.5</element>\n" +
            body + "\n</data-set>\n</file-format>\n";
@@ -169,8 +168,8 @@ void TestXml2Dcm::convert()
         lines = capture.lines();
     }
     for (const QString &line : log)
-        QVERIFY2(lines.contains(line), qPrintable("missing log line: " + line + "\nlog:\n" +
-                                                   lines.join('\n')));
+        QVERIFY2(lines.contains(line),
+                 qPrintable("missing log line: " + line + "\nlog:\n" + lines.join('\n')));
     if (!ok) {
         QVERIFY(status != 0);
         QVERIFY(!QFile::exists(out));
@@ -214,8 +213,9 @@ void TestXml2Dcm::oddFileGivesEvenItem()
     QVERIFY2(dump.contains(QRegularExpression("\\(fffe,e000\\) pi 61\\\\62\\\\63\\\\00 +# +4,")),
              qPrintable(dump));
     // The empty basic offset table comes first.
-    QVERIFY2(dump.contains(QRegularExpression("\\(fffe,e000\\) pi \\(no value available\\) +# +0,")),
-             qPrintable(dump));
+    QVERIFY2(
+        dump.contains(QRegularExpression("\\(fffe,e000\\) pi \\(no value available\\) +# +0,")),
+        qPrintable(dump));
 }
 
 ORVEX_TEST_GUILESS_MAIN(TestXml2Dcm)
