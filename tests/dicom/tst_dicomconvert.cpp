@@ -203,7 +203,7 @@ void TestDicomConvert::video()
     QCOMPARE(dumpValue(target, "0002,0010"), QStringLiteral("1.2.840.10008.1.2.4.102"));
     QCOMPARE(dumpValue(target, "0008,0005"), QStringLiteral("ISO_IR 192"));
     QCOMPARE(dumpValue(target, "0008,0060"), QStringLiteral("ES"));
-    QCOMPARE(dumpValue(target, "0008,2218.0008,0100"), QStringLiteral("123037004"));
+    QCOMPARE(dumpValue(target, "0008,0100"), QStringLiteral("123037004"));
     QCOMPARE(dumpValue(target, "0010,0010"), QStringLiteral("Zoë Ångström"));
     QCOMPARE(dumpValue(target, "0010,0020"), QStringLiteral("P-0042"));
     QCOMPARE(dumpValue(target, "0010,0030"), QStringLiteral("19700309"));
