@@ -292,6 +292,19 @@ bool ZDicom::convertImage(const QString &source, const QString &target)
 bool ZDicom::convertVideo(const QString &source, const QString &target,
                           const DicomAttributes &attributes)
 {
+    // A video that is missing or unreadable would give an object without
+    // its video or its geometry: refuse it rather than send that.
+    if (!QFileInfo::exists(source)) {
+        lastError_ = QStringLiteral("dcm file does not exist");
+        qDebug().noquote() << lastError_ << source;
+        return false;
+    }
+    VideoHeader header;
+    if (!header.read(source)) {
+        lastError_ = QStringLiteral("Video invalid");
+        qDebug().noquote() << lastError_ << source;
+        return false;
+    }
     initTemplateResource();
     QFile templateFile(QStringLiteral(":xml2dcm-conf-template.xml"));
     if (!templateFile.open(QIODevice::ReadOnly)) {
@@ -332,14 +345,11 @@ bool ZDicom::convertVideo(const QString &source, const QString &target,
     extra.insert(DicomTag(0x0008, 0x0050), QString()); // AccessionNumber
     extra.insert(DicomTag(0x0020, 0x0020), QString()); // PatientOrientation
     extra.insert(DicomTag(0x0020, 0x0060), QString()); // Laterality
-    VideoHeader header;
-    if (header.read(source)) {
-        extra.insert(DicomTag(0x0028, 0x0010), QString::number(header.rows));
-        extra.insert(DicomTag(0x0028, 0x0011), QString::number(header.columns));
-        extra.insert(DicomTag(0x0028, 0x0008), QString::number(header.frames));
-        extra.insert(DicomTag(0x0018, 0x0040), header.cineRate());
-        extra.insert(DicomTag(0x0018, 0x1063), header.frameTime());
-    }
+    extra.insert(DicomTag(0x0028, 0x0010), QString::number(header.rows));
+    extra.insert(DicomTag(0x0028, 0x0011), QString::number(header.columns));
+    extra.insert(DicomTag(0x0028, 0x0008), QString::number(header.frames));
+    extra.insert(DicomTag(0x0018, 0x0040), header.cineRate());
+    extra.insert(DicomTag(0x0018, 0x1063), header.frameTime());
     const DatasetEdit edit = [&extra](DcmDataset &dataset) {
         for (auto it = extra.constBegin(); it != extra.constEnd(); ++it) {
             const DcmTag tag{DcmTagKey{it.key().group, it.key().element}};

@@ -69,6 +69,7 @@ Peer::~Peer()
 bool Peer::start(const QString &program, const QStringList &args, quint16 port)
 {
     stop();
+    log_.clear();
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::MergedChannels);
     process_->start(program, args);
@@ -97,12 +98,15 @@ void Peer::stop()
             process_->waitForFinished(5000);
         }
     }
+    log_ += QString::fromLocal8Bit(process_->readAll());
     process_.reset();
 }
 
 QString Peer::output()
 {
-    return process_ ? QString::fromLocal8Bit(process_->readAll()) : QString();
+    if (process_)
+        log_ += QString::fromLocal8Bit(process_->readAll());
+    return log_;
 }
 
 QString run(const QString &program, const QStringList &args, int *exitCode, int timeoutMs)
@@ -129,9 +133,8 @@ QString dcmdump(const QString &file)
 
 QString dumpValue(const QString &file, const QString &tag)
 {
-    const QString out =
-        run(QStringLiteral("dcmdump"),
-            {QStringLiteral("-q"), QStringLiteral("-Un"), QStringLiteral("+P"), tag, file});
+    const QString out = run(QStringLiteral("dcmdump"), {QStringLiteral("-q"), QStringLiteral("-Un"),
+                                                        QStringLiteral("+P"), tag, file});
     // "(gggg,eeee) VR value  # length, vm Name": the value is bracketed text,
     // a number, or "(no value available)".
     const QRegularExpression line(QStringLiteral("^\\([0-9a-fA-F,]+\\) \\w\\w (.*?) +# "),

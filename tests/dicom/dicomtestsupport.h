@@ -29,10 +29,12 @@ public:
     // Starts program with args and waits until it listens on port.
     bool start(const QString &program, const QStringList &args, quint16 port);
     void stop();
+    // What the peer printed so far (kept after it stopped).
     QString output();
 
 private:
     std::unique_ptr<QProcess> process_;
+    QString log_;
 };
 
 // Runs a program to its end and returns stdout followed by stderr.

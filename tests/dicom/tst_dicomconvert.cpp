@@ -32,6 +32,8 @@ private slots:
     void imageFailures();
     void video();
     void videoPathWithMarkupAndAccents();
+    void videoFailures_data();
+    void videoFailures();
 
 private:
     QStringList tempEntries() const;
@@ -253,6 +255,34 @@ void TestDicomConvert::videoPathWithMarkupAndAccents()
     QVERIFY2(dcmdump(target).contains(QRegularExpression(
                  QStringLiteral("\\(fffe,e000\\) pi [^\\n]*# +%1,").arg(size + (size & 1)))),
              "the video file was not read into the pixel data");
+}
+
+void TestDicomConvert::videoFailures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("error");
+    // Either would be an object without its video or its geometry.
+    QTest::newRow("missing") << ""
+                             << "dcm file does not exist";
+    QTest::newRow("not a video") << "junk.mp4"
+                                 << "Video invalid";
+}
+
+void TestDicomConvert::videoFailures()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, error);
+    QString source = media_.filePath("missing.mp4");
+    if (!name.isEmpty()) {
+        source = media_.filePath(name);
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    const QString target = media_.filePath("failed-video.dcm");
+    QVERIFY(!ZDicom::convertVideo(source, target, DicomAttributes()));
+    QCOMPARE(ZDicom::lastError(), error);
+    QVERIFY(!QFile::exists(target));
 }
 
 ORVEX_TEST_GUILESS_MAIN(TestDicomConvert)
