@@ -385,6 +385,9 @@ bool ZDicom::storeFiles(const PacsEndpoint &endpoint, const QStringList &dicomFi
     scu.setPeerPort(Uint16(endpoint.port));
     scu.setPeerAETitle(local8(endpoint.aet));
     scu.setACSETimeout(30);
+    // The DIMSE timeout only bounds a wait in non-blocking mode; in blocking
+    // mode a peer that never answers would hold the caller forever.
+    scu.setDIMSEBlockingMode(DIMSE_NONBLOCKING);
     scu.setDIMSETimeout(60);
     scu.setDatasetConversionMode(OFTrue);
 
@@ -542,6 +545,7 @@ bool ZDicom::echo(const PacsEndpoint &endpoint)
     scu.setPeerAETitle(local8(endpoint.aet));
     scu.setConnectionTimeout(10);
     scu.setACSETimeout(30);
+    scu.setDIMSEBlockingMode(DIMSE_NONBLOCKING);
     scu.setDIMSETimeout(60);
     scu.setDatasetConversionMode(OFTrue);
     OFList<OFString> syntaxes;
