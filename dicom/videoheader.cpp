@@ -1,0 +1,70 @@
+#include "dicom/videoheader.h"
+
+#include <QDebug>
+#include <QFile>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/rational.h>
+}
+
+#include <cmath>
+#include <memory>
+
+namespace {
+struct InputCloser
+{
+    void operator()(AVFormatContext *ctx) const { avformat_close_input(&ctx); }
+};
+using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
+} // namespace
+
+bool VideoHeader::read(const QString &file)
+{
+    *this = VideoHeader();
+    AVFormatContext *raw = nullptr;
+    const QByteArray name = QFile::encodeName(file);
+    if (avformat_open_input(&raw, name.constData(), nullptr, nullptr) < 0) {
+        qDebug().noquote() << "cannot open video file:" << file;
+        return false;
+    }
+    InputPtr input(raw);
+    if (avformat_find_stream_info(input.get(), nullptr) < 0) {
+        qDebug().noquote() << "cannot read stream info:" << file;
+        return false;
+    }
+    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0) {
+        qDebug().noquote() << "no video stream:" << file;
+        return false;
+    }
+    const AVStream *stream = input->streams[index];
+    columns = stream->codecpar->width;
+    rows = stream->codecpar->height;
+    AVRational rate = stream->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = stream->r_frame_rate;
+    if (rate.num > 0 && rate.den > 0)
+        frameRate = av_q2d(rate);
+    frames = stream->nb_frames;
+    if (frames <= 0 && frameRate > 0) {
+        double seconds = 0;
+        if (stream->duration > 0)
+            seconds = double(stream->duration) * av_q2d(stream->time_base);
+        else if (input->duration > 0)
+            seconds = double(input->duration) / AV_TIME_BASE;
+        frames = qint64(std::llround(seconds * frameRate));
+    }
+    return columns > 0 && rows > 0 && frameRate > 0 && frames > 0;
+}
+
+QString VideoHeader::cineRate() const
+{
+    return QString::number(qMax<qint64>(1, std::llround(frameRate)));
+}
+
+QString VideoHeader::frameTime() const
+{
+    // DS allows 16 characters.
+    return frameRate > 0 ? QString::number(1000.0 / frameRate, 'g', 10) : QString();
+}

@@ -1,0 +1,366 @@
+#include "dicom/xml2dcm.h"
+
+#include "dicom/dicomvalue.h"
+#include "dicom/xml2dcmedit.h"
+
+#include <QDebug>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QDomNamedNodeMap>
+#include <QFile>
+#include <QString>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdict.h>
+#include <dcmtk/dcmdata/dcerror.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
+#include <dcmtk/dcmdata/dcswap.h>
+#include <dcmtk/dcmdata/dctk.h>
+#include <dcmtk/dcmdata/dcxfer.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct FileCloser
+{
+    void operator()(FILE *f) const { fclose(f); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+QString tagText(const DcmTagKey &key)
+{
+    return QString::asprintf("(%04x,%04x)", key.getGroup(), key.getElement());
+}
+
+OFCondition newElementFromNode(const QDomNode &node, DcmElement *&newElem)
+{
+    OFCondition result = EC_IllegalCall;
+    newElem = nullptr;
+    const QDomElement el = node.toElement();
+    if (!node.hasAttributes() || !el.hasAttribute(QStringLiteral("tag"))) {
+        qDebug().noquote() << "missing 'tag' attribute, ignoring node";
+        return EC_InvalidTag;
+    }
+    const QString tagAttr = el.attribute(QStringLiteral("tag"));
+    const QByteArray tagBytes = tagAttr.left(32).toLatin1();
+    unsigned int group = 0xffff;
+    unsigned int elem = 0xffff;
+    if (sscanf(tagBytes.constData(), "%x,%x", &group, &elem) != 2) {
+        qDebug().noquote() << "invalid 'tag' attribute (" << tagAttr << "), ignoring node";
+        return EC_InvalidTag;
+    }
+    DcmTag dcmTag{DcmTagKey{Uint16(group), Uint16(elem)}};
+    const DcmVR dictVR = dcmTag.getVR();
+    const QString vrAttr = el.attribute(QStringLiteral("vr"));
+    const DcmVR givenVR(vrAttr.left(4).toLatin1().constData());
+    if (givenVR.getEVR() == EVR_UNKNOWN) {
+        qDebug().noquote() << "invalid 'vr' attribute (" << vrAttr << ") for "
+                           << dcmTag.getTagName() << ", using unknown VR";
+    }
+    if (givenVR.getEVR() != EVR_UNKNOWN && dictVR.getEVR() != EVR_UNKNOWN &&
+        givenVR.getEVR() != dictVR.getEVR()) {
+        const DcmEVR g = givenVR.getEVR();
+        const DcmEVR d = dictVR.getEVR();
+        // "px" is what newer dictionaries give PixelData instead of "ox".
+        const bool excepted =
+            (dcmTag == DCM_LUTData && (g == EVR_US || g == EVR_SS || g == EVR_OW)) ||
+            (d == EVR_xs && (g == EVR_US || g == EVR_SS)) ||
+            ((d == EVR_ox || d == EVR_px) && (g == EVR_OB || g == EVR_OW));
+        if (!excepted) {
+            qDebug().noquote() << "tag " << dcmTag.getTagName() << " has wrong VR ("
+                               << givenVR.getVRName() << "), correct is " << dictVR.getVRName();
+        }
+    }
+    if (givenVR.getEVR() != EVR_UNKNOWN)
+        dcmTag.setVR(givenVR);
+    result = DcmItem::newDicomElementWithVR(newElem, dcmTag);
+    if (result.bad()) {
+        delete newElem;
+        newElem = nullptr;
+    }
+    return result;
+}
+
+// Reads the whole file into the element's value, padded to an even length
+// with a zero byte.
+OFCondition putFileContent(DcmElement *element, const QString &fileName)
+{
+    const DcmTagKey key = element->getTag();
+    if (fileName.isEmpty()) {
+        qDebug().noquote() << "filename for element " << tagText(key)
+                           << " is missing, empty element inserted";
+        return EC_IllegalCall;
+    }
+    const QByteArray localName = QFile::encodeName(fileName);
+    FilePtr file(fopen(localName.constData(), "rb"));
+    if (!file) {
+        qDebug().noquote() << "cannot open binary data file: " << fileName;
+        return EC_InvalidTag;
+    }
+    long fileSize = -1;
+    if (fseek(file.get(), 0, SEEK_END) == 0) {
+        fileSize = ftell(file.get());
+        rewind(file.get());
+    }
+    // A DICOM value length is 32 bits and must be even; 0xFFFFFFFF means
+    // "undefined length".
+    if (fileSize < 0 || static_cast<unsigned long long>(fileSize) > 0xFFFFFFFEull) {
+        qDebug().noquote() << "error reading binary data file: " << fileName << ": "
+                           << QString::fromLocal8Bit(strerror(fileSize < 0 ? errno : EFBIG));
+        return EC_CorruptedData;
+    }
+    const Uint32 length = Uint32(fileSize) + (Uint32(fileSize) & 1u);
+    const bool ow = element->getTag().getEVR() == EVR_OW;
+    OFCondition cond = EC_Normal;
+    Uint8 *bytes = nullptr;
+    if (ow) {
+        Uint16 *words = nullptr;
+        cond = element->createUint16Array(length / 2, words);
+        bytes = reinterpret_cast<Uint8 *>(words);
+    } else {
+        cond = element->createUint8Array(length, bytes);
+    }
+    if (cond.bad() || (length > 0 && !bytes))
+        return cond.bad() ? cond : EC_MemoryExhausted;
+    if (length > 0)
+        bytes[length - 1] = 0;
+    const size_t read = fileSize > 0 ? fread(bytes, 1, size_t(fileSize), file.get()) : 0;
+    if (read < size_t(fileSize)) {
+        qDebug().noquote() << "error reading binary data file: " << fileName << ": "
+                           << QString::fromLocal8Bit(strerror(errno));
+        return EC_CorruptedData;
+    }
+    if (ow)
+        swapIfNecessary(gLocalByteOrder, EBO_LittleEndian, bytes, length, sizeof(Uint16));
+    return EC_Normal;
+}
+
+OFCondition putNodeContent(DcmElement *element, const QDomNode &node)
+{
+    if (!element || !node.hasAttributes())
+        return EC_IllegalCall;
+    qDebug().noquote() << node.nodeName() << int(node.nodeType()) << node.isText();
+    const QDomNamedNodeMap attributes = node.attributes();
+    bool hidden = false;
+    for (int i = 0; i < attributes.count(); ++i) {
+        const QDomAttr attr = attributes.item(i).toAttr();
+        qDebug().noquote() << attr.name() << attr.value();
+        if (attr.name() == QLatin1String("hidden") && attr.value() == QLatin1String("true"))
+            hidden = true;
+    }
+    if (hidden) {
+        qDebug().noquote() << "hide element";
+        return EC_Normal;
+    }
+    const QDomElement el = node.toElement();
+    const QString text = el.text();
+    const QString binary = el.attribute(QStringLiteral("binary"));
+    const DcmTagKey key = element->getTag();
+    if (binary == QLatin1String("hidden")) {
+        qDebug().noquote() << "content of node " << tagText(key)
+                           << " is 'hidden', empty element inserted";
+        return EC_Normal;
+    }
+    if (binary == QLatin1String("base64")) {
+        QByteArray data = QByteArray::fromBase64(text.toUtf8());
+        if (data.isEmpty())
+            return EC_IllegalCall;
+        if (element->getTag().getEVR() == EVR_OW) {
+            swapIfNecessary(gLocalByteOrder, EBO_BigEndian, data.data(), Uint32(data.size()),
+                            sizeof(Uint16));
+        }
+        return element->putUint8Array(reinterpret_cast<const Uint8 *>(data.constData()),
+                                      Uint32(data.size()));
+    }
+    if (binary == QLatin1String("file"))
+        return putFileContent(element, text);
+    const QString vr = QString::fromLatin1(DcmVR(element->getTag().getEVR()).getVRName());
+    return element->putString(DicomValue::toDicom(vr, text).toUtf8().constData());
+}
+
+OFCondition parseElement(DcmItem *item, const QDomNode &node)
+{
+    DcmElement *newElem = nullptr;
+    OFCondition result = newElementFromNode(node, newElem);
+    if (result.good()) {
+        result = putNodeContent(newElem, node);
+        if (result.good())
+            result = item->insert(newElem, OFTrue /*replaceOld*/);
+        if (result.bad())
+            delete newElem;
+    }
+    return result;
+}
+
+OFCondition parseMetaHeader(DcmMetaInfo *metaInfo, const QDomNode &node)
+{
+    OFCondition result = EC_IllegalCall;
+    if (node.nodeName() != QLatin1String("meta-header"))
+        return result;
+    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        result = EC_Normal;
+        qDebug().noquote() << child.nodeName();
+        if (child.nodeName() == QLatin1String("element"))
+            result = parseElement(metaInfo, child);
+    }
+    return result;
+}
+
+OFCondition parsePixelSequence(DcmPixelSequence *sequence, QDomNode node)
+{
+    OFCondition result = EC_Normal;
+    for (; !node.isNull(); node = node.nextSibling()) {
+        if (node.nodeName() == QLatin1String("pixel-item")) {
+            auto *item = new DcmPixelItem(DcmTag(DCM_Item, EVR_OB));
+            sequence->insert(item);
+            result = putNodeContent(item, node);
+        } else if (node.hasAttributes()) {
+            qDebug().noquote() << "unexpected node '" << node.nodeName()
+                               << "', 'pixel-item' expected, skipping";
+        }
+    }
+    return result;
+}
+
+OFCondition parseDataSet(DcmItem *dataset, QDomNode node, E_TransferSyntax xfer)
+{
+    OFCondition result = EC_Normal;
+    for (; !node.isNull(); node = node.nextSibling()) {
+        const QString name = node.nodeName();
+        if (name == QLatin1String("element")) {
+            parseElement(dataset, node);
+        } else if (name == QLatin1String("sequence")) {
+            DcmElement *newElem = nullptr;
+            if (newElementFromNode(node, newElem).bad())
+                continue;
+            result = dataset->insert(newElem, OFTrue /*replaceOld*/);
+            if (result.bad()) {
+                delete newElem;
+                continue;
+            }
+            if (newElem->getTag() == DCM_PixelData) {
+                auto sequence = std::make_unique<DcmPixelSequence>(DcmTag(DCM_PixelData, EVR_OB));
+                if (newElem->ident() == EVR_PixelData) {
+                    DcmPixelSequence *seq = sequence.release();
+                    static_cast<DcmPixelData *>(newElem)->putOriginalRepresentation(xfer, nullptr,
+                                                                                    seq);
+                    parsePixelSequence(seq, node.firstChild());
+                } else {
+                    qDebug().noquote()
+                        << "wrong VR for 'sequence' element with pixel data, ignoring child nodes";
+                }
+            } else if (newElem->ident() != EVR_SQ) {
+                qDebug().noquote() << "wrong VR for 'sequence' element, ignoring child nodes";
+            }
+        } else if (node.hasAttributes()) {
+            qDebug().noquote() << "unexpected node '" << name << "', skipping";
+        }
+    }
+    return result;
+}
+
+OFCondition parseFileFormat(const QByteArray &xml, DcmFileFormat &fileFormat,
+                            E_TransferSyntax &xfer)
+{
+    xfer = EXS_Unknown;
+    QDomDocument document;
+    if (!document.setContent(xml))
+        return EC_IllegalCall;
+    const QDomElement root = document.documentElement();
+    if (root.nodeName() != QLatin1String("file-format"))
+        return EC_IllegalCall;
+    qDebug().noquote() << "parsing file-format ...";
+    qDebug().noquote() << "parsing meta-header ...";
+    QDomNode node = root.firstChild();
+    const OFCondition metaResult = parseMetaHeader(fileFormat.getMetaInfo(), node);
+    node = node.nextSibling();
+    while (!node.isNull() && !node.hasAttributes())
+        node = node.nextSibling();
+    if (metaResult.bad())
+        return EC_IllegalCall;
+    qDebug().noquote() << "parsing data-set ...";
+    if (node.nodeName() != QLatin1String("data-set"))
+        return metaResult;
+    const QString xferUid = node.toElement().attribute(QStringLiteral("xfer"));
+    if (!xferUid.isEmpty())
+        xfer = DcmXfer(xferUid.toLatin1().constData()).getXfer();
+    return parseDataSet(fileFormat.getDataset(), node.firstChild(), xfer);
+}
+
+void putExtras(DcmDataset *dataset, const DicomAttributes &extra)
+{
+    for (auto it = extra.constBegin(); it != extra.constEnd(); ++it) {
+        const DcmTag tag{DcmTagKey{it.key().group, it.key().element}};
+        if (tag.getEVR() == EVR_SQ) {
+            // Only empty sequences can be given this way.
+            dataset->insertEmptyElement(tag, OFTrue);
+            continue;
+        }
+        const QString vr = QString::fromLatin1(tag.getVR().getVRName());
+        const OFCondition cond = dataset->putAndInsertString(
+            tag, DicomValue::toDicom(vr, it.value()).toUtf8().constData(), OFTrue);
+        if (cond.bad()) {
+            qDebug().noquote() << "cannot put" << tagText(tag) << ":"
+                               << QString::fromLocal8Bit(cond.text());
+        }
+    }
+}
+
+int statusOf(const OFCondition &cond)
+{
+    if (cond.good())
+        return 0;
+    return cond.code() != 0 ? int(cond.code()) : -1;
+}
+
+} // namespace
+
+int convertXmlToDicom(const QByteArray &xml, const QByteArray &outputFile)
+{
+    return convertXmlToDicom(xml, outputFile, DatasetEdit());
+}
+
+int convertXmlToDicom(const QByteArray &xml, const QByteArray &outputFile,
+                      const DicomAttributes &extra)
+{
+    return convertXmlToDicom(xml, outputFile,
+                             [&extra](DcmDataset &dataset) { putExtras(&dataset, extra); });
+}
+
+int convertXmlToDicom(const QByteArray &xml, const QByteArray &outputFile, const DatasetEdit &edit)
+{
+    if (!dcmDataDict.isDictionaryLoaded()) {
+        qDebug().noquote() << "no data dictionary loaded, check environment variable:"
+                           << DCM_DICT_ENVIRONMENT_VARIABLE;
+    }
+    if (outputFile.isEmpty()) {
+        qDebug().noquote() << "invalid output filename: <empty string>";
+        return statusOf(EC_IllegalParameter);
+    }
+    DcmFileFormat fileFormat;
+    E_TransferSyntax xfer = EXS_Unknown;
+    OFCondition result = parseFileFormat(xml, fileFormat, xfer);
+    if (result.bad())
+        return statusOf(result);
+    if (edit)
+        edit(*fileFormat.getDataset());
+    qDebug().noquote() << "writing DICOM output file: " << QFile::decodeName(outputFile);
+    if (!fileFormat.canWriteXfer(xfer, EXS_Unknown)) {
+        qDebug().noquote() << "no conversion to transfer syntax " << DcmXfer(xfer).getXferName()
+                           << " possible!";
+        return statusOf(EC_CannotChangeRepresentation);
+    }
+    result = fileFormat.saveFile(outputFile.constData(), xfer, EET_ExplicitLength, EGL_recalcGL,
+                                 EPD_withoutPadding, 0, 0, EWM_fileformat);
+    if (result.bad()) {
+        qDebug().noquote() << result.text() << ": writing file: " << QFile::decodeName(outputFile);
+    }
+    return statusOf(result);
+}

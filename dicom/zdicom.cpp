@@ -1,0 +1,566 @@
+#include "dicom/zdicom.h"
+
+#include "dicom/dicomvalue.h"
+#include "dicom/videoheader.h"
+#include "dicom/xml2dcm.h"
+#include "dicom/xml2dcmedit.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdict.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmdata/dcxfer.h>
+#include <dcmtk/dcmdata/libi2d/i2d.h>
+#include <dcmtk/dcmdata/libi2d/i2dbmps.h>
+#include <dcmtk/dcmdata/libi2d/i2djpgs.h>
+#include <dcmtk/dcmdata/libi2d/i2dplvlp.h>
+#include <dcmtk/dcmjpeg/djdecode.h>
+#include <dcmtk/dcmnet/diutil.h>
+#include <dcmtk/dcmnet/scu.h>
+
+#include <memory>
+
+static void initTemplateResource()
+{
+    Q_INIT_RESOURCE(dicomtemplate);
+}
+
+QString ZDicom::lastError_;
+
+namespace {
+
+// The one instance lives as long as the process; its destruction unregisters
+// the JPEG decoders.
+ZDicom theInstance;
+
+const char *const kExplicitLittle = UID_LittleEndianExplicitTransferSyntax;
+
+QString firstLine(const OFCondition &cond)
+{
+    const QString text = QString::fromLocal8Bit(cond.text());
+    const int nl = text.indexOf(QLatin1Char('\n'));
+    return nl < 0 ? text : text.left(nl);
+}
+
+OFString local8(const QString &s)
+{
+    return OFString(s.toLocal8Bit().constData());
+}
+
+QString tempFolderTemplate()
+{
+    return QDir::tempPath() + QStringLiteral("/orvex-dicom-XXXXXX");
+}
+
+// The video template's placeholders are filled with XML text: markup
+// characters and every non-ASCII character become character references, so
+// the values survive whatever encoding the template declares.
+QByteArray xmlText(const QString &value)
+{
+    QByteArray out;
+    out.reserve(value.size());
+    const QVector<uint> codePoints = value.toUcs4();
+    for (uint c : codePoints) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                break; // not allowed in XML 1.0
+            if (c < 0x80)
+                out += char(c);
+            else
+                out += "&#x" + QByteArray::number(c, 16) + ';';
+        }
+    }
+    return out;
+}
+
+bool decompress(const QString &input, const QString &output)
+{
+    QFile::remove(output);
+    DJDecoderRegistration::registerCodecs();
+    if (!dcmDataDict.isDictionaryLoaded()) {
+        qDebug().noquote() << "no data dictionary loaded, check environment variable:"
+                           << DCM_DICT_ENVIRONMENT_VARIABLE;
+        return false;
+    }
+    DcmFileFormat fileFormat;
+    OFCondition cond =
+        fileFormat.loadFile(QFile::encodeName(input).constData(), EXS_Unknown, EGL_noChange, 4096);
+    if (cond.bad()) {
+        qDebug().noquote() << firstLine(cond);
+        return false;
+    }
+    DcmDataset *dataset = fileFormat.getDataset();
+    cond = dataset->chooseRepresentation(EXS_LittleEndianExplicit, nullptr);
+    if (cond.bad() || !dataset->canWriteXfer(EXS_LittleEndianExplicit)) {
+        qDebug().noquote() << "cannot decompress:" << firstLine(cond);
+        return false;
+    }
+    cond = fileFormat.loadAllDataIntoMemory();
+    if (cond.good()) {
+        cond = fileFormat.saveFile(QFile::encodeName(output).constData(), EXS_LittleEndianExplicit,
+                                   EET_ExplicitLength, EGL_recalcGL, EPD_noChange);
+    }
+    if (cond.bad())
+        qDebug().noquote() << firstLine(cond);
+    return cond.good();
+}
+
+QDateTime creationTime(const QString &file)
+{
+    const QFileInfo info(file);
+    const QDateTime birth = info.birthTime();
+    return birth.isValid() ? birth : info.lastModified();
+}
+
+// A name for base + suffix in folder that no earlier file of the same batch
+// took (two sources may share a base name, e.g. a.jpg and a.png).
+QString uniqueName(const QDir &folder, const QString &base, const QString &suffix,
+                   QSet<QString> &taken)
+{
+    QString name = folder.filePath(base + suffix);
+    for (int i = 1; taken.contains(name); ++i)
+        name = folder.filePath(base + QLatin1Char('-') + QString::number(i) + suffix);
+    taken.insert(name);
+    return name;
+}
+
+bool storeOne(const PacsEndpoint &endpoint, const QString &file, const DicomAttributes &attributes,
+              bool video)
+{
+    QTemporaryDir temp(tempFolderTemplate());
+    if (!temp.isValid()) {
+        qDebug().noquote() << "cannot create a temporary folder in" << QDir::tempPath();
+        return false;
+    }
+    const QString target =
+        QDir(temp.path()).filePath(QFileInfo(file).baseName() + QStringLiteral(".dcm"));
+    bool ok =
+        video ? ZDicom::convertVideo(file, target, attributes) : ZDicom::convertImage(file, target);
+    if (!ok) {
+        qDebug().noquote() << "Send one click fail (1/2): convert image to dcm failed";
+    } else {
+        ok = ZDicom::storeFiles(endpoint, QStringList{target}, attributes,
+                                QList<QDateTime>{creationTime(file)});
+        if (ok)
+            qDebug().noquote() << "Send one click succ (2/2)";
+        else
+            qDebug().noquote() << "Send one click fail (2/2): store dcm failed";
+    }
+    if (QFile::exists(target))
+        QFile::remove(target);
+    return ok;
+}
+
+} // namespace
+
+ZDicom::ZDicom(QObject *parent) : QObject(parent) {}
+
+ZDicom::~ZDicom()
+{
+    DJDecoderRegistration::cleanup();
+}
+
+QString ZDicom::lastError()
+{
+    return lastError_;
+}
+
+bool ZDicom::convertImage(const QString &source, const QString &target)
+{
+    const QFileInfo sourceInfo(source);
+    if (!sourceInfo.exists()) {
+        lastError_ = QStringLiteral("dcm file does not exist");
+        return false;
+    }
+    enum class Kind
+    {
+        Jpeg,
+        Bmp,
+        Png
+    };
+    Kind kind;
+    const QString suffix = sourceInfo.suffix().toUpper();
+    if (suffix == QLatin1String("JPG") || suffix == QLatin1String("JPEG")) {
+        kind = Kind::Jpeg;
+    } else if (suffix == QLatin1String("BMP")) {
+        kind = Kind::Bmp;
+    } else if (suffix == QLatin1String("PNG")) {
+        kind = Kind::Png;
+    } else {
+        lastError_ = QStringLiteral("onle support image of jpg/bmp/png format");
+        return false;
+    }
+
+    // Intermediates live in a private folder that is removed on return.
+    QTemporaryDir temp(tempFolderTemplate());
+    if (!temp.isValid()) {
+        lastError_ = QStringLiteral("cannot create a temporary folder");
+        qDebug().noquote() << lastError_ << QDir::tempPath();
+        return false;
+    }
+    const QDir tempDir(temp.path());
+    const QString baseName = sourceInfo.baseName();
+    QString input = source;
+    QString output = target;
+    QString intermediateBmp;
+    if (kind == Kind::Jpeg) {
+        output = tempDir.filePath(baseName + QStringLiteral("_tmp.dcm"));
+    } else if (kind == Kind::Png) {
+        intermediateBmp = tempDir.filePath(baseName + QStringLiteral(".bmp"));
+        QImage image;
+        if (!image.load(source) || !image.save(intermediateBmp, "bmp", 100)) {
+            QFile::remove(intermediateBmp);
+            lastError_ = QStringLiteral("Image invalid");
+            return false;
+        }
+        input = intermediateBmp;
+    }
+    QFile::remove(target);
+
+    std::unique_ptr<I2DImgSource> inputPlug;
+    if (kind == Kind::Jpeg)
+        inputPlug = std::make_unique<I2DJpegSource>();
+    else
+        inputPlug = std::make_unique<I2DBmpSource>();
+    inputPlug->setImageFile(local8(input));
+    I2DOutputPlugVLP outputPlug;
+    outputPlug.setValidityChecking(OFTrue, OFTrue, OFTrue);
+    Image2Dcm converter;
+    converter.setValidityChecking(OFTrue, OFTrue, OFTrue);
+
+    DcmDataset *raw = nullptr;
+    E_TransferSyntax xfer = EXS_Unknown;
+    OFCondition cond = converter.convertFirstFrame(inputPlug.get(), &outputPlug, 1, raw, xfer);
+    std::unique_ptr<DcmDataset> dataset(raw);
+    if (cond.good())
+        cond = converter.updateOffsetTable();
+    if (cond.good())
+        cond = converter.updateLossyCompressionInfo(inputPlug.get(), 1, dataset.get());
+    if (cond.good()) {
+        // The converter leaves out General Series' Laterality, which a
+        // validator requires (empty) when no Image Laterality is given.
+        if (!dataset->tagExists(DCM_Laterality) && !dataset->tagExists(DCM_ImageLaterality))
+            dataset->insertEmptyElement(DCM_Laterality);
+        DcmFileFormat fileFormat(dataset.release(), OFFalse);
+        cond = fileFormat.saveFile(QFile::encodeName(output).constData(), xfer, EET_ExplicitLength,
+                                   EGL_recalcGL, EPD_noChange);
+    }
+
+    if (kind == Kind::Jpeg) {
+        bool ok = cond.good();
+        if (!ok) {
+            lastError_ = firstLine(cond);
+            qDebug().noquote() << lastError_;
+        } else {
+            ok = decompress(output, target);
+            lastError_ = ok ? QString() : QStringLiteral("JPEG decompression failed");
+        }
+        QFile::remove(output);
+        return ok;
+    }
+    if (!intermediateBmp.isEmpty())
+        QFile::remove(intermediateBmp);
+    lastError_ = firstLine(cond);
+    qDebug().noquote() << lastError_;
+    return cond.good();
+}
+
+bool ZDicom::convertVideo(const QString &source, const QString &target,
+                          const DicomAttributes &attributes)
+{
+    // A video that is missing or unreadable would give an object without
+    // its video or its geometry: refuse it rather than send that.
+    if (!QFileInfo::exists(source)) {
+        lastError_ = QStringLiteral("dcm file does not exist");
+        qDebug().noquote() << lastError_ << source;
+        return false;
+    }
+    VideoHeader header;
+    if (!header.read(source)) {
+        lastError_ = QStringLiteral("Video invalid");
+        qDebug().noquote() << lastError_ << source;
+        return false;
+    }
+    initTemplateResource();
+    QFile templateFile(QStringLiteral(":xml2dcm-conf-template.xml"));
+    if (!templateFile.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << templateFile.errorString();
+        return false;
+    }
+    QByteArray xml = templateFile.readAll();
+    const struct
+    {
+        const char *placeholder;
+        DicomTag tag;
+    } fields[] = {
+        {"__PATIENT_NAME__", DicomTag(0x0010, 0x0010)},
+        {"__PATIENT_ID__", DicomTag(0x0010, 0x0020)},
+        {"__PATIENT_SEX__", DicomTag(0x0010, 0x0040)},
+        {"__PATIENT_BIRTH_DATE__", DicomTag(0x0010, 0x0030)},
+        {"__PATIENT_AGE__", DicomTag(0x0010, 0x1010)},
+        {"__PATIENT_ADDR__", DicomTag(0x0010, 0x1040)},
+    };
+    for (const auto &field : fields)
+        xml.replace(field.placeholder, xmlText(attributes.value(field.tag)));
+    xml.replace("__VIDEO_FILE_PATH__", xmlText(source));
+
+    // What the template leaves open: the identity of the object and the
+    // picture geometry and timing, taken from the MP4 header.
+    DicomAttributes extra;
+    char uid[100];
+    extra.insert(DicomTag(0x0020, 0x000D),
+                 QString::fromLatin1(dcmGenerateUniqueIdentifier(uid, SITE_STUDY_UID_ROOT)));
+    extra.insert(DicomTag(0x0020, 0x000E),
+                 QString::fromLatin1(dcmGenerateUniqueIdentifier(uid, SITE_SERIES_UID_ROOT)));
+    extra.insert(DicomTag(0x0008, 0x0018),
+                 QString::fromLatin1(dcmGenerateUniqueIdentifier(uid, SITE_INSTANCE_UID_ROOT)));
+    // Video Endoscopic objects are of modality ES; the template's XC is
+    // the photographic one. The type 2 attributes the template lacks are sent
+    // empty.
+    extra.insert(DicomTag(0x0008, 0x0060), QStringLiteral("ES"));
+    extra.insert(DicomTag(0x0008, 0x0050), QString()); // AccessionNumber
+    extra.insert(DicomTag(0x0020, 0x0020), QString()); // PatientOrientation
+    extra.insert(DicomTag(0x0020, 0x0060), QString()); // Laterality
+    extra.insert(DicomTag(0x0028, 0x0010), QString::number(header.rows));
+    extra.insert(DicomTag(0x0028, 0x0011), QString::number(header.columns));
+    extra.insert(DicomTag(0x0028, 0x0008), QString::number(header.frames));
+    extra.insert(DicomTag(0x0018, 0x0040), header.cineRate());
+    extra.insert(DicomTag(0x0018, 0x1063), header.frameTime());
+    const DatasetEdit edit = [&extra](DcmDataset &dataset) {
+        for (auto it = extra.constBegin(); it != extra.constEnd(); ++it) {
+            const DcmTag tag{DcmTagKey{it.key().group, it.key().element}};
+            const QString vr = QString::fromLatin1(tag.getVR().getVRName());
+            dataset.putAndInsertString(
+                tag, DicomValue::toDicom(vr, it.value()).toUtf8().constData(), OFTrue);
+        }
+        dataset.insertEmptyElement(DCM_AcquisitionContextSequence, OFTrue);
+        // Video Endoscopic objects must name the anatomic region. The
+        // application does not know which region was examined, so it names
+        // the generic "Body structure".
+        DcmItem *region = nullptr;
+        if (dataset.findOrCreateSequenceItem(DCM_AnatomicRegionSequence, region, 0).good() &&
+            region) {
+            region->putAndInsertString(DCM_CodeValue, "123037004");
+            region->putAndInsertString(DCM_CodingSchemeDesignator, "SCT");
+            region->putAndInsertString(DCM_CodeMeaning, "Body structure");
+        }
+    };
+    return convertXmlToDicom(xml, QFile::encodeName(target), edit) == 0;
+}
+
+bool ZDicom::storeFiles(const PacsEndpoint &endpoint, const QStringList &dicomFiles,
+                        const DicomAttributes &attributes, const QList<QDateTime> &dates)
+{
+    if (dicomFiles.isEmpty()) {
+        lastError_ = QStringLiteral("dcm file does not exist");
+        return false;
+    }
+    DcmSCU scu;
+    scu.setAETitle(local8(endpoint.ourae));
+    scu.setPeerHostName(local8(endpoint.host));
+    scu.setPeerPort(Uint16(endpoint.port));
+    scu.setPeerAETitle(local8(endpoint.aet));
+    scu.setACSETimeout(30);
+    // The DIMSE timeout only bounds a wait in non-blocking mode; in blocking
+    // mode a peer that never answers would hold the caller forever.
+    scu.setDIMSEBlockingMode(DIMSE_NONBLOCKING);
+    scu.setDIMSETimeout(60);
+    scu.setDatasetConversionMode(OFTrue);
+
+    OFString sopClass;
+    E_TransferSyntax firstXfer = EXS_Unknown;
+    {
+        DcmFileFormat first;
+        const OFCondition cond = first.loadFile(QFile::encodeName(dicomFiles.first()).constData(),
+                                                EXS_Unknown, EGL_noChange, 4096);
+        if (cond.bad()) {
+            lastError_ = firstLine(cond);
+            qDebug().noquote() << lastError_;
+            return false;
+        }
+        first.getDataset()->findAndGetOFString(DCM_SOPClassUID, sopClass);
+        firstXfer = first.getDataset()->getOriginalXfer();
+    }
+    OFList<OFString> own;
+    own.push_back(DcmXfer(firstXfer).getXferID());
+    OFList<OFString> little;
+    little.push_back(kExplicitLittle);
+    scu.addPresentationContext(sopClass, own);
+    scu.addPresentationContext(sopClass, little);
+
+    OFCondition cond = scu.initNetwork();
+    if (cond.good())
+        cond = scu.negotiateAssociation();
+    if (cond.bad()) {
+        lastError_ = firstLine(cond);
+        qDebug().noquote() << lastError_;
+        // A peer that took the association but none of its presentation
+        // contexts is left properly.
+        if (scu.isConnected())
+            scu.releaseAssociation();
+        return false;
+    }
+
+    for (int i = 0; i < dicomFiles.size(); ++i) {
+        DcmFileFormat fileFormat;
+        cond = fileFormat.loadFile(QFile::encodeName(dicomFiles.at(i)).constData(), EXS_Unknown,
+                                   EGL_noChange, 4096);
+        if (cond.bad()) {
+            lastError_ = firstLine(cond);
+            qDebug().noquote() << QString::fromLocal8Bit(cond.text());
+            scu.releaseAssociation();
+            return false;
+        }
+        DcmDataset *dataset = fileFormat.getDataset();
+        dataset->putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 192", OFTrue);
+        for (auto it = attributes.constBegin(); it != attributes.constEnd(); ++it) {
+            const DcmTag tag{DcmTagKey{it.key().group, it.key().element}};
+            const QString vr = QString::fromLatin1(tag.getVR().getVRName());
+            dataset->putAndInsertString(
+                tag, DicomValue::toDicom(vr, it.value()).toUtf8().constData(), OFTrue);
+        }
+        if (i < dates.size() && dates.at(i).isValid()) {
+            const QDateTime &when = dates.at(i);
+            const QString date =
+                DicomValue::date(when.date().toString(QStringLiteral("yyyy-MM-dd")));
+            const QString time =
+                DicomValue::time(when.time().toString(QStringLiteral("hh:mm:ss.zzz")));
+            dataset->putAndInsertString(DCM_StudyDate, date.toLocal8Bit().constData(), OFTrue);
+            dataset->putAndInsertString(DCM_StudyTime, time.toLocal8Bit().constData(), OFTrue);
+        }
+
+        OFString fileSop;
+        dataset->findAndGetOFString(DCM_SOPClassUID, fileSop);
+        const T_ASC_PresentationContextID presId =
+            scu.findPresentationContextID(fileSop, DcmXfer(dataset->getOriginalXfer()).getXferID());
+        Uint16 status = 0xFFFF;
+        cond = scu.sendSTORERequest(presId, OFString(), dataset, status);
+        if (cond.good() && (status == 0 || (status & 0xF000) == 0xB000)) {
+            qDebug().noquote() << "Send response : " << QString::fromLocal8Bit(cond.text());
+            continue;
+        }
+        if (cond == DUL_PEERABORTEDASSOCIATION)
+            scu.closeAssociation(DCMSCU_PEER_ABORTED_ASSOCIATION);
+        else
+            scu.releaseAssociation();
+        if (cond.good()) {
+            // The peer answered, but with a failure status.
+            lastError_ = QString::asprintf("C-STORE failed with status 0x%04x", status);
+        } else {
+            lastError_ = firstLine(cond);
+        }
+        qDebug().noquote() << lastError_;
+        return false;
+    }
+    scu.releaseAssociation();
+    return true;
+}
+
+bool ZDicom::storeImage(const PacsEndpoint &endpoint, const QString &file,
+                        const DicomAttributes &attributes)
+{
+    return storeOne(endpoint, file, attributes, false);
+}
+
+bool ZDicom::storeVideo(const PacsEndpoint &endpoint, const QString &file,
+                        const DicomAttributes &attributes)
+{
+    return storeOne(endpoint, file, attributes, true);
+}
+
+bool ZDicom::storeImages(const PacsEndpoint &endpoint, const QStringList &files,
+                         const DicomAttributes &attributes)
+{
+    QTemporaryDir temp(tempFolderTemplate());
+    if (!temp.isValid()) {
+        qDebug().noquote() << "cannot create a temporary folder in" << QDir::tempPath();
+        return false;
+    }
+    const QDir tempDir(temp.path());
+    QSet<QString> taken;
+    QStringList converted;
+    QList<QDateTime> dates;
+    for (const QString &file : files) {
+        const QString target =
+            uniqueName(tempDir, QFileInfo(file).baseName(), QStringLiteral(".dcm"), taken);
+        if (!convertImage(file, target)) {
+            qDebug().noquote() << "Send one click fail (1/2): convert image to dcm failed";
+            continue;
+        }
+        converted << target;
+        dates << creationTime(file);
+    }
+    const bool ok = storeFiles(endpoint, converted, attributes, dates);
+    if (ok)
+        qDebug().noquote() << "Send one click succ (2/2)";
+    else
+        qDebug().noquote() << "Send one click fail (2/2): store dcm failed";
+    for (const QString &target : qAsConst(converted))
+        QFile::remove(target);
+    return ok;
+}
+
+bool ZDicom::storeVideos(const PacsEndpoint &endpoint, const QStringList &files,
+                         const DicomAttributes &attributes)
+{
+    bool all = true;
+    for (const QString &file : files) {
+        if (!storeVideo(endpoint, file, attributes))
+            all = false;
+    }
+    return all;
+}
+
+bool ZDicom::echo(const PacsEndpoint &endpoint)
+{
+    DcmSCU scu;
+    scu.setVerbosePCMode(OFTrue);
+    scu.setAETitle(local8(endpoint.ourae));
+    scu.setPeerHostName(local8(endpoint.host));
+    scu.setPeerPort(Uint16(endpoint.port));
+    scu.setPeerAETitle(local8(endpoint.aet));
+    scu.setConnectionTimeout(10);
+    scu.setACSETimeout(30);
+    scu.setDIMSEBlockingMode(DIMSE_NONBLOCKING);
+    scu.setDIMSETimeout(60);
+    scu.setDatasetConversionMode(OFTrue);
+    OFList<OFString> syntaxes;
+    syntaxes.push_back(UID_LittleEndianExplicitTransferSyntax);
+    syntaxes.push_back(UID_LittleEndianImplicitTransferSyntax);
+    scu.addPresentationContext(UID_VerificationSOPClass, syntaxes);
+
+    OFCondition cond = scu.initNetwork();
+    if (cond.good())
+        cond = scu.negotiateAssociation();
+    if (cond.good())
+        cond = scu.sendECHORequest(0);
+    if (scu.isConnected())
+        scu.releaseAssociation();
+    lastError_ = firstLine(cond);
+    qDebug().noquote() << lastError_;
+    return cond.good();
+}

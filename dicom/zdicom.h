@@ -1,0 +1,49 @@
+#pragma once
+
+#include "dicom/dicomtag.h"
+#include "dicom/pacsendpoint.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+// Turns stored records into DICOM objects and sends them to the PACS: photos
+// (JPEG, BMP, PNG) become VL Photographic images, MP4 videos Video Endoscopic
+// images; C-STORE and C-ECHO go through one association per call. Everything
+// is static and synchronous on the caller's thread; the only files written
+// are temporary ones below the system's temporary folder, removed again.
+class ZDicom : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ZDicom(QObject *parent = nullptr);
+    ~ZDicom() override;
+
+    static bool convertImage(const QString &source, const QString &target);
+    static bool convertVideo(const QString &source, const QString &target,
+                             const DicomAttributes &attributes);
+
+    static bool storeFiles(const PacsEndpoint &endpoint, const QStringList &dicomFiles,
+                           const DicomAttributes &attributes, const QList<QDateTime> &dates);
+    static bool storeImage(const PacsEndpoint &endpoint, const QString &file,
+                           const DicomAttributes &attributes);
+    static bool storeVideo(const PacsEndpoint &endpoint, const QString &file,
+                           const DicomAttributes &attributes);
+    static bool storeImages(const PacsEndpoint &endpoint, const QStringList &files,
+                            const DicomAttributes &attributes);
+    static bool storeVideos(const PacsEndpoint &endpoint, const QStringList &files,
+                            const DicomAttributes &attributes);
+
+    static bool echo(const PacsEndpoint &endpoint);
+
+    // The text of the last failure (first line of the DICOM layer's message).
+    static QString lastError();
+
+signals:
+    void progress(int current, int total);
+
+private:
+    static QString lastError_;
+};

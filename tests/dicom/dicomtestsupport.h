@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QtMessageHandler>
+
+#include <memory>
+
+// Peers and tools for the DICOM tests: loopback ports, peer processes that
+// are stopped with the test, dcmdump/dciodvfy runs, test media.
+namespace DicomTest {
+
+// A TCP port on 127.0.0.1 that was free a moment ago.
+quint16 freePort();
+// True once something accepts connections on 127.0.0.1:port.
+bool waitForPort(quint16 port, int timeoutMs = 15000);
+
+// A peer program started for one test and stopped (terminated, then killed)
+// when the object goes away.
+class Peer
+{
+public:
+    Peer() = default;
+    ~Peer();
+    Peer(const Peer &) = delete;
+    Peer &operator=(const Peer &) = delete;
+
+    // Starts program with args and waits until it listens on port.
+    bool start(const QString &program, const QStringList &args, quint16 port);
+    void stop();
+    // What the peer printed so far (kept after it stopped).
+    QString output();
+
+private:
+    std::unique_ptr<QProcess> process_;
+    QString log_;
+};
+
+// Runs a program to its end and returns stdout followed by stderr.
+QString run(const QString &program, const QStringList &args, int *exitCode = nullptr,
+            int timeoutMs = 120000);
+
+// dcmdump of file (full output), and the value of one attribute as dcmdump
+// prints it between brackets ("" when absent or empty).
+QString dcmdump(const QString &file);
+QString dumpValue(const QString &file, const QString &tag);
+// The error lines and warning lines of dciodvfy for file.
+QStringList dciodvfyErrors(const QString &file, QStringList *warnings = nullptr);
+
+// An H.264 High profile (yuv420p) + AAC MP4 of the given length and size.
+bool makeVideo(const QString &path, double seconds, const QString &size = "640x360");
+// A small test picture in the format given by the suffix of path.
+bool makeImage(const QString &path);
+
+// The folder where the built test programs lie.
+QString testBinDir();
+
+// Collects debug messages while it exists.
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    QStringList lines() const;
+    bool contains(const QString &line) const;
+
+private:
+    QtMessageHandler previous_;
+};
+
+} // namespace DicomTest

@@ -1,0 +1,281 @@
+// C-STORE and C-ECHO against real peers on loopback: DCMTK's storescp, and a
+// storage peer that answers with a warning status.
+
+#include "dicom/zdicom.h"
+#include "tests/dicom/dicomtestsupport.h"
+#include "tests/support/testhome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace DicomTest;
+
+class TestDicomStore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void twoPhotosInOneAssociation();
+    void unreadablePhotoLeftOut();
+    void videoInItsOwnAssociation();
+    void twoVideosFirstFails();
+    void warningStatusCountsAsStored();
+    void sopClassNotAcceptedReleases();
+    void emptyBatchFails();
+    void echoSucceeds();
+    void echoClosedPortFails();
+
+private:
+    // Starts storescp on a free port, storing into a fresh folder.
+    bool startStorescp(const QStringList &extraArgs = QStringList());
+    QStringList received() const;
+    QStringList tempEntries() const;
+    int count(const QString &text) const;
+
+    QTemporaryDir media_;
+    QTemporaryDir temp_;
+    std::unique_ptr<QTemporaryDir> store_;
+    Peer peer_;
+    QString peerLog_;
+    PacsEndpoint endpoint_;
+    DicomAttributes patient_;
+    QString photo_;
+    QString png_;
+    QString video_;
+};
+
+void TestDicomStore::initTestCase()
+{
+    QVERIFY(media_.isValid());
+    QVERIFY(temp_.isValid());
+    qputenv("TMPDIR", QFile::encodeName(temp_.path()));
+    photo_ = media_.filePath("P-1_240101101010.jpg");
+    png_ = media_.filePath("P-1_240101101011.png");
+    video_ = media_.filePath("P-1_240101101012.mp4");
+    QVERIFY(makeImage(photo_));
+    QVERIFY(makeImage(png_));
+    QVERIFY(makeVideo(video_, 2.0, "640x360"));
+    // As the record browser builds it.
+    patient_.insert(DicomTag(0x0010, 0x0020), QStringLiteral("P-1"));
+    patient_.insert(DicomTag(0x0010, 0x0010), QStringLiteral("Zoë Ångström"));
+    patient_.insert(DicomTag(0x0010, 0x0040), QStringLiteral("F"));
+    patient_.insert(DicomTag(0x0010, 0x0030), QStringLiteral("1970-03-09"));
+    patient_.insert(DicomTag(0x0010, 0x1010), QStringLiteral("56"));
+    patient_.insert(DicomTag(0x0010, 0x1040), QStringLiteral("Hauptstraße 1 Köln"));
+}
+
+void TestDicomStore::init()
+{
+    store_ = std::make_unique<QTemporaryDir>(media_.filePath("store-XXXXXX"));
+    QVERIFY(store_->isValid());
+    endpoint_ = PacsEndpoint();
+    endpoint_.host = QStringLiteral("127.0.0.1");
+    endpoint_.aet = QStringLiteral("PACS");
+    endpoint_.ourae = QStringLiteral("ORVEX");
+    peerLog_.clear();
+}
+
+void TestDicomStore::cleanup()
+{
+    peer_.stop();
+    // Whatever happened, no temporary file is left.
+    QVERIFY2(tempEntries().isEmpty(), qPrintable(tempEntries().join(' ')));
+}
+
+bool TestDicomStore::startStorescp(const QStringList &extraArgs)
+{
+    endpoint_.port = freePort();
+    QStringList args{"-v", "-aet", "PACS", "-od", store_->path()};
+    args << extraArgs << QString::number(endpoint_.port);
+    return peer_.start(QStringLiteral("storescp"), args, endpoint_.port);
+}
+
+QStringList TestDicomStore::received() const
+{
+    QStringList files;
+    for (const QString &name : QDir(store_->path()).entryList(QDir::Files, QDir::Name))
+        files << store_->filePath(name);
+    return files;
+}
+
+QStringList TestDicomStore::tempEntries() const
+{
+    return QDir(temp_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+int TestDicomStore::count(const QString &text) const
+{
+    return peerLog_.count(text);
+}
+
+static QString studyDate(const QString &file)
+{
+    const QFileInfo info(file);
+    const QDateTime t = info.birthTime().isValid() ? info.birthTime() : info.lastModified();
+    return t.toString("yyyyMMdd");
+}
+
+static QString studyTime(const QString &file)
+{
+    const QFileInfo info(file);
+    const QDateTime t = info.birthTime().isValid() ? info.birthTime() : info.lastModified();
+    return t.toString("hhmmss.zzz");
+}
+
+static void checkPatient(const QString &file)
+{
+    QCOMPARE(dumpValue(file, "0008,0005"), QStringLiteral("ISO_IR 192"));
+    QCOMPARE(dumpValue(file, "0010,0010"), QStringLiteral("Zoë Ångström"));
+    QCOMPARE(dumpValue(file, "0010,0020"), QStringLiteral("P-1"));
+    QCOMPARE(dumpValue(file, "0010,0030"), QStringLiteral("19700309"));
+    QCOMPARE(dumpValue(file, "0010,0040"), QStringLiteral("F"));
+    QCOMPARE(dumpValue(file, "0010,1010"), QStringLiteral("056Y"));
+    QCOMPARE(dumpValue(file, "0010,1040"), QStringLiteral("Hauptstraße 1 Köln"));
+    QStringList warnings;
+    const QStringList errors = dciodvfyErrors(file, &warnings);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    for (const QString &w : warnings)
+        qInfo().noquote() << "dciodvfy" << QFileInfo(file).fileName().left(2) << w;
+}
+
+void TestDicomStore::twoPhotosInOneAssociation()
+{
+    QVERIFY(startStorescp());
+    QVERIFY2(ZDicom::storeImages(endpoint_, {photo_, png_}, patient_),
+             qPrintable(ZDicom::lastError()));
+    peer_.stop();
+    peerLog_ = peer_.output();
+    QCOMPARE(count("Association Acknowledged"), 1);
+    const QStringList files = received();
+    QCOMPARE(files.size(), 2);
+    QStringList dates;
+    QStringList times;
+    for (const QString &file : files) {
+        QCOMPARE(dumpValue(file, "0008,0016"), QStringLiteral("1.2.840.10008.5.1.4.1.1.77.1.4"));
+        checkPatient(file);
+        dates << dumpValue(file, "0008,0020");
+        times << dumpValue(file, "0008,0030");
+    }
+    // StudyDate and StudyTime come from the files' creation, not the sending.
+    dates.sort();
+    times.sort();
+    QStringList expectedDates{studyDate(photo_), studyDate(png_)};
+    QStringList expectedTimes{studyTime(photo_), studyTime(png_)};
+    expectedDates.sort();
+    expectedTimes.sort();
+    QCOMPARE(dates, expectedDates);
+    QCOMPARE(times, expectedTimes);
+}
+
+void TestDicomStore::unreadablePhotoLeftOut()
+{
+    const QString broken = media_.filePath("broken.png");
+    QFile file(broken);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("no picture");
+    file.close();
+    QVERIFY(startStorescp());
+    QVERIFY(ZDicom::storeImages(endpoint_, {broken, photo_}, patient_));
+    peer_.stop();
+    QCOMPARE(received().size(), 1);
+}
+
+void TestDicomStore::videoInItsOwnAssociation()
+{
+    QVERIFY(startStorescp({"+xa"}));
+    QVERIFY2(ZDicom::storeVideo(endpoint_, video_, patient_), qPrintable(ZDicom::lastError()));
+    peer_.stop();
+    QCOMPARE(peer_.output().count("Association Acknowledged"), 1);
+    const QStringList files = received();
+    QCOMPARE(files.size(), 1);
+    const QString file = files.first();
+    QCOMPARE(dumpValue(file, "0008,0016"), QStringLiteral("1.2.840.10008.5.1.4.1.1.77.1.1.1"));
+    QCOMPARE(dumpValue(file, "0002,0010"), QStringLiteral("1.2.840.10008.1.2.4.102"));
+    QCOMPARE(dumpValue(file, "0008,0020"), studyDate(video_));
+    QCOMPARE(dumpValue(file, "0008,0030"), studyTime(video_));
+    QCOMPARE(dumpValue(file, "0028,0008"), QStringLiteral("60"));
+    checkPatient(file);
+    const qint64 size = QFileInfo(video_).size();
+    QVERIFY(dcmdump(file).contains(QRegularExpression(
+        QStringLiteral("\\(fffe,e000\\) pi [^\\n]*# +%1,").arg(size + (size & 1)))));
+}
+
+void TestDicomStore::twoVideosFirstFails()
+{
+    QVERIFY(startStorescp({"+xa"}));
+    const QString missing = media_.filePath("gone.mp4");
+    QVERIFY(!ZDicom::storeVideos(endpoint_, {missing, video_}, patient_));
+    peer_.stop();
+    QCOMPARE(received().size(), 1);
+    QCOMPARE(peer_.output().count("Association Acknowledged"), 1);
+}
+
+void TestDicomStore::warningStatusCountsAsStored()
+{
+    endpoint_.port = freePort();
+    endpoint_.aet = QStringLiteral("WARNSCP");
+    QVERIFY(peer_.start(testBinDir() + "/warningstorescp",
+                        {QString::number(endpoint_.port), store_->path()}, endpoint_.port));
+    LogCapture capture;
+    QVERIFY2(ZDicom::storeImage(endpoint_, photo_, patient_), qPrintable(ZDicom::lastError()));
+    QVERIFY(capture.contains("Send one click succ (2/2)"));
+    peer_.stop();
+    QCOMPARE(received().size(), 1);
+    QCOMPARE(dumpValue(received().first(), "0010,0010"), QStringLiteral("Zoë Ångström"));
+}
+
+void TestDicomStore::sopClassNotAcceptedReleases()
+{
+    // A peer that takes CT images only.
+    const QString config = media_.filePath("ctonly.cfg");
+    QFile file(config);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[[TransferSyntaxes]]\n[Uncompressed]\nTransferSyntax1 = LocalEndianExplicit\n"
+               "TransferSyntax2 = LittleEndianImplicit\n"
+               "[[PresentationContexts]]\n[CTOnly]\n"
+               "PresentationContext1 = VerificationSOPClass\\Uncompressed\n"
+               "PresentationContext2 = CTImageStorage\\Uncompressed\n"
+               "[[Profiles]]\n[CTOnly]\nPresentationContexts = CTOnly\n");
+    file.close();
+    QVERIFY(startStorescp({"-xf", config, "CTOnly"}));
+    LogCapture capture;
+    QVERIFY(!ZDicom::storeImage(endpoint_, photo_, patient_));
+    QVERIFY(capture.contains("Send one click fail (2/2): store dcm failed"));
+    QVERIFY(!ZDicom::lastError().isEmpty());
+    QVERIFY(!ZDicom::lastError().contains('\n'));
+    peer_.stop();
+    peerLog_ = peer_.output();
+    QVERIFY2(count("Association Release") == 1 && count("Abort") == 0, qPrintable(peerLog_));
+    QVERIFY(received().isEmpty());
+}
+
+void TestDicomStore::emptyBatchFails()
+{
+    QVERIFY(!ZDicom::storeFiles(endpoint_, {}, patient_, {}));
+    QCOMPARE(ZDicom::lastError(), QStringLiteral("dcm file does not exist"));
+    QVERIFY(!ZDicom::storeImages(endpoint_, {media_.filePath("none.jpg")}, patient_));
+    QCOMPARE(ZDicom::lastError(), QStringLiteral("dcm file does not exist"));
+}
+
+void TestDicomStore::echoSucceeds()
+{
+    QVERIFY(startStorescp());
+    QVERIFY2(ZDicom::echo(endpoint_), qPrintable(ZDicom::lastError()));
+}
+
+void TestDicomStore::echoClosedPortFails()
+{
+    endpoint_.port = freePort();
+    QVERIFY(!ZDicom::echo(endpoint_));
+    const QString error = ZDicom::lastError();
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!error.contains('\n'));
+    qInfo().noquote() << "echo to a closed port:" << error;
+}
+
+ORVEX_TEST_GUILESS_MAIN(TestDicomStore)
+#include "tst_dicomstore.moc"
