@@ -169,7 +169,7 @@ int CaptureBackend::openInput(AVFormatContext **ps, const char *url, AVDictionar
     const bool video = target.startsWith(QLatin1String("video="));
     const bool audio = target.startsWith(QLatin1String("audio="));
     const QString name = target.mid(6);
-    AVFormatContext *logContext = ps ? *ps : nullptr;
+    AVFormatContext *logContext = nullptr; // printed without a context prefix
 
     if (options && optionIsTrue(*options, "list_devices")) {
         av_dict_set(options, "list_devices", nullptr, 0);

@@ -91,10 +91,11 @@ QByteArray SimulatedDevices::cameraGraph(const Camera &camera, const char *pixel
         // visibly run.
         const int fontSize = qMax(12, camera.height / 16);
         graph += QStringLiteral(",drawtext=font=Sans:fontsize=%1:fontcolor=white:box=1:"
-                                "boxcolor=black@0.6:boxborderw=%2:x=%2:y=%2:"
+                                "boxcolor=black@0.6:boxborderw=%2:x=%2:y=h-th-%3:"
                                 "text='Simulated Endoscope  %{localtime\\:%X}  %{pts\\:hms}'")
                      .arg(fontSize)
                      .arg(fontSize / 3)
+                     .arg(2 * (fontSize / 3))
                      .toLatin1();
     }
     graph += ",realtime,format=";
