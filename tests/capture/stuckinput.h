@@ -13,8 +13,9 @@ extern "C" {
 #include <cstring>
 
 // A capture input whose reads deliver a plain raw stream until block() is
-// called and then stay inside FFmpeg, as a camera driver that hangs does.
-// One opening at a time.
+// called and then stay inside FFmpeg, as a driver that hangs does, or until
+// end() is called and then fail, as an unplugged device does. One opening at
+// a time.
 class StuckInput : public InputFormat
 {
 public:
@@ -22,6 +23,7 @@ public:
     StuckInput(const char *demuxer, const char *options) : demuxer_(demuxer), options_(options) {}
 
     void block() { block_ = true; }
+    void end() { end_ = true; }
     bool isBlocked() const { return blocked_; }
 
     int openInput(AVFormatContext **ps, const char *, AVDictionary **) const override
@@ -60,6 +62,8 @@ private:
     static int read(void *opaque, uint8_t *buffer, int size)
     {
         auto *self = static_cast<StuckInput *>(opaque);
+        if (self->end_)
+            return AVERROR_EOF;
         if (!self->block_) {
             std::memset(buffer, 0x80, size_t(size));
             QThread::usleep(200);
@@ -83,5 +87,6 @@ private:
     const char *options_;
     mutable AVIOContext *io_ = nullptr;
     std::atomic<bool> block_{false};
+    std::atomic<bool> end_{false};
     std::atomic<bool> blocked_{false};
 };
