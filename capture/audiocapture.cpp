@@ -1,0 +1,203 @@
+#include "capture/audiocapture.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+namespace {
+constexpr int openAttempts = 10;
+constexpr int attemptPauseMs = 20;
+constexpr int toleratedReadErrors = 300;
+constexpr int readErrorPauseMs = 3;
+constexpr int packetPauseMs = 10;
+constexpr int closeTimeoutMs = 3000;
+constexpr int closePollMs = 5;
+} // namespace
+
+AudioCapture::AudioCapture()
+{
+    FrameHandOver::registerType();
+}
+
+AudioCapture::~AudioCapture()
+{
+    close();
+    qDebug().noquote() << "deconstruct AudioCapture";
+}
+
+bool AudioCapture::open(const QString &name)
+{
+    // 1.
+    if (opened_ || name.isEmpty())
+        return false;
+
+    // 2.
+    InputContext input;
+    if (!input.allocate()) {
+        qDebug().noquote() << "failed: avformat_alloc_context";
+        return false;
+    }
+    input->flags |= AVFMT_FLAG_NONBLOCK;
+
+    // 3.
+    char url[512];
+    std::snprintf(url, sizeof url, "audio=%s", name.toUtf8().constData());
+    const InputFormat *format = InputFormat::find("dshow");
+    if (!format) {
+        qDebug().noquote() << "failed: av_find_input_format";
+        return false;
+    }
+    input.setFormat(format);
+
+    // 4.
+    qDebug().noquote() << "opening microphone(grabber), url:" << url;
+
+    // 5. On this thread; a failed attempt frees the context, so the later
+    // ones start without one.
+    int result = -1;
+    for (int attempt = 0; attempt < openAttempts; ++attempt) {
+        result = format->openInput(input.slot(), url, nullptr);
+        QThread::msleep(attemptPauseMs);
+        if (result >= 0)
+            break;
+    }
+    if (result < 0) {
+        qDebug().noquote() << "failed: avformat_open_input," << ffmpeg::errorText(result);
+        return false;
+    }
+
+    // 6.
+    qDebug().noquote() << "microphone opened successfully";
+
+    // 7.
+    int code = avformat_find_stream_info(input.get(), nullptr);
+    if (code < 0) {
+        qDebug().noquote() << "failed: avformat_find_stream_info," << ffmpeg::errorText(code);
+        return false;
+    }
+
+    // 8.
+    int streamIndex = -1;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        if (input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            streamIndex = int(i);
+            break;
+        }
+    }
+    if (streamIndex < 0) {
+        qDebug().noquote() << "failed: no codec_type stream of AVMEDIA_TYPE_AUDIO found";
+        return false;
+    }
+
+    // 9.
+    const AVCodecParameters *parameters = input->streams[streamIndex]->codecpar;
+    const AVCodec *codec = avcodec_find_decoder(parameters->codec_id);
+    if (const AVCodecDescriptor *descriptor = avcodec_descriptor_get(parameters->codec_id))
+        qDebug().noquote() << "microphone's codec :" << descriptor->name << "-----"
+                           << descriptor->long_name;
+    if (!codec) {
+        qDebug().noquote() << "failed: avcodec_find_decodec";
+        return false;
+    }
+    ffmpeg::CodecContextPtr decoder(avcodec_alloc_context3(codec));
+    if (!decoder) {
+        qDebug().noquote() << "failed: avcodec_alloc_context3";
+        return false;
+    }
+    code = avcodec_parameters_to_context(decoder.get(), parameters);
+    if (code < 0) {
+        qDebug().noquote() << "failed: avcodec_parameters_to_context," << ffmpeg::errorText(code);
+        return false;
+    }
+    code = avcodec_open2(decoder.get(), codec, nullptr);
+    if (code < 0) {
+        qDebug().noquote() << "failed: avcodec_open2," << ffmpeg::errorText(code);
+        return false;
+    }
+    ffmpeg::PacketPtr packet(av_packet_alloc());
+    if (!packet)
+        return false;
+
+    // 10.
+    decoder_ = std::move(decoder);
+    streamIndex_ = streamIndex;
+    input_.setFormat(format);
+    std::swap(*input_.slot(), *input.slot());
+    packet_ = std::move(packet);
+    opened_ = true;
+    start(QThread::HighestPriority);
+    return true;
+}
+
+void AudioCapture::run()
+{
+    // 1.
+    setPriority(QThread::HighestPriority);
+    if (!opened_)
+        return;
+    // 2.
+    int errors = 0;
+    while (opened_) {
+        AVPacket *packet = packet_.get();
+        if (av_read_frame(input_.get(), packet) < 0) {
+            QThread::msleep(readErrorPauseMs);
+            av_packet_unref(packet);
+            if (++errors > toleratedReadErrors) {
+                emit sig_error();
+                qDebug().noquote() << "grab frame error(audio)!!!!";
+                errors = 0;
+            }
+            continue;
+        }
+        errors = 0;
+        if (packet->stream_index != streamIndex_) {
+            qDebug().noquote() << "Got packet, but not valid stream id!";
+            av_packet_unref(packet);
+            continue;
+        }
+        ffmpeg::FramePtr frame(av_frame_alloc());
+        if (frame) {
+            avcodec_send_packet(decoder_.get(), packet);
+            if (avcodec_receive_frame(decoder_.get(), frame.get()) < 0) {
+                qDebug().noquote() << "decode packet failed";
+                frame.reset();
+            }
+        }
+        av_packet_unref(packet);
+        if (frame) {
+            // The hand-over: a receiver may take the frame by nulling the pointer.
+            AVFrame *handed = frame.release();
+            emit newFrame(&handed);
+            frame.reset(handed);
+        }
+        QThread::msleep(packetPauseMs);
+    }
+}
+
+void AudioCapture::close()
+{
+    // 1.
+    if (!opened_)
+        return;
+    // 2.
+    opened_ = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!isFinished() && isRunning()) {
+        if (clock.elapsed() >= closeTimeoutMs) {
+            terminate();
+            wait();
+            qDebug().noquote() << "terminated grabber";
+            break;
+        }
+        QThread::msleep(closePollMs);
+    }
+    wait();
+    // 3.
+    decoder_.reset();
+    input_.reset();
+    packet_.reset();
+    streamIndex_ = -1;
+    qDebug().noquote() << "micphone closed.";
+}

@@ -1,0 +1,182 @@
+#include "capture/backend/simmjpegsource.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/mem.h>
+}
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+
+namespace {
+constexpr int ioBufferSize = 64 * 1024;
+// JPEG quality scale of the encoder (2 best .. 31 worst); 5 looks like a
+// good camera.
+constexpr int jpegQuality = 5;
+
+QMutex &sourcesLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+// The contexts opened by SimMjpegSource::open, so closeInput recognises them.
+QSet<AVFormatContext *> &openedContexts()
+{
+    static QSet<AVFormatContext *> contexts;
+    return contexts;
+}
+} // namespace
+
+SimMjpegSource::~SimMjpegSource()
+{
+    if (io_) {
+        av_freep(&io_->buffer);
+        avio_context_free(&io_);
+    }
+}
+
+int SimMjpegSource::open(AVFormatContext **ps, const SimulatedDevices::Camera &camera,
+                         AVDictionary **options)
+{
+    std::unique_ptr<SimMjpegSource> source(new SimMjpegSource);
+    int result = source->start(camera);
+    const AVInputFormat *demuxer = av_find_input_format("mjpeg");
+    if (result >= 0 && !demuxer)
+        result = AVERROR_DEMUXER_NOT_FOUND;
+    if (result >= 0 && !*ps && !(*ps = avformat_alloc_context()))
+        result = AVERROR(ENOMEM);
+    if (result < 0) {
+        avformat_close_input(ps);
+        return result;
+    }
+
+    (*ps)->pb = source->io_;
+    (*ps)->flags |= AVFMT_FLAG_CUSTOM_IO;
+    AVDictionary *ownOptions = nullptr;
+    if (!options)
+        options = &ownOptions;
+    av_dict_set_int(options, "framerate", camera.fps, 0);
+    result = avformat_open_input(ps, "", demuxer, options);
+    av_dict_free(&ownOptions);
+    if (result < 0)
+        return result; // FFmpeg freed the context; the source goes with this scope
+
+    (*ps)->opaque = source.release();
+    QMutexLocker locker(&sourcesLock());
+    openedContexts().insert(*ps);
+    return result;
+}
+
+bool SimMjpegSource::closeInput(AVFormatContext **ps)
+{
+    if (!*ps)
+        return false;
+    {
+        QMutexLocker locker(&sourcesLock());
+        if (!openedContexts().remove(*ps))
+            return false;
+    }
+    std::unique_ptr<SimMjpegSource> source(static_cast<SimMjpegSource *>((*ps)->opaque));
+    (*ps)->opaque = nullptr;
+    avformat_close_input(ps); // leaves the custom I/O context to the source
+    return true;
+}
+
+int SimMjpegSource::start(const SimulatedDevices::Camera &camera)
+{
+    const AVInputFormat *lavfi = av_find_input_format("lavfi");
+    const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+    if (!lavfi || !codec)
+        return AVERROR_DEMUXER_NOT_FOUND;
+
+    AVFormatContext *source = nullptr;
+    int result = avformat_open_input(
+        &source, SimulatedDevices::cameraGraph(camera, "yuvj420p", true).constData(), lavfi,
+        nullptr);
+    if (result < 0) {
+        result = avformat_open_input(
+            &source, SimulatedDevices::cameraGraph(camera, "yuvj420p", false).constData(),
+            lavfi, nullptr);
+    }
+    if (result < 0)
+        return result;
+    source_.reset(source);
+    if (source->nb_streams < 1 || source->streams[0]->codecpar->codec_id != AV_CODEC_ID_RAWVIDEO)
+        return AVERROR_STREAM_NOT_FOUND;
+
+    encoder_.reset(avcodec_alloc_context3(codec));
+    frame_.reset(av_frame_alloc());
+    raw_.reset(av_packet_alloc());
+    jpeg_.reset(av_packet_alloc());
+    if (!encoder_ || !frame_ || !raw_ || !jpeg_)
+        return AVERROR(ENOMEM);
+    encoder_->width = camera.width;
+    encoder_->height = camera.height;
+    encoder_->pix_fmt = AV_PIX_FMT_YUVJ420P;
+    encoder_->time_base = AVRational{1, camera.fps};
+    encoder_->flags |= AV_CODEC_FLAG_QSCALE;
+    encoder_->global_quality = FF_QP2LAMBDA * jpegQuality;
+    result = avcodec_open2(encoder_.get(), codec, nullptr);
+    if (result < 0)
+        return result;
+
+    frame_->format = AV_PIX_FMT_YUVJ420P;
+    frame_->width = camera.width;
+    frame_->height = camera.height;
+
+    auto *buffer = static_cast<uint8_t *>(av_malloc(ioBufferSize));
+    if (!buffer)
+        return AVERROR(ENOMEM);
+    io_ = avio_alloc_context(buffer, ioBufferSize, 0, this, &SimMjpegSource::readPacket, nullptr,
+                             nullptr);
+    if (!io_) {
+        av_free(buffer);
+        return AVERROR(ENOMEM);
+    }
+    return 0;
+}
+
+int SimMjpegSource::readPacket(void *opaque, uint8_t *buffer, int size)
+{
+    return static_cast<SimMjpegSource *>(opaque)->read(buffer, size);
+}
+
+int SimMjpegSource::read(uint8_t *buffer, int size)
+{
+    while (offset_ >= jpeg_->size) {
+        if (status_ < 0)
+            return status_;
+        status_ = nextPicture();
+    }
+    const int count = qMin(size, jpeg_->size - offset_);
+    memcpy(buffer, jpeg_->data + offset_, size_t(count));
+    offset_ += count;
+    return count;
+}
+
+int SimMjpegSource::nextPicture()
+{
+    av_packet_unref(jpeg_.get());
+    offset_ = 0;
+    // The lavfi source is paced in real time: this waits for the picture's
+    // moment. At its end (the stop knob) the stream ends, and every further
+    // read of the capture fails.
+    int result = av_read_frame(source_.get(), raw_.get());
+    if (result < 0)
+        return result == AVERROR(EAGAIN) ? 0 : AVERROR_EOF;
+    result = av_image_fill_arrays(frame_->data, frame_->linesize, raw_->data,
+                                  AV_PIX_FMT_YUVJ420P, frame_->width, frame_->height, 1);
+    if (result >= 0 && raw_->size >= result) {
+        frame_->pts = raw_->pts;
+        result = avcodec_send_frame(encoder_.get(), frame_.get());
+        if (result >= 0)
+            result = avcodec_receive_packet(encoder_.get(), jpeg_.get());
+    } else if (result >= 0) {
+        result = AVERROR_INVALIDDATA;
+    }
+    av_packet_unref(raw_.get());
+    // A picture that could not be encoded is skipped.
+    return result == AVERROR_EOF ? AVERROR_EOF : 0;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <QString>
+#include <QStringList>
+
+// The simulated endoscope and microphone: FFmpeg "lavfi" sources paced in
+// real time, so Orvex runs, and every test runs, without hardware. They are
+// listed only with the command-line option "-simulate" (any letter case) or
+// ORVEX_SIMULATE=1. The test knobs are read each time a device is opened:
+//   ORVEX_SIMULATE_SIZE=WxH        picture size (1920x1080)
+//   ORVEX_SIMULATE_FPS=N           frame rate (30)
+//   ORVEX_SIMULATE_STOP_AFTER=S    reads fail after S seconds, as if unplugged
+//   ORVEX_SIMULATE_MJPEG=1         the camera delivers MJPEG packets
+//   ORVEX_SIMULATE_MIC_FAIL=1      the microphone cannot be opened
+class SimulatedDevices
+{
+public:
+    static const char *const cameraName;    // "Simulated Endoscope"
+    static const char *const cameraAltName; // "sim#vid_4e45&pid_5501#camera"
+    static const char *const microphoneName;
+    static const char *const microphoneAltName;
+
+    struct Camera
+    {
+        int width = 1920;
+        int height = 1080;
+        int fps = 30;
+        double stopAfter = 0; // seconds; 0 runs for ever
+        bool mjpeg = false;
+    };
+
+    static bool enabled();
+    // The knobs as they are set now.
+    static Camera camera();
+
+    // The camera's capture modes in the listing's line format.
+    static QStringList cameraModeLines();
+
+    // The lavfi graph of the camera picture in pixelFormat; withText adds the
+    // running clock (needs FFmpeg's drawtext filter and a font).
+    static QByteArray cameraGraph(const Camera &camera, const char *pixelFormat, bool withText);
+
+    // Open the devices into *ps (caller-allocated or null), with the
+    // avformat_open_input contract.
+    static int openCamera(AVFormatContext **ps, AVDictionary **options);
+    static int openMicrophone(AVFormatContext **ps, AVDictionary **options);
+};

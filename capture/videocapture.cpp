@@ -1,0 +1,281 @@
+#include "capture/videocapture.h"
+
+#include "capture/avformatopeninput.h"
+#include "capture/devicestore.h"
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QMap>
+
+#include <cstdio>
+
+namespace {
+constexpr int defaultFrameRate = 30;
+constexpr int queryPauseMs = 500;
+constexpr int probeSize = 10240000;
+constexpr int toleratedReadErrors = 300;
+constexpr int readErrorPauseMs = 3;
+constexpr int packetPauseMs = 10;
+constexpr int closeTimeoutMs = 3000;
+constexpr int closePollMs = 5;
+
+// The grab thread is ended after 3 s; shared with the microphone.
+} // namespace
+
+VideoCapture::VideoCapture()
+{
+    FrameHandOver::registerType();
+}
+
+VideoCapture::~VideoCapture()
+{
+    if (opened_)
+        close();
+    qDebug().noquote() << "deconstruct VideoCapture";
+}
+
+bool VideoCapture::open(const QString &name)
+{
+    // 1.
+    if (opened_ || name.isEmpty())
+        return false;
+
+    // 2.
+    InputContext input;
+    if (!input.allocate()) {
+        qDebug().noquote() << "failed: avformat_alloc_context";
+        return false;
+    }
+    input->flags |= AVFMT_FLAG_NONBLOCK;
+    frameRate_ = defaultFrameRate;
+
+    // 3. The capture modes; then give the device time to be released.
+    QMap<QString, int> modes;
+    DeviceStore::queryVideoOptions(name, modes);
+    QThread::msleep(queryPauseMs);
+
+    // 4.
+    char url[512];
+    std::snprintf(url, sizeof url, "video=%s", name.toUtf8().constData());
+    const InputFormat *format = InputFormat::find("dshow");
+    input.setFormat(format);
+
+    // 5.
+    if (modes.contains(QStringLiteral("mjpeg"))) {
+        input->video_codec_id = AV_CODEC_ID_MJPEG;
+        qDebug().noquote() << "support MJPEG," << name;
+    }
+    if (modes.contains(QStringLiteral("fps")))
+        frameRate_ = modes.value(QStringLiteral("fps"));
+
+    // 6.
+    ffmpeg::Dictionary options;
+    options.set("framerate", int64_t(frameRate_));
+    options.set("probesize", int64_t(probeSize));
+    options.set("scan_all_pmts", int64_t(1));
+
+    // 7.
+    if (!format) {
+        qDebug().noquote() << "failed: av_find_input_format";
+        return false;
+    }
+
+    // 8. The blocking opening runs on a worker thread.
+    qDebug().noquote() << "opening camera(grabber), url:" << url;
+    const int result =
+        AVFormatOpenInput::openInputAsync(input.slot(), url, format, options.slot());
+
+    // 9.
+    if (result < 0) {
+        qDebug().noquote() << "failed: avformat_open_input," << ffmpeg::errorText(result);
+        return false;
+    }
+
+    // 10.
+    qDebug().noquote() << "camera opened successfully";
+    options.reset();
+
+    // 11.
+    int code = avformat_find_stream_info(input.get(), nullptr);
+    if (code < 0) {
+        qDebug().noquote() << "failed: avformat_find_stream_info," << ffmpeg::errorText(code);
+        return false;
+    }
+
+    // 12.
+    int streamIndex = -1;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        if (input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            streamIndex = int(i);
+            break;
+        }
+    }
+    if (streamIndex < 0) {
+        qDebug().noquote() << "failed: no codec_type stream of AVMEDIA_TYPE_VIDEO found";
+        return false;
+    }
+
+    // 13.
+    const AVCodecParameters *parameters = input->streams[streamIndex]->codecpar;
+    const AVCodec *codec = avcodec_find_decoder(parameters->codec_id);
+    if (const AVCodecDescriptor *descriptor = avcodec_descriptor_get(parameters->codec_id))
+        qDebug().noquote() << "camera's codec :" << descriptor->name << "-----"
+                           << descriptor->long_name;
+    if (!codec) {
+        qDebug().noquote() << "failed: avcodec_find_decodec";
+        return false;
+    }
+    ffmpeg::CodecContextPtr decoder(avcodec_alloc_context3(codec));
+    if (!decoder) {
+        qDebug().noquote() << "failed: avcodec_alloc_context3";
+        return false;
+    }
+    code = avcodec_parameters_to_context(decoder.get(), parameters);
+    if (code < 0) {
+        qDebug().noquote() << "failed: avcodec_parameters_to_context," << ffmpeg::errorText(code);
+        return false;
+    }
+    code = avcodec_open2(decoder.get(), codec, nullptr);
+    if (code < 0) {
+        qDebug().noquote() << "failed: avcodec_open2," << ffmpeg::errorText(code);
+        return false;
+    }
+
+    // 14. One converter for the whole opening.
+    ffmpeg::SwsPtr converter(sws_getContext(decoder->width, decoder->height, decoder->pix_fmt,
+                                            decoder->width, decoder->height, AV_PIX_FMT_YUV420P,
+                                            SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
+    ffmpeg::PacketPtr packet(av_packet_alloc());
+    if (!converter || !packet) {
+        qDebug().noquote() << "failed: sws_getContext";
+        return false;
+    }
+
+    // 15.
+    width_ = decoder->width;
+    height_ = decoder->height;
+    sourceFormat_ = decoder->pix_fmt;
+    decoder_ = std::move(decoder);
+    streamIndex_ = streamIndex;
+    input_.setFormat(format);
+    std::swap(*input_.slot(), *input.slot());
+    converter_ = std::move(converter);
+    packet_ = std::move(packet);
+    opened_ = true;
+    stopped_ = false;
+    start(QThread::HighestPriority);
+    return true;
+}
+
+void VideoCapture::run()
+{
+    // 1.
+    setPriority(QThread::HighestPriority);
+    int errors = 0;
+    // 2.
+    while (opened_) {
+        AVPacket *packet = packet_.get();
+        const int result = av_read_frame(input_.get(), packet);
+        if (result < 0) {
+            QThread::msleep(readErrorPauseMs);
+            av_packet_unref(packet);
+            if (++errors > toleratedReadErrors) {
+                stopped_ = true;
+                emit sig_error();
+                qDebug().noquote() << "grab frame error!!!!";
+                break;
+            }
+            continue;
+        }
+        errors = 0;
+        if (packet->stream_index != streamIndex_) {
+            qDebug().noquote() << "Got packet, but not valid stream id!";
+            av_packet_unref(packet);
+            continue;
+        }
+        ffmpeg::FramePtr frame = decode(packet);
+        av_packet_unref(packet);
+        if (frame) {
+            // The hand-over: a receiver may take the frame by nulling the pointer.
+            AVFrame *handed = frame.release();
+            emit newFrame(&handed);
+            frame.reset(handed);
+        }
+        QThread::msleep(packetPauseMs);
+    }
+}
+
+ffmpeg::FramePtr VideoCapture::decode(AVPacket *packet)
+{
+    // 1.
+    ffmpeg::FramePtr decoded(av_frame_alloc());
+    if (!decoded)
+        return nullptr;
+    // 2.
+    avcodec_send_packet(decoder_.get(), packet);
+    if (avcodec_receive_frame(decoder_.get(), decoded.get()) < 0) {
+        qDebug().noquote() << "decode packet failed";
+        return nullptr;
+    }
+    // 3.
+    ffmpeg::FramePtr output(av_frame_alloc());
+    if (!output) {
+        qDebug().noquote() << "av_frame_alloc failed";
+        return nullptr;
+    }
+    output->format = AV_PIX_FMT_YUV420P;
+    output->width = width_;
+    output->height = height_;
+    av_frame_copy_props(output.get(), decoded.get());
+    if (av_frame_get_buffer(output.get(), 0) < 0) {
+        qDebug().noquote() << "av_frame_get_buffer failed";
+        return nullptr;
+    }
+    // 4. The converter was made for the size and format of the opening; a
+    // picture in another one (the camera changed its mode) cannot go
+    // through it and is dropped.
+    if (decoded->width != width_ || decoded->height != height_
+        || decoded->format != sourceFormat_
+        || sws_scale(converter_.get(), decoded->data, decoded->linesize, 0, decoded->height,
+                     output->data, output->linesize)
+               <= 0) {
+        qDebug().noquote() << "sws_scale failed";
+        return nullptr;
+    }
+    // 5.
+    return output;
+}
+
+void VideoCapture::close()
+{
+    // 1.
+    if (!opened_)
+        return;
+    opened_ = false;
+    // 2. The grab loop ends after its current step; a read stuck inside
+    // FFmpeg is cut off after 3 seconds.
+    QElapsedTimer clock;
+    clock.start();
+    while (!isFinished() && isRunning()) {
+        if (clock.elapsed() >= closeTimeoutMs) {
+            terminate();
+            wait();
+            qDebug().noquote() << "terminated grabber";
+            break;
+        }
+        QThread::msleep(closePollMs);
+    }
+    wait();
+    // 3.
+    decoder_.reset();
+    input_.reset();
+    converter_.reset();
+    packet_.reset();
+    width_ = -1;
+    height_ = -1;
+    streamIndex_ = -1;
+}
