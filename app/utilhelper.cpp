@@ -1,6 +1,7 @@
 #include "app/utilhelper.h"
 
 #include "app/settings.h"
+#include "recording/avrecorder.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -43,6 +44,28 @@ UtilHelper::UtilHelper(QObject *parent) : QObject(parent)
         settings.setValue(keyPath, fallback);
     }
     nameLastFirst_ = settings.value(QStringLiteral("NameLastFirst"), QStringLiteral("0")).toInt() > 0;
+    recorder_ = new AVRecorder(this);
+}
+
+int UtilHelper::openCamera(const QString &device)
+{
+    if (!device.isEmpty() && device == currentCamera_) {
+        emit cameraConnected(true);
+        return 0;
+    }
+    currentCamera_ = device;
+    QString name = device;
+    name.replace(QLatin1Char(':'), QLatin1Char('_'));
+    const int result = recorder_->open(name);
+    emit cameraConnected(result == 0);
+    return result;
+}
+
+void UtilHelper::closeCamera()
+{
+    recorder_->close();
+    currentCamera_.clear();
+    emit cameraConnected(false);
 }
 
 void UtilHelper::setPatientName(const QString &name)

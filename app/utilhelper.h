@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+class AVRecorder;
+
 // A camera operation, carried by value in UtilHelper::operateCamera.
 enum CAM_OPERATION {
     CAM_SNAPSHOT = 0,
@@ -27,6 +29,16 @@ public:
     // application object.
     static UtilHelper *instance();
 
+    // The one recorder of the process, a child of the hub.
+    AVRecorder *recorder() const { return recorder_; }
+
+    // Opens the camera (device identifier) through the recorder: 0 success,
+    // -1 empty name, -2 a camera is already open, -3 converter failure, -4
+    // the camera did not open. The same identifier as the current camera
+    // reports success without touching the device. Emits cameraConnected.
+    int openCamera(const QString &device);
+    // Closes the camera and emits cameraConnected(false).
+    void closeCamera();
     QString currentCamera() const { return currentCamera_; }
 
     // Stores the name with every space replaced by "-".
@@ -58,12 +70,11 @@ signals:
     void retranslate();
     void nameformat_changed();
 
-protected:
+private:
     explicit UtilHelper(QObject *parent);
 
+    AVRecorder *recorder_ = nullptr;
     QString currentCamera_;
-
-private:
     QString patientName_;
     QString patientId_;
     bool nameLastFirst_ = false;

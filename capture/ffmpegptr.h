@@ -8,7 +8,10 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/fifo.h>
 #include <libavutil/frame.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
@@ -41,11 +44,43 @@ struct FormatContextDeleter
     void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
 };
 
+struct SwrDeleter
+{
+    void operator()(SwrContext *context) const { swr_free(&context); }
+};
+struct AudioFifoDeleter
+{
+    void operator()(AVAudioFifo *fifo) const { av_audio_fifo_free(fifo); }
+};
+struct FifoDeleter
+{
+    void operator()(AVFifo *fifo) const { av_fifo_freep2(&fifo); }
+};
+struct BufferDeleter
+{
+    void operator()(uint8_t *buffer) const { av_free(buffer); }
+};
+// An output context: closes its file (when it opened one) and frees the context.
+struct OutputContextDeleter
+{
+    void operator()(AVFormatContext *context) const
+    {
+        if (context->oformat && !(context->oformat->flags & AVFMT_NOFILE))
+            avio_closep(&context->pb);
+        avformat_free_context(context);
+    }
+};
+
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
 using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
 using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextDeleter>;
+using SwrPtr = std::unique_ptr<SwrContext, SwrDeleter>;
+using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
+using FifoPtr = std::unique_ptr<AVFifo, FifoDeleter>;
+using BufferPtr = std::unique_ptr<uint8_t, BufferDeleter>;
+using OutputContextPtr = std::unique_ptr<AVFormatContext, OutputContextDeleter>;
 
 // An FFmpeg dictionary; FFmpeg's functions take the address of the pointer,
 // so the owner hands out its slot.

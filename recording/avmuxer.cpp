@@ -402,7 +402,7 @@ void AVMuxer::onAFrame(AVFrame **frame)
                                           audioEncoder->sample_rate, input->sample_rate, AV_ROUND_UP);
     if (needed > convertedCapacity) {
         qDebug() << "audio newFrame realloc";
-        AVFrameUPtr larger(av_frame_alloc());
+        ffmpeg::FramePtr larger(av_frame_alloc());
         if (!larger) {
             qDebug() << "av_samples_alloc failed";
             return;
@@ -514,7 +514,7 @@ bool AVMuxer::takeVideo(bool finishing)
 
 bool AVMuxer::takeAudio(bool finishing)
 {
-    AVFrameUPtr frame;
+    ffmpeg::FramePtr frame;
     {
         std::unique_lock<std::mutex> lock(audioLock);
         if (finishing) {
@@ -563,7 +563,7 @@ int AVMuxer::encodeOne(AVCodecContext *encoder, AVFrame *frame, bool audio, bool
         if (flushing)
             return sent;
     }
-    AVPacketUPtr packet(av_packet_alloc());
+    ffmpeg::PacketPtr packet(av_packet_alloc());
     if (!packet)
         return AVERROR(ENOMEM);
     const int received = avcodec_receive_packet(encoder, packet.get());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recording/avowners.h"
+#include "capture/ffmpegptr.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -77,26 +77,26 @@ private:
     int audioBitrate = 128000;
     QString path;
 
-    AVOutputContextUPtr output;
+    ffmpeg::OutputContextPtr output;
     int videoStreamIndex = -1;
     int audioStreamIndex = -1;
-    AVCodecContextUPtr videoEncoder;
-    AVCodecContextUPtr audioEncoder;
-    SwrContextUPtr resampler;
+    ffmpeg::CodecContextPtr videoEncoder;
+    ffmpeg::CodecContextPtr audioEncoder;
+    ffmpeg::SwrPtr resampler;
     AVCodecContext *audioInput = nullptr;
 
     // One FIFO element: the picture's time stamp (int64, encoder time base)
     // followed by its Y, U and V planes back to back.
     int pictureSize = 0;
-    AVBufferUPtr pictureBuffer;
-    AVFrameUPtr videoFrame;
-    AVFifoUPtr videoFifo;
+    ffmpeg::BufferPtr pictureBuffer;
+    ffmpeg::FramePtr videoFrame;
+    ffmpeg::FifoPtr videoFifo;
     std::vector<uint8_t> pictureIn;  // the grab thread's element being filled
     std::vector<uint8_t> pictureOut; // the mux thread's element being emptied
 
     int audioFrameSize = 1024;
-    AVAudioFifoUPtr audioFifo;
-    AVFrameUPtr convertedAudio;
+    ffmpeg::AudioFifoPtr audioFifo;
+    ffmpeg::FramePtr convertedAudio;
     int convertedCapacity = 0;
 
     int64_t lastVideoTs = 0;

@@ -28,9 +28,9 @@ bool logged(const QString &text)
 }
 
 // A moving test picture in YUV 4:2:0.
-AVFrameUPtr makePicture(int width, int height, int index)
+ffmpeg::FramePtr makePicture(int width, int height, int index)
 {
-    AVFrameUPtr frame(av_frame_alloc());
+    ffmpeg::FramePtr frame(av_frame_alloc());
     frame->format = AV_PIX_FMT_YUV420P;
     frame->width = width;
     frame->height = height;
@@ -45,9 +45,9 @@ AVFrameUPtr makePicture(int width, int height, int index)
 }
 
 // A microphone-like decoder context: 48 kHz stereo 16-bit.
-AVCodecContextUPtr microphoneContext()
+ffmpeg::CodecContextPtr microphoneContext()
 {
-    AVCodecContextUPtr context(avcodec_alloc_context3(nullptr));
+    ffmpeg::CodecContextPtr context(avcodec_alloc_context3(nullptr));
     context->sample_fmt = AV_SAMPLE_FMT_S16;
     context->sample_rate = 48000;
     const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
@@ -57,7 +57,9 @@ AVCodecContextUPtr microphoneContext()
 
 // Feeds pictures at rate and, with a microphone, 20 ms sound frames, in real
 // time for the given seconds, the way the capture threads do.
-void feed(AVMuxer &muxer, int width, int height, int rate, double seconds, bool sound)
+// A burst of pictures at the start (a camera that had some buffered) comes
+// with burst > 0: those pictures arrive back to back.
+void feed(AVMuxer &muxer, int width, int height, int rate, double seconds, bool sound, int burst = 0)
 {
     std::atomic<bool> done{false};
     std::thread microphone;
@@ -70,7 +72,7 @@ void feed(AVMuxer &muxer, int width, int height, int rate, double seconds, bool 
             while (!done) {
                 const int64_t due = clock.nsecsElapsed() * 48000 / 1000000000;
                 while (sent + 960 <= due) {
-                    AVFrameUPtr frame(av_frame_alloc());
+                    ffmpeg::FramePtr frame(av_frame_alloc());
                     frame->format = AV_SAMPLE_FMT_S16;
                     frame->sample_rate = 48000;
                     frame->nb_samples = 960;
@@ -91,10 +93,10 @@ void feed(AVMuxer &muxer, int width, int height, int rate, double seconds, bool 
     clock.start();
     const int frames = int(seconds * rate);
     for (int i = 0; i < frames; ++i) {
-        const qint64 due = qint64(i) * 1000 / rate;
+        const qint64 due = i < burst ? 0 : qint64(i - burst) * 1000 / rate;
         while (clock.elapsed() < due)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        AVFrameUPtr picture = makePicture(width, height, i);
+        ffmpeg::FramePtr picture = makePicture(width, height, i);
         AVFrame *raw = picture.get();
         muxer.onVFrame(&raw);
         QVERIFY(raw == picture.get()); // never taken over
@@ -122,7 +124,7 @@ private slots:
     void writesHighProfileVideoWithSound()
     {
         const QString path = TestHome::path() + "/full.mp4";
-        AVCodecContextUPtr microphone = microphoneContext();
+        ffmpeg::CodecContextPtr microphone = microphoneContext();
         AVMuxer muxer;
         muxer.setParams({{"width", 1920}, {"height", 1080}, {"fps", 30}});
         muxer.open(path, microphone.get());
@@ -150,6 +152,7 @@ private slots:
                  qPrintable(QString("%1 %2").arg(audioSeconds).arg(videoSeconds)));
         QString errors;
         QVERIFY2(FfProbe::decodesCleanly(path, &errors), qPrintable(errors));
+        QVERIFY2(FfProbe::timestampsIncrease(path, &errors), qPrintable(errors));
         QVERIFY(logged("MuxThreadProc exit,"));
         QVERIFY(logged("release ff-resource") == false); // only on release
     }
@@ -181,6 +184,21 @@ private slots:
         QVERIFY(logged("----- fps changed: 30 to 2")); // 24 or 25 by the time it is measured
         const double seconds = FfProbe::duration(FfProbe::probe(path), "video");
         QVERIFY2(std::abs(seconds - 2.0) < 0.25, qPrintable(QString::number(seconds)));
+    }
+
+    // Pictures arriving back to back (a camera catching up) still give a
+    // file with increasing time stamps.
+    void burstOfPictures()
+    {
+        const QString path = TestHome::path() + "/burst.mp4";
+        AVMuxer muxer;
+        muxer.setParams({{"width", 320}, {"height", 240}, {"fps", 30}});
+        muxer.open(path, nullptr);
+        feed(muxer, 320, 240, 30, 1.5, false, 12);
+        muxer.stop();
+        QString errors;
+        QVERIFY2(FfProbe::decodesCleanly(path, &errors), qPrintable(errors));
+        QVERIFY2(FfProbe::timestampsIncrease(path, &errors), qPrintable(errors));
     }
 
     void unknownExtensionFails()

@@ -1,6 +1,7 @@
 #include "tests/support/ffprobe.h"
 
 #include <QJsonDocument>
+#include <QMap>
 #include <QProcess>
 
 namespace FfProbe {
@@ -44,13 +45,43 @@ double duration(const QJsonObject &probed, const QString &codecType)
 bool decodesCleanly(const QString &path, QString *errors)
 {
     QProcess process;
-    process.start(QStringLiteral("ffmpeg"), {"-v", "error", "-nostdin", "-i", path, "-f", "null", "-"});
+    // Frames keep their own time stamps: the recordings are stamped with the
+    // pictures' arrival times, which no constant output rate matches.
+    process.start(QStringLiteral("ffmpeg"), {"-v", "error", "-nostdin", "-i", path, "-fps_mode",
+                                             "passthrough", "-enc_time_base", "-1", "-f", "null", "-"});
     if (!process.waitForFinished(120000))
         return false;
-    const QString text = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    QString text = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    if (process.exitCode() != 0)
+        text += QStringLiteral(" (ffmpeg exit code %1)").arg(process.exitCode());
     if (errors)
         *errors = text;
     return process.exitCode() == 0 && text.isEmpty();
+}
+
+bool timestampsIncrease(const QString &path, QString *problem)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "packet=stream_index,dts",
+                                              "-of", "csv=p=0", path});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return false;
+    QMap<int, qint64> last;
+    const QStringList lines = QString::fromLatin1(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const QStringList fields = line.split(',');
+        if (fields.size() < 2)
+            continue;
+        const int stream = fields.at(0).toInt();
+        const qint64 dts = fields.at(1).toLongLong();
+        if (last.contains(stream) && dts <= last.value(stream)) {
+            if (problem)
+                *problem = QStringLiteral("stream %1: %2 after %3").arg(stream).arg(dts).arg(last.value(stream));
+            return false;
+        }
+        last[stream] = dts;
+    }
+    return !last.isEmpty();
 }
 
 } // namespace FfProbe

@@ -24,4 +24,8 @@ double duration(const QJsonObject &probed, const QString &codecType);
 // Decodes the whole file with ffmpeg; true when it decodes without an error.
 bool decodesCleanly(const QString &path, QString *errors = nullptr);
 
+// True when every stream's packets have strictly increasing decoding time
+// stamps (what a muxer or player demands); problem names the first offender.
+bool timestampsIncrease(const QString &path, QString *problem = nullptr);
+
 } // namespace FfProbe

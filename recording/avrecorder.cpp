@@ -1,0 +1,453 @@
+#include "recording/avrecorder.h"
+
+#include "app/settings.h"
+#include "capture/audiocapture.h"
+#include "capture/videocapture.h"
+#include "recording/avmuxer.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QThreadPool>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+std::atomic<bool> AVRecorder::recording{false};
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+qint64 nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+void sleepMs(qint64 ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+} // namespace
+
+AVRecorder::AVRecorder(QObject *parent) : QObject(parent) {}
+
+AVRecorder::~AVRecorder()
+{
+    quitting = true;
+    recording = false;
+    stopMuxer();
+    closeAudio();
+    {
+        std::unique_lock<std::mutex> lock(requestLock);
+        if (worker.joinable()) {
+            lock.unlock();
+            worker.join();
+        }
+    }
+    // The last segment is finished and the last images are written before
+    // the recorder goes: nothing recorded is lost at exit.
+    {
+        std::unique_lock<std::mutex> lock(taskLock);
+        tasksDone.wait(lock, [this] { return tasksRunning == 0; });
+    }
+    if (videoCapture) {
+        disconnect(videoCapture, nullptr, this, nullptr);
+        videoCapture->close();
+        videoCapture->wait();
+        delete videoCapture;
+        videoCapture = nullptr;
+    }
+    {
+        std::lock_guard<std::recursive_timed_mutex> lock(frameLock);
+        av_frame_free(&newestFrame);
+    }
+    std::lock_guard<std::mutex> lock(converterLock);
+    rgbConverter.reset();
+}
+
+int AVRecorder::open(const QString &device)
+{
+    if (device.isEmpty())
+        return -1;
+    if (videoCapture)
+        return -2;
+    videoCapture = new VideoCapture();
+    const bool opened = videoCapture->open(device);
+    if (videoCapture->isOpened()) {
+        cameraWidth = videoCapture->width();
+        cameraHeight = videoCapture->height();
+        cameraRate = videoCapture->frameRate() > 0 ? videoCapture->frameRate() : 30;
+        SwsContext *converter = sws_getContext(cameraWidth, cameraHeight, AV_PIX_FMT_YUV420P, cameraWidth,
+                                               cameraHeight, AV_PIX_FMT_RGB24, SWS_FAST_BILINEAR, nullptr,
+                                               nullptr, nullptr);
+        if (!converter) {
+            qDebug() << "sws_getContext error!";
+            videoCapture->close();
+            delete videoCapture;
+            videoCapture = nullptr;
+            cameraWidth = cameraHeight = 0;
+            return -3;
+        }
+        {
+            std::lock_guard<std::mutex> lock(converterLock);
+            rgbConverter.reset(converter);
+        }
+        connect(videoCapture, &VideoCapture::newFrame, this, &AVRecorder::on_VideoFrame, Qt::DirectConnection);
+        connect(videoCapture, &VideoCapture::sig_error, this, &AVRecorder::on_AVCaptrueFailed);
+    }
+    return opened ? 0 : -4;
+}
+
+void AVRecorder::close()
+{
+    VideoCapture *capture = videoCapture;
+    videoCapture = nullptr;
+    cameraWidth = cameraHeight = 0;
+    if (capture) {
+        disconnect(capture, nullptr, this, nullptr);
+        runTask([capture] {
+            capture->close();
+            capture->wait();
+            delete capture;
+        });
+    }
+    std::lock_guard<std::mutex> lock(converterLock);
+    rgbConverter.reset();
+}
+
+bool AVRecorder::isRecording()
+{
+    return recording;
+}
+
+QSize AVRecorder::frameSize() const
+{
+    return videoCapture && cameraWidth > 0 ? QSize(cameraWidth, cameraHeight) : QSize();
+}
+
+AVFrame *AVRecorder::takeFrame()
+{
+    std::unique_lock<std::recursive_timed_mutex> lock(frameLock, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::milliseconds(10)))
+        return nullptr;
+    AVFrame *frame = newestFrame;
+    newestFrame = nullptr;
+    return frame;
+}
+
+void AVRecorder::on_VideoFrame(AVFrame **frame)
+{
+    if (!frame || !*frame)
+        return;
+    {
+        // The muxer of a stopping recording still gets pictures while the
+        // stop waits for the minimum length.
+        std::lock_guard<std::mutex> lock(muxLock);
+        if (muxer)
+            muxer->onVFrame(frame);
+    }
+    std::unique_lock<std::recursive_timed_mutex> lock(frameLock, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::milliseconds(20)))
+        return; // the grab thread frees the frame
+    av_frame_free(&newestFrame);
+    newestFrame = *frame;
+    *frame = nullptr;
+}
+
+void AVRecorder::on_AVCaptrueFailed()
+{
+    QObject *source = sender();
+    if (qobject_cast<VideoCapture *>(source))
+        emit failed(-1);
+    else if (qobject_cast<AudioCapture *>(source))
+        emit failed(-2);
+}
+
+void AVRecorder::snapshot(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(requestLock);
+        if (path == snapshotPath) {
+            qDebug() << "snap interval time is too short";
+            return;
+        }
+        snapshotPath = path;
+        snapshotRequested = true;
+    }
+    startThread();
+}
+
+int AVRecorder::startRecord(const QString &path)
+{
+    if (!videoCapture)
+        return -11;
+    {
+        std::lock_guard<std::mutex> lock(muxLock);
+        if (muxer || recording)
+            return -12;
+    }
+    if (path.isEmpty())
+        return -13;
+
+    int result = 0;
+    if (!audioCapture) {
+        const QString device = Settings::read(QStringLiteral("lastAudioDevice"), QString());
+        if (device.isEmpty()) {
+            result = 1;
+        } else {
+            auto *capture = new AudioCapture();
+            const bool opened = capture->open(device);
+            std::lock_guard<std::mutex> lock(muxLock);
+            audioCapture = capture;
+            result = opened ? 0 : -2;
+        }
+    } else {
+        disconnect(audioCapture, &AudioCapture::newFrame, nullptr, nullptr);
+        disconnect(audioCapture, &AudioCapture::sig_error, nullptr, nullptr);
+    }
+
+    recordPath = path;
+    segmentIndex = 0;
+    segmentStartMs = -1;
+    recording = true;
+    startThread();
+    return result;
+}
+
+void AVRecorder::stopRecord()
+{
+    recording = false;
+    stopMuxer();
+    closeAudio();
+}
+
+QString AVRecorder::segmentPath(const QString &recordPath, int index)
+{
+    if (index == 0)
+        return recordPath;
+    const QString number = QString::asprintf("-%03d", index);
+    // The number goes before the file name's last dot, or at the end when
+    // the name has none after its first character.
+    const int nameStart = int(std::max(recordPath.lastIndexOf(QLatin1Char('/')),
+                                       recordPath.lastIndexOf(QLatin1Char('\\')))) + 1;
+    const int dot = recordPath.lastIndexOf(QLatin1Char('.'));
+    if (dot > nameStart)
+        return recordPath.left(dot) + number + recordPath.mid(dot);
+    return recordPath + number;
+}
+
+qint64 AVRecorder::segmentLength()
+{
+    bool ok = false;
+    const qint64 override = qEnvironmentVariable("ORVEX_SEGMENT_MS").toLongLong(&ok);
+    return ok && override > 0 ? override : SegmentMs;
+}
+
+bool AVRecorder::hasWork() const
+{
+    return !quitting && (recording || snapshotRequested || thumbnailRequested);
+}
+
+void AVRecorder::startThread()
+{
+    std::lock_guard<std::mutex> lock(requestLock);
+    if (workerRunning || quitting)
+        return;
+    if (worker.joinable())
+        worker.join(); // it has seen no more work and is leaving
+    workerRunning = true;
+    worker = std::thread(&AVRecorder::run, this);
+}
+
+void AVRecorder::run()
+{
+    while (true) {
+        {
+            std::lock_guard<std::mutex> lock(requestLock);
+            if (!hasWork()) {
+                workerRunning = false;
+                return;
+            }
+        }
+        sleepMs(20);
+
+        while (!quitting && (snapshotRequested || thumbnailRequested)) {
+            AVFrame *clone = nullptr;
+            {
+                std::lock_guard<std::recursive_timed_mutex> lock(frameLock);
+                if (newestFrame)
+                    clone = av_frame_clone(newestFrame);
+            }
+            if (!clone) {
+                sleepMs(3);
+                continue;
+            }
+            QString snapshotFile;
+            {
+                std::lock_guard<std::mutex> lock(requestLock);
+                if (snapshotRequested) {
+                    snapshotFile = snapshotPath;
+                    snapshotRequested = false;
+                }
+            }
+            if (!snapshotFile.isEmpty())
+                saveImage(clone, snapshotFile, 1.0);
+            if (thumbnailRequested.exchange(false))
+                saveImage(clone, thumbnailPath, 0.5);
+            av_frame_free(&clone);
+        }
+
+        if (recording) {
+            const qint64 started = segmentStartMs;
+            if (started < 0 || nowMs() - started >= segmentLength())
+                startSegment();
+            else
+                sleepMs(5);
+        } else {
+            segmentStartMs = -1;
+            sleepMs(5);
+        }
+    }
+}
+
+void AVRecorder::startSegment()
+{
+    stopMuxer();
+    const QString file = segmentPath(recordPath, segmentIndex);
+    {
+        std::lock_guard<std::mutex> lock(muxLock);
+        if (!recording)
+            return; // stopped meanwhile: no new file
+        ++segmentIndex;
+        segmentFile = file;
+        muxer = new AVMuxer();
+        AVCodecContext *audioInput = nullptr;
+        if (audioCapture && audioCapture->isOpened()) {
+            connect(audioCapture, &AudioCapture::newFrame, muxer, &AVMuxer::onAFrame, Qt::DirectConnection);
+            connect(audioCapture, &AudioCapture::sig_error, this, &AVRecorder::on_AVCaptrueFailed,
+                    Qt::UniqueConnection);
+            audioInput = audioCapture->codecContext();
+        }
+        muxer->setParams({{QStringLiteral("width"), cameraWidth},
+                          {QStringLiteral("height"), cameraHeight},
+                          {QStringLiteral("fps"), cameraRate}});
+        muxer->open(file, audioInput);
+        segmentStartMs = nowMs();
+    }
+    thumbnailPath = file + QStringLiteral("-thumbnail.") +
+                    Settings::read(QStringLiteral("ImageFormat"), QStringLiteral("png"));
+    thumbnailRequested = true;
+}
+
+void AVRecorder::stopMuxer()
+{
+    const qint64 started = segmentStartMs;
+    if (started >= 0) {
+        const qint64 elapsed = nowMs() - started;
+        if (elapsed < MinimumRecordMs) {
+            qDebug() << "Recording just started, stop will wait for(ms)" << MinimumRecordMs - elapsed;
+            sleepMs(MinimumRecordMs - elapsed);
+        }
+    }
+    AVMuxer *finished = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(muxLock);
+        finished = muxer;
+        muxer = nullptr;
+    }
+    if (!finished)
+        return;
+    runTask([this, finished] {
+        const QString path = finished->stop();
+        delete finished;
+        emit saved(false, path);
+    });
+}
+
+void AVRecorder::closeAudio()
+{
+    AudioCapture *capture = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(muxLock);
+        capture = audioCapture;
+        audioCapture = nullptr;
+    }
+    if (!capture)
+        return;
+    disconnect(capture, nullptr, this, nullptr);
+    runTask([capture] {
+        capture->close();
+        capture->wait();
+        delete capture;
+    });
+}
+
+void AVRecorder::saveImage(const AVFrame *frame, const QString &path, double scale)
+{
+    if (!frame || path.isEmpty() || scale <= 0)
+        return;
+    const bool fullSize = std::abs(scale - 1.0) < 0.01;
+    const int width = fullSize ? frame->width : int(frame->width * scale);
+    const int height = fullSize ? frame->height : int(frame->height * scale);
+    ffmpeg::FramePtr rgb(av_frame_alloc());
+    if (!rgb) {
+        qDebug() << "av_frame_alloc failed when take snap";
+        return;
+    }
+    rgb->format = AV_PIX_FMT_RGB24;
+    rgb->width = width;
+    rgb->height = height;
+    if (width <= 0 || height <= 0 || av_frame_get_buffer(rgb.get(), 32) < 0)
+        return;
+
+    int converted = -1;
+    {
+        std::lock_guard<std::mutex> lock(converterLock);
+        ffmpeg::SwsPtr temporary;
+        SwsContext *converter = nullptr;
+        if (fullSize && rgbConverter && frame->width == cameraWidth && frame->height == cameraHeight) {
+            converter = rgbConverter.get();
+        } else {
+            temporary.reset(sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), width,
+                                           height, AV_PIX_FMT_RGB24, SWS_FAST_BILINEAR, nullptr, nullptr,
+                                           nullptr));
+            converter = temporary.get();
+        }
+        if (converter)
+            converted = sws_scale(converter, frame->data, frame->linesize, 0, frame->height, rgb->data,
+                                  rgb->linesize);
+    }
+    if (converted <= 0)
+        return;
+
+    QImage image(width, height, QImage::Format_RGB888);
+    for (int row = 0; row < height; ++row)
+        std::memcpy(image.scanLine(row), rgb->data[0] + row * rgb->linesize[0], size_t(width) * 3);
+    rgb.reset();
+
+    runTask([this, image, path] {
+        if (image.save(path)) {
+            if (!path.contains(QLatin1String(".mp4-thumbnail.")))
+                emit saved(true, path);
+            qDebug().noquote() << "save image success:" << path;
+        } else {
+            qDebug() << "image save failed.";
+        }
+    });
+}
+
+void AVRecorder::runTask(std::function<void()> task)
+{
+    {
+        std::lock_guard<std::mutex> lock(taskLock);
+        ++tasksRunning;
+    }
+    QThreadPool::globalInstance()->start([this, task = std::move(task)] {
+        task();
+        std::lock_guard<std::mutex> lock(taskLock);
+        --tasksRunning;
+        tasksDone.notify_all();
+    });
+}

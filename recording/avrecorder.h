@@ -1,0 +1,114 @@
+#pragma once
+
+#include "capture/ffmpegptr.h"
+
+#include <QImage>
+#include <QMutex>
+#include <QObject>
+#include <QSize>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class AudioCapture;
+class AVMuxer;
+class VideoCapture;
+
+// The one owner of the camera and, while recording, of the microphone and the
+// muxer of the running segment. Keeps the newest camera picture for the live
+// views, writes snapshots, recordings cut into segments and their thumbnails,
+// and announces every finished file with saved().
+class AVRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 SegmentMs = 1800000;
+    static constexpr qint64 MinimumRecordMs = 1000;
+
+    explicit AVRecorder(QObject *parent = nullptr);
+    ~AVRecorder() override;
+
+    // 0 ok, -1 empty name, -2 a camera is already open, -3 converter
+    // failure, -4 the camera did not open. Blocks while the camera opens.
+    int open(const QString &device);
+    // Hands the camera to a pool task that closes it; returns at once.
+    void close();
+
+    static bool isRecording();
+    // The camera's size, invalid without camera.
+    QSize frameSize() const;
+    // Hands the newest picture over to the caller (who frees it), or null.
+    AVFrame *takeFrame();
+
+    void snapshot(const QString &path);
+    // 0 with sound, 1 without (no microphone chosen), -2 without (microphone
+    // did not open), -11 no camera, -12 already recording, -13 empty path.
+    int startRecord(const QString &path);
+    void stopRecord();
+
+    // The name of segment index (0: the recording's own path).
+    static QString segmentPath(const QString &recordPath, int index);
+    // The segment length: 30 minutes, or ORVEX_SEGMENT_MS for tests.
+    static qint64 segmentLength();
+
+signals:
+    void saved(bool isImage, QString path);
+    void failed(int type);
+
+public slots:
+    void on_VideoFrame(AVFrame **frame);
+    void on_AVCaptrueFailed();
+
+private:
+    void run();
+    // Starts the recorder thread unless it runs; a finishing thread that saw
+    // no more work is replaced.
+    void startThread();
+    bool hasWork() const;
+    void startSegment();
+    void stopMuxer();
+    void saveImage(const AVFrame *frame, const QString &path, double scale);
+    // Runs task on the global pool and counts it, so destruction can wait.
+    void runTask(std::function<void()> task);
+    void closeAudio();
+
+    // When the running segment started (steady clock, ms); -1 when none runs.
+    std::atomic<qint64> segmentStartMs{-1};
+    std::atomic<bool> quitting{false};
+    std::atomic<bool> snapshotRequested{false};
+    QString snapshotPath;       // guarded by requestLock
+    std::atomic<bool> thumbnailRequested{false};
+    int segmentIndex = 0;
+    QString recordPath;
+    QString segmentFile;
+    QString thumbnailPath;
+
+    VideoCapture *videoCapture = nullptr;
+    AudioCapture *audioCapture = nullptr;
+    int cameraWidth = 0;
+    int cameraHeight = 0;
+    int cameraRate = 30;
+
+    std::mutex muxLock;
+    AVMuxer *muxer = nullptr;
+
+    std::mutex converterLock;
+    ffmpeg::SwsPtr rgbConverter;
+
+    std::recursive_timed_mutex frameLock;
+    AVFrame *newestFrame = nullptr;
+
+    std::mutex requestLock; // the request flags, the paths and the thread
+    std::thread worker;
+    bool workerRunning = false;
+
+    std::mutex taskLock;
+    std::condition_variable tasksDone;
+    int tasksRunning = 0;
+
+    static std::atomic<bool> recording;
+};

@@ -1,0 +1,325 @@
+// The recorder on the simulated camera and microphone: recordings with and
+// without sound, segments, the minimum length, snapshots and thumbnails.
+
+#include "app/settings.h"
+#include "app/utilhelper.h"
+#include "recording/avrecorder.h"
+#include "tests/support/ffprobe.h"
+#include "tests/support/testhome.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QSignalSpy>
+
+#include <cmath>
+#include <mutex>
+
+extern "C" {
+#include <libavdevice/avdevice.h>
+}
+
+namespace {
+const QString camera = QStringLiteral("sim#vid_4e45&pid_5501#camera");
+const QString microphone = QStringLiteral("sim#audio#mic");
+
+std::mutex logLock;
+QStringList logLines;
+void captureLog(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    std::lock_guard<std::mutex> lock(logLock);
+    logLines << text;
+    if (qEnvironmentVariableIsSet("ORVEX_TEST_VERBOSE"))
+        fprintf(stderr, "%s\n", qPrintable(text));
+}
+int loggedCount(const QString &text)
+{
+    std::lock_guard<std::mutex> lock(logLock);
+    int n = 0;
+    for (const QString &line : logLines)
+        n += line.contains(text);
+    return n;
+}
+
+// Waits (processing events) until the recorder has announced count files.
+// Decodes the file with ffmpeg and fails the test with ffmpeg's words.
+#define VERIFY_DECODES(path)                                                                       \
+    do {                                                                                           \
+        QString errors;                                                                            \
+        QVERIFY2(FfProbe::decodesCleanly(path, &errors), qPrintable(QString(path) + ": " + errors)); \
+        QVERIFY2(FfProbe::timestampsIncrease(path, &errors), qPrintable(QString(path) + ": " + errors)); \
+    } while (false)
+
+bool waitForSaved(QSignalSpy &spy, int count, int timeoutMs = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (spy.count() < count && clock.elapsed() < timeoutMs)
+        spy.wait(200);
+    return spy.count() >= count;
+}
+
+QStringList savedPaths(const QSignalSpy &spy, bool images)
+{
+    QStringList paths;
+    for (const QList<QVariant> &arguments : spy)
+        if (arguments.at(0).toBool() == images)
+            paths << arguments.at(1).toString();
+    return paths;
+}
+
+void record(AVRecorder &recorder, const QString &path, int ms, int expectedResult)
+{
+    QCOMPARE(recorder.startRecord(path), expectedResult);
+    QTest::qWait(ms);
+    recorder.stopRecord();
+}
+} // namespace
+
+class TestAVRecorder : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        avdevice_register_all();
+        qputenv("ORVEX_SIMULATE", "1");
+        qputenv("ORVEX_SIMULATE_SIZE", "640x360");
+        qInstallMessageHandler(captureLog);
+        folder = TestHome::path() + "/records";
+        QVERIFY(QDir().mkpath(folder));
+    }
+    void init()
+    {
+        Settings::write("lastAudioDevice", microphone);
+        qunsetenv("ORVEX_SIMULATE_MIC_FAIL");
+        qunsetenv("ORVEX_SEGMENT_MS");
+        std::lock_guard<std::mutex> lock(logLock);
+        logLines.clear();
+    }
+
+    void resultsWithoutCamera()
+    {
+        AVRecorder recorder;
+        QCOMPARE(recorder.open(QString()), -1);
+        QCOMPARE(recorder.startRecord(folder + "/none.mp4"), -11);
+        QVERIFY(!recorder.frameSize().isValid());
+        QCOMPARE(recorder.open("sim#no-such-device"), -4);
+        QCOMPARE(recorder.open(camera), -2); // the failed capture stays until close
+        recorder.close();
+    }
+
+    // A recording of about five seconds at full size, with sound.
+    void recordingWithSound()
+    {
+        qputenv("ORVEX_SIMULATE_SIZE", "1920x1080");
+        AVRecorder recorder;
+        QCOMPARE(recorder.open(camera), 0);
+        qputenv("ORVEX_SIMULATE_SIZE", "640x360");
+        QCOMPARE(recorder.frameSize(), QSize(1920, 1080));
+        QSignalSpy saved(&recorder, &AVRecorder::saved);
+        const QString path = folder + "/with-sound.mp4";
+        QCOMPARE(recorder.startRecord(path), 0);
+        QVERIFY(AVRecorder::isRecording());
+        QCOMPARE(recorder.startRecord(folder + "/again.mp4"), -12);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::qWait(5000);
+        recorder.stopRecord();
+        const double recorded = clock.elapsed() / 1000.0;
+        QVERIFY(!AVRecorder::isRecording());
+        QVERIFY(waitForSaved(saved, 1));
+        QTest::qWait(300);
+        QCOMPARE(savedPaths(saved, false), QStringList{path});
+        QCOMPARE(savedPaths(saved, true), QStringList{}); // thumbnails never announce themselves
+
+        const QJsonObject probed = FfProbe::probe(path);
+        QCOMPARE(FfProbe::count(probed, "video"), 1);
+        QCOMPARE(FfProbe::count(probed, "audio"), 1);
+        const QJsonObject video = FfProbe::stream(probed, "video");
+        QCOMPARE(video.value("profile").toString(), QStringLiteral("High"));
+        QVERIFY(video.value("level").toInt() <= 41);
+        QCOMPARE(video.value("width").toInt(), 1920);
+        QCOMPARE(video.value("height").toInt(), 1080);
+        QCOMPARE(FfProbe::stream(probed, "audio").value("codec_name").toString(), QStringLiteral("aac"));
+        const double videoSeconds = FfProbe::duration(probed, "video");
+        const double audioSeconds = FfProbe::duration(probed, "audio");
+        QVERIFY2(std::abs(videoSeconds - recorded) < 0.5,
+                 qPrintable(QString("video %1 s of %2 s").arg(videoSeconds).arg(recorded)));
+        QVERIFY2(std::abs(audioSeconds - videoSeconds) < 0.1,
+                 qPrintable(QString("audio %1 s, video %2 s").arg(audioSeconds).arg(videoSeconds)));
+        VERIFY_DECODES(path);
+
+        // Its thumbnail: half size, named after the segment.
+        const QImage thumbnail(path + "-thumbnail.png");
+        QCOMPARE(thumbnail.size(), QSize(960, 540));
+        QCOMPARE(loggedCount("buf full, video frame dropped"), 0);
+    }
+
+    void soundChoices_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<bool>("failing");
+        QTest::addColumn<int>("result");
+        QTest::newRow("no microphone chosen") << "" << false << 1;
+        QTest::newRow("microphone fails") << microphone << true << -2;
+    }
+    void soundChoices()
+    {
+        QFETCH(QString, device);
+        QFETCH(bool, failing);
+        QFETCH(int, result);
+        Settings::write("lastAudioDevice", device);
+        if (failing)
+            qputenv("ORVEX_SIMULATE_MIC_FAIL", "1");
+        AVRecorder recorder;
+        QCOMPARE(recorder.open(camera), 0);
+        QSignalSpy saved(&recorder, &AVRecorder::saved);
+        const QString path = folder + QString("/silent%1.mp4").arg(result);
+        record(recorder, path, 1500, result);
+        QVERIFY(waitForSaved(saved, 1));
+        const QJsonObject probed = FfProbe::probe(path);
+        QCOMPARE(FfProbe::count(probed, "video"), 1);
+        QCOMPARE(FfProbe::count(probed, "audio"), 0);
+        VERIFY_DECODES(path);
+        QCOMPARE(recorder.startRecord(QString()), -13);
+    }
+
+    void shortRecordingWaitsForOneSecond()
+    {
+        AVRecorder recorder;
+        QCOMPARE(recorder.open(camera), 0);
+        QSignalSpy saved(&recorder, &AVRecorder::saved);
+        const QString path = folder + "/short.mp4";
+        QCOMPARE(recorder.startRecord(path), 0);
+        QTest::qWait(300);
+        QElapsedTimer clock;
+        clock.start();
+        recorder.stopRecord();
+        const qint64 waited = clock.elapsed();
+        QVERIFY2(waited >= 550 && waited < 1500, qPrintable(QString::number(waited)));
+        QVERIFY(loggedCount("Recording just started, stop will wait for(ms)") == 1);
+        QVERIFY(waitForSaved(saved, 1));
+        QCOMPARE(savedPaths(saved, false), QStringList{path});
+        VERIFY_DECODES(path);
+        QVERIFY(FfProbe::duration(FfProbe::probe(path), "video") > 0.7);
+    }
+
+    void segments()
+    {
+        qputenv("ORVEX_SEGMENT_MS", "1500");
+        Settings::write("ImageFormat", "jpg");
+        AVRecorder recorder;
+        QCOMPARE(recorder.open(camera), 0);
+        QSignalSpy saved(&recorder, &AVRecorder::saved);
+        const QString path = folder + "/exam.mp4";
+        record(recorder, path, 3900, 0);
+        QVERIFY(waitForSaved(saved, 3));
+        QTest::qWait(500);
+        const QStringList expected{path, folder + "/exam-001.mp4", folder + "/exam-002.mp4"};
+        QStringList videos = savedPaths(saved, false);
+        videos.sort();
+        QStringList sortedExpected = expected;
+        sortedExpected.sort();
+        QCOMPARE(videos, sortedExpected);
+        QCOMPARE(savedPaths(saved, true), QStringList{});
+        for (const QString &segment : expected) {
+            VERIFY_DECODES(segment);
+            QCOMPARE(FfProbe::count(FfProbe::probe(segment), "audio"), 1);
+            QCOMPARE(QImage(segment + "-thumbnail.jpg").size(), QSize(320, 180));
+        }
+        QVERIFY(!QFile::exists(folder + "/exam-003.mp4"));
+        Settings::write("ImageFormat", "png");
+    }
+
+    void segmentNames_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("first") << "/r/1001_240614093500.mp4" << 0 << "/r/1001_240614093500.mp4";
+        QTest::newRow("second") << "/r/1001_240614093500.mp4" << 1 << "/r/1001_240614093500-001.mp4";
+        QTest::newRow("twelfth") << "/r/a.b.mp4" << 12 << "/r/a.b-012.mp4";
+        QTest::newRow("no dot") << "/r/clip" << 1 << "/r/clip-001";
+        QTest::newRow("leading dot only") << "/r/.clip" << 2 << "/r/.clip-002";
+        QTest::newRow("dot in folder only") << "/r/St.John/clip" << 1 << "/r/St.John/clip-001";
+    }
+    void segmentNames()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, index);
+        QFETCH(QString, name);
+        QCOMPARE(AVRecorder::segmentPath(path, index), name);
+    }
+
+    void snapshots()
+    {
+        AVRecorder recorder;
+        QCOMPARE(recorder.open(camera), 0);
+        QSignalSpy saved(&recorder, &AVRecorder::saved);
+        const QStringList files{folder + "/snap.png", folder + "/snap.bmp", folder + "/snap.jpg"};
+        for (int i = 0; i < files.size(); ++i) {
+            recorder.snapshot(files.at(i));
+            QVERIFY(waitForSaved(saved, i + 1));
+        }
+        QCOMPARE(savedPaths(saved, true), files);
+        const QList<QByteArray> formats{"png", "bmp", "jpeg"};
+        for (int i = 0; i < files.size(); ++i) {
+            QImageReader reader(files.at(i));
+            QCOMPARE(reader.format(), formats.at(i));
+            QCOMPARE(reader.size(), QSize(640, 360));
+        }
+        // The same path again is refused.
+        recorder.snapshot(files.last());
+        QCOMPARE(loggedCount("snap interval time is too short"), 1);
+        QTest::qWait(300);
+        QCOMPARE(saved.count(), 3);
+    }
+
+    void takeFrameHandsOverTheNewestPicture()
+    {
+        AVRecorder recorder;
+        QVERIFY(recorder.takeFrame() == nullptr);
+        QCOMPARE(recorder.open(camera), 0);
+        AVFrame *frame = nullptr;
+        QElapsedTimer clock;
+        clock.start();
+        while (!frame && clock.elapsed() < 5000) {
+            QTest::qWait(20);
+            frame = recorder.takeFrame();
+        }
+        QVERIFY(frame);
+        QCOMPARE(frame->width, 640);
+        QCOMPARE(frame->format, int(AV_PIX_FMT_YUV420P));
+        av_frame_free(&frame);
+        recorder.close();
+        QVERIFY(!recorder.frameSize().isValid());
+    }
+
+    void hubOpensThroughTheRecorder()
+    {
+        UtilHelper *hub = UtilHelper::instance();
+        QSignalSpy connected(hub, &UtilHelper::cameraConnected);
+        QCOMPARE(hub->openCamera("sim:no:such"), -4); // opened as "sim_no_such"
+        QVERIFY(loggedCount("sim_no_such") > 0);
+        QCOMPARE(connected.takeFirst().at(0).toBool(), false);
+        // The same identifier again reports success without touching the device.
+        QCOMPARE(hub->openCamera("sim:no:such"), 0);
+        QCOMPARE(connected.takeFirst().at(0).toBool(), true);
+        hub->closeCamera();
+        QCOMPARE(connected.takeFirst().at(0).toBool(), false);
+        QCOMPARE(hub->currentCamera(), QString());
+        QCOMPARE(hub->openCamera(camera), 0);
+        QCOMPARE(hub->recorder()->frameSize(), QSize(640, 360));
+        hub->closeCamera();
+        QCOMPARE(hub->openCamera(QString()), -1);
+    }
+
+private:
+    QString folder;
+};
+
+ORVEX_TEST_GUILESS_MAIN(TestAVRecorder)
+#include "tst_avrecorder.moc"
