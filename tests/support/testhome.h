@@ -25,6 +25,18 @@ QString binDir();
 QString sourceDir();
 QString sharedDir();
 
+// True in the AddressSanitizer and ThreadSanitizer builds: everything runs
+// several times slower there, so checks of real-time rates and durations are
+// left to the normal build.
+constexpr bool underSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#else
+    return false;
+#endif
+}
+
 } // namespace TestHome
 
 #define ORVEX_TEST_MAIN_IMPL(AppClass, TestObject)                                                 \

@@ -1,0 +1,139 @@
+// Records the simulated 1080p30 camera and microphone with the recorder and,
+// in the same run, lets the ffmpeg command line encode the same sources with
+// the same encoder settings to MP4. Prints the frames we dropped, the CPU
+// seconds per second of video of both and their ratio, and peak memory.
+//
+//   bench/record [seconds]      (default 60)
+
+#include "app/settings.h"
+#include "capture/backend/simulateddevices.h"
+#include "recording/avrecorder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+extern "C" {
+#include <libavdevice/avdevice.h>
+}
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+std::atomic<int> droppedFrames{0};
+
+// Our per-frame log lines are counted, not printed: the reference prints none.
+void countingHandler(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    if (text.startsWith(QLatin1String("buf full, video frame dropped")))
+        ++droppedFrames;
+}
+
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+           usage.ru_stime.tv_usec / 1e6;
+}
+
+long peakKiB(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_maxrss;
+}
+
+double videoSeconds(const QString &path)
+{
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=duration",
+                            "-of", "json", path});
+    probe.waitForFinished(60000);
+    const QJsonObject json = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+    return json.value("streams").toArray().at(0).toObject().value("duration").toString().toDouble();
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("ORVEX_SIMULATE", "1");
+    qputenv("ORVEX_SIMULATE_SIZE", "1920x1080");
+    qputenv("ORVEX_SIMULATE_FPS", "30");
+    avdevice_register_all();
+    QCoreApplication app(argc, argv);
+    const int seconds = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 60;
+    Settings::write("lastAudioDevice", QString::fromLatin1(SimulatedDevices::microphoneAltName));
+
+    // Ours.
+    qInstallMessageHandler(countingHandler);
+    const QString ours = home.filePath("ours.mp4");
+    double ourCpu = 0;
+    {
+        AVRecorder recorder;
+        if (recorder.open(QString::fromLatin1(SimulatedDevices::cameraAltName)) != 0) {
+            fprintf(stderr, "record: the simulated camera did not open\n");
+            return 1;
+        }
+        QEventLoop loop;
+        QObject::connect(&recorder, &AVRecorder::saved, &loop, [&](bool isImage, const QString &) {
+            if (!isImage)
+                loop.quit();
+        });
+        const double before = cpuSeconds(RUSAGE_SELF);
+        if (recorder.startRecord(ours) != 0) {
+            fprintf(stderr, "record: recording did not start with sound\n");
+            return 1;
+        }
+        QTimer::singleShot(seconds * 1000, [&recorder] { recorder.stopRecord(); });
+        loop.exec();
+        ourCpu = cpuSeconds(RUSAGE_SELF) - before;
+    }
+    qInstallMessageHandler(nullptr);
+    const long ourPeak = peakKiB(RUSAGE_SELF);
+
+    // The reference: the same sources and encoder settings through ffmpeg.
+    SimulatedDevices::Camera camera = SimulatedDevices::camera();
+    const QString graph = QString::fromLatin1(SimulatedDevices::cameraGraph(camera, "yuyv422", true));
+    const QString reference = home.filePath("ffmpeg.mp4");
+    const double childBefore = cpuSeconds(RUSAGE_CHILDREN);
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ffmpeg.start("ffmpeg",
+                 {"-v", "error", "-nostdin", "-f", "lavfi", "-i", graph, "-f", "lavfi", "-i",
+                  "sine=frequency=440:sample_rate=48000:samples_per_frame=960,"
+                  "aformat=sample_fmts=s16:channel_layouts=stereo,arealtime",
+                  "-t", QString::number(seconds), "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset",
+                  "ultrafast", "-tune", "zerolatency", "-x264-params", "8x8dct=1", "-profile:v", "high",
+                  "-level", "4.1", "-bf", "2", "-g", "30", "-b:v",
+                  QString::number(qint64(camera.width) * camera.height * 4), "-c:a", "aac", "-b:a",
+                  "128000", "-ar", "44100", "-y", reference});
+    ffmpeg.waitForFinished(-1);
+    const double referenceCpu = cpuSeconds(RUSAGE_CHILDREN) - childBefore;
+    const long referencePeak = peakKiB(RUSAGE_CHILDREN);
+
+    const double ourVideo = videoSeconds(ours);
+    const double referenceVideo = videoSeconds(reference);
+    const double ourRate = ourVideo > 0 ? ourCpu / ourVideo : 0;
+    const double referenceRate = referenceVideo > 0 ? referenceCpu / referenceVideo : 0;
+    printf("record: %d s of %dx%d at %d fps with sound\n", seconds, camera.width, camera.height, camera.fps);
+    printf("  frames dropped by us (\"buf full, video frame dropped\"): %d (target 0)\n", droppedFrames.load());
+    printf("  ours:   %.1f s of video, %.2f CPU s, %.3f CPU s per s of video, peak %ld MiB\n", ourVideo,
+           ourCpu, ourRate, ourPeak / 1024);
+    printf("  ffmpeg: %.1f s of video, %.2f CPU s, %.3f CPU s per s of video, peak %ld MiB\n", referenceVideo,
+           referenceCpu, referenceRate, referencePeak / 1024);
+    printf("  ratio ours/ffmpeg: %.2f (target <= 1.20)\n", referenceRate > 0 ? ourRate / referenceRate : 0.0);
+    return 0;
+}
