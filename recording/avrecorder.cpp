@@ -7,7 +7,6 @@
 
 #include <QDebug>
 #include <QFileInfo>
-#include <QThreadPool>
 
 #include <chrono>
 #include <cmath>
@@ -26,6 +25,19 @@ qint64 nowMs()
 void sleepMs(qint64 ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Tries the lock for at most limit: neither the grab thread nor the live
+// view ever waits long for the newest picture.
+bool lockWithin(std::recursive_mutex &lock, std::chrono::milliseconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    while (!lock.try_lock()) {
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
 }
 } // namespace
 
@@ -58,7 +70,7 @@ AVRecorder::~AVRecorder()
         videoCapture = nullptr;
     }
     {
-        std::lock_guard<std::recursive_timed_mutex> lock(frameLock);
+        std::lock_guard<std::recursive_mutex> lock(frameLock);
         av_frame_free(&newestFrame);
     }
     std::lock_guard<std::mutex> lock(converterLock);
@@ -127,9 +139,9 @@ QSize AVRecorder::frameSize() const
 
 AVFrame *AVRecorder::takeFrame()
 {
-    std::unique_lock<std::recursive_timed_mutex> lock(frameLock, std::defer_lock);
-    if (!lock.try_lock_for(std::chrono::milliseconds(10)))
+    if (!lockWithin(frameLock, std::chrono::milliseconds(10)))
         return nullptr;
+    std::unique_lock<std::recursive_mutex> lock(frameLock, std::adopt_lock);
     AVFrame *frame = newestFrame;
     newestFrame = nullptr;
     return frame;
@@ -146,12 +158,19 @@ void AVRecorder::on_VideoFrame(AVFrame **frame)
         if (muxer)
             muxer->onVFrame(frame);
     }
-    std::unique_lock<std::recursive_timed_mutex> lock(frameLock, std::defer_lock);
-    if (!lock.try_lock_for(std::chrono::milliseconds(20)))
+    if (!lockWithin(frameLock, std::chrono::milliseconds(20)))
         return; // the grab thread frees the frame
+    std::unique_lock<std::recursive_mutex> lock(frameLock, std::adopt_lock);
     av_frame_free(&newestFrame);
     newestFrame = *frame;
     *frame = nullptr;
+}
+
+void AVRecorder::on_AudioFrame(AVFrame **frame)
+{
+    std::lock_guard<std::mutex> lock(audioLock);
+    if (audioMuxer)
+        audioMuxer->onAFrame(frame);
 }
 
 void AVRecorder::on_AVCaptrueFailed()
@@ -198,6 +217,9 @@ int AVRecorder::startRecord(const QString &path)
             result = 1;
         } else {
             auto *capture = new AudioCapture();
+            // Sound reaches the muxer of the running segment through the
+            // recorder, which knows when a muxer comes and goes.
+            connect(capture, &AudioCapture::newFrame, this, &AVRecorder::on_AudioFrame, Qt::DirectConnection);
             const bool opened = capture->open(device);
             std::lock_guard<std::mutex> lock(muxLock);
             audioCapture = capture;
@@ -206,6 +228,7 @@ int AVRecorder::startRecord(const QString &path)
     } else {
         disconnect(audioCapture, &AudioCapture::newFrame, nullptr, nullptr);
         disconnect(audioCapture, &AudioCapture::sig_error, nullptr, nullptr);
+        connect(audioCapture, &AudioCapture::newFrame, this, &AVRecorder::on_AudioFrame, Qt::DirectConnection);
     }
 
     recordPath = path;
@@ -276,7 +299,7 @@ void AVRecorder::run()
         while (!quitting && (snapshotRequested || thumbnailRequested)) {
             AVFrame *clone = nullptr;
             {
-                std::lock_guard<std::recursive_timed_mutex> lock(frameLock);
+                std::lock_guard<std::recursive_mutex> lock(frameLock);
                 if (newestFrame)
                     clone = av_frame_clone(newestFrame);
             }
@@ -325,7 +348,6 @@ void AVRecorder::startSegment()
         muxer = new AVMuxer();
         AVCodecContext *audioInput = nullptr;
         if (audioCapture && audioCapture->isOpened()) {
-            connect(audioCapture, &AudioCapture::newFrame, muxer, &AVMuxer::onAFrame, Qt::DirectConnection);
             connect(audioCapture, &AudioCapture::sig_error, this, &AVRecorder::on_AVCaptrueFailed,
                     Qt::UniqueConnection);
             audioInput = audioCapture->codecContext();
@@ -335,6 +357,10 @@ void AVRecorder::startSegment()
                           {QStringLiteral("fps"), cameraRate}});
         muxer->open(file, audioInput);
         segmentStartMs = nowMs();
+        if (audioInput) {
+            std::lock_guard<std::mutex> audio(audioLock);
+            audioMuxer = muxer;
+        }
     }
     thumbnailPath = file + QStringLiteral("-thumbnail.") +
                     Settings::read(QStringLiteral("ImageFormat"), QStringLiteral("png"));
@@ -360,7 +386,14 @@ void AVRecorder::stopMuxer()
     if (!finished)
         return;
     runTask([this, finished] {
+        // Stopping wakes a microphone thread that waits for room in this
+        // muxer; once it no longer points here, no sound call is under way.
         const QString path = finished->stop();
+        {
+            std::lock_guard<std::mutex> audio(audioLock);
+            if (audioMuxer == finished)
+                audioMuxer = nullptr;
+        }
         delete finished;
         emit saved(false, path);
     });
@@ -444,10 +477,12 @@ void AVRecorder::runTask(std::function<void()> task)
         std::lock_guard<std::mutex> lock(taskLock);
         ++tasksRunning;
     }
-    QThreadPool::globalInstance()->start([this, task = std::move(task)] {
+    // A short-lived thread of its own rather than the shared pool: these
+    // tasks wait for files and threads, and the destructor waits for them.
+    std::thread([this, task = std::move(task)] {
         task();
         std::lock_guard<std::mutex> lock(taskLock);
         --tasksRunning;
         tasksDone.notify_all();
-    });
+    }).detach();
 }

@@ -61,6 +61,8 @@ signals:
 
 public slots:
     void on_VideoFrame(AVFrame **frame);
+    // On the microphone thread: the sound goes to the running segment.
+    void on_AudioFrame(AVFrame **frame);
     void on_AVCaptrueFailed();
 
 private:
@@ -72,7 +74,7 @@ private:
     void startSegment();
     void stopMuxer();
     void saveImage(const AVFrame *frame, const QString &path, double scale);
-    // Runs task on the global pool and counts it, so destruction can wait.
+    // Runs task on a worker thread and counts it, so destruction can wait.
     void runTask(std::function<void()> task);
     void closeAudio();
 
@@ -95,11 +97,15 @@ private:
 
     std::mutex muxLock;
     AVMuxer *muxer = nullptr;
+    // The muxer that takes the microphone's sound; a stopped muxer leaves it
+    // before it is deleted.
+    std::mutex audioLock;
+    AVMuxer *audioMuxer = nullptr;
 
     std::mutex converterLock;
     ffmpeg::SwsPtr rgbConverter;
 
-    std::recursive_timed_mutex frameLock;
+    std::recursive_mutex frameLock;
     AVFrame *newestFrame = nullptr;
 
     std::mutex requestLock; // the request flags, the paths and the thread
