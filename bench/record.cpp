@@ -104,25 +104,38 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(nullptr);
     const long ourPeak = peakKiB(RUSAGE_SELF);
 
-    // The reference: the same sources and encoder settings through ffmpeg.
+    // The reference: the same sources and encoder settings through ffmpeg,
+    // once as we encode (High profile) and once with "ultrafast" alone
+    // (Baseline), to show what the High profile costs.
     SimulatedDevices::Camera camera = SimulatedDevices::camera();
     const QString graph = QString::fromLatin1(SimulatedDevices::cameraGraph(camera, "yuyv422", true));
+    auto runFfmpeg = [&](const QString &output, bool highProfile, double *cpu, long *peak) {
+        QStringList arguments{"-v", "error", "-nostdin", "-f", "lavfi", "-i", graph, "-f", "lavfi", "-i",
+                              "sine=frequency=440:sample_rate=48000:samples_per_frame=960,"
+                              "aformat=sample_fmts=s16:channel_layouts=stereo,arealtime",
+                              "-t", QString::number(seconds), "-pix_fmt", "yuv420p", "-c:v", "libx264",
+                              "-preset", "ultrafast", "-tune", "zerolatency"};
+        if (highProfile)
+            arguments << "-x264-params" << "8x8dct=1" << "-profile:v" << "high" << "-level" << "4.1";
+        arguments << "-bf" << "2" << "-g" << "30" << "-b:v"
+                  << QString::number(qint64(camera.width) * camera.height * 4) << "-c:a" << "aac"
+                  << "-b:a" << "128000" << "-ar" << "44100" << "-y" << output;
+        const double before = cpuSeconds(RUSAGE_CHILDREN);
+        QProcess ffmpeg;
+        ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        ffmpeg.start("ffmpeg", arguments);
+        ffmpeg.waitForFinished(-1);
+        *cpu = cpuSeconds(RUSAGE_CHILDREN) - before;
+        *peak = peakKiB(RUSAGE_CHILDREN);
+    };
     const QString reference = home.filePath("ffmpeg.mp4");
-    const double childBefore = cpuSeconds(RUSAGE_CHILDREN);
-    QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ffmpeg.start("ffmpeg",
-                 {"-v", "error", "-nostdin", "-f", "lavfi", "-i", graph, "-f", "lavfi", "-i",
-                  "sine=frequency=440:sample_rate=48000:samples_per_frame=960,"
-                  "aformat=sample_fmts=s16:channel_layouts=stereo,arealtime",
-                  "-t", QString::number(seconds), "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset",
-                  "ultrafast", "-tune", "zerolatency", "-x264-params", "8x8dct=1", "-profile:v", "high",
-                  "-level", "4.1", "-bf", "2", "-g", "30", "-b:v",
-                  QString::number(qint64(camera.width) * camera.height * 4), "-c:a", "aac", "-b:a",
-                  "128000", "-ar", "44100", "-y", reference});
-    ffmpeg.waitForFinished(-1);
-    const double referenceCpu = cpuSeconds(RUSAGE_CHILDREN) - childBefore;
-    const long referencePeak = peakKiB(RUSAGE_CHILDREN);
+    double referenceCpu = 0;
+    long referencePeak = 0;
+    runFfmpeg(reference, true, &referenceCpu, &referencePeak);
+    const QString baseline = home.filePath("ffmpeg-baseline.mp4");
+    double baselineCpu = 0;
+    long baselinePeak = 0;
+    runFfmpeg(baseline, false, &baselineCpu, &baselinePeak);
 
     const double ourVideo = videoSeconds(ours);
     const double referenceVideo = videoSeconds(reference);
@@ -135,5 +148,9 @@ int main(int argc, char *argv[])
     printf("  ffmpeg: %.1f s of video, %.2f CPU s, %.3f CPU s per s of video, peak %ld MiB\n", referenceVideo,
            referenceCpu, referenceRate, referencePeak / 1024);
     printf("  ratio ours/ffmpeg: %.2f (target <= 1.20)\n", referenceRate > 0 ? ourRate / referenceRate : 0.0);
+    const double baselineVideo = videoSeconds(baseline);
+    const double baselineRate = baselineVideo > 0 ? baselineCpu / baselineVideo : 0;
+    printf("  High profile cost: ffmpeg Baseline (ultrafast alone) %.3f CPU s per s of video; High/Baseline %.2f\n",
+           baselineRate, baselineRate > 0 ? referenceRate / baselineRate : 0.0);
     return 0;
 }
