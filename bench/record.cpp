@@ -150,7 +150,7 @@ int main(int argc, char *argv[])
     printf("  ratio ours/ffmpeg: %.2f (target <= 1.20)\n", referenceRate > 0 ? ourRate / referenceRate : 0.0);
     const double baselineVideo = videoSeconds(baseline);
     const double baselineRate = baselineVideo > 0 ? baselineCpu / baselineVideo : 0;
-    printf("  High profile cost: ffmpeg Baseline (ultrafast alone) %.3f CPU s per s of video; High/Baseline %.2f\n",
+    printf("  High profile cost: ffmpeg without the 8x8 transform (ultrafast alone) %.3f CPU s per s of video; ratio %.2f\n",
            baselineRate, baselineRate > 0 ? referenceRate / baselineRate : 0.0);
     return 0;
 }
