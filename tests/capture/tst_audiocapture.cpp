@@ -208,6 +208,12 @@ void TestAudioCapture::readErrorsSignalAgainAndAgain()
 
 void TestAudioCapture::closeTerminatesAStuckThread()
 {
+#ifdef __SANITIZE_ADDRESS__
+    // A thread cancelled inside a blocking call unwinds through stack that
+    // AddressSanitizer still has poisoned: it reports a stack-buffer-overflow
+    // on the dying thread that is not one. The plain build runs this case.
+    QSKIP("thread termination is not supported under AddressSanitizer");
+#endif
     StuckInput stuck("s16le", "sample_rate=48000:ch_layout=stereo");
     InputFormat::install("dshow", &stuck);
     LogCapture log;

@@ -404,6 +404,12 @@ void TestVideoCapture::stoppedCameraSignalsOnce()
 
 void TestVideoCapture::closeTerminatesAStuckGrabber()
 {
+#ifdef __SANITIZE_ADDRESS__
+    // A thread cancelled inside a blocking call unwinds through stack that
+    // AddressSanitizer still has poisoned: it reports a stack-buffer-overflow
+    // on the dying thread that is not one. The plain build runs this case.
+    QSKIP("thread termination is not supported under AddressSanitizer");
+#endif
     StuckInput stuck("rawvideo", "video_size=64x48:pixel_format=yuv420p:framerate=30");
     InputFormat::install("dshow", &stuck);
     LogCapture log;
