@@ -173,6 +173,11 @@ bool VideoCapture::open(const QString &name)
 
 void VideoCapture::run()
 {
+    struct LeaveMark
+    {
+        std::atomic<bool> &left;
+        ~LeaveMark() { left.store(true, std::memory_order_release); }
+    } leaveMark{runLeft_};
     // 1.
     setPriority(QThread::HighestPriority);
     int errors = 0;
@@ -270,6 +275,7 @@ void VideoCapture::close()
         QThread::msleep(closePollMs);
     }
     wait();
+    runLeft_.load(std::memory_order_acquire);
     // 3.
     decoder_.reset();
     input_.reset();

@@ -12,13 +12,12 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 
 namespace {
-QMutex &rootLock()
+std::mutex &rootLock()
 {
-    static QMutex lock;
+    static std::mutex lock;
     return lock;
 }
 
@@ -95,13 +94,13 @@ CaptureBackend &CaptureBackend::instance()
 
 void CaptureBackend::setRoot(const QString &root)
 {
-    QMutexLocker locker(&rootLock());
+    std::lock_guard<std::mutex> locker(rootLock());
     rootFolder() = root.isEmpty() ? QStringLiteral("/") : root;
 }
 
 QString CaptureBackend::root()
 {
-    QMutexLocker locker(&rootLock());
+    std::lock_guard<std::mutex> locker(rootLock());
     return rootFolder();
 }
 

@@ -5,8 +5,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 #include <QSet>
 
 namespace {
@@ -15,9 +14,9 @@ constexpr int ioBufferSize = 64 * 1024;
 // good camera.
 constexpr int jpegQuality = 5;
 
-QMutex &sourcesLock()
+std::mutex &sourcesLock()
 {
-    static QMutex lock;
+    static std::mutex lock;
     return lock;
 }
 
@@ -64,7 +63,7 @@ int SimMjpegSource::open(AVFormatContext **ps, const SimulatedDevices::Camera &c
         return result; // FFmpeg freed the context; the source goes with this scope
 
     (*ps)->opaque = source.release();
-    QMutexLocker locker(&sourcesLock());
+    std::lock_guard<std::mutex> locker(sourcesLock());
     openedContexts().insert(*ps);
     return result;
 }
@@ -74,7 +73,7 @@ bool SimMjpegSource::closeInput(AVFormatContext **ps)
     if (!*ps)
         return false;
     {
-        QMutexLocker locker(&sourcesLock());
+        std::lock_guard<std::mutex> locker(sourcesLock());
         if (!openedContexts().remove(*ps))
             return false;
     }

@@ -70,7 +70,7 @@ QStringList SimulatedDevices::cameraModeLines()
     const Camera cam = camera();
     const QString size = QStringLiteral("%1x%2").arg(cam.width).arg(cam.height);
     const QString format =
-        cam.mjpeg ? QStringLiteral("vcodec=mjpeg") : QStringLiteral("pixel_format=yuyv422");
+        cam.mjpeg ? QStringLiteral("vcodec=mjpeg") : QStringLiteral("pixel_format=yuv420p");
     return {QStringLiteral("DirectShow video device options (from video devices)"),
             QStringLiteral(" Pin \"Capture\" (alternative pin name \"0\")"),
             QStringLiteral("  %1  min s=%2 fps=%3 max s=%2 fps=%3").arg(format, size).arg(cam.fps)};
@@ -109,20 +109,20 @@ int SimulatedDevices::openCamera(AVFormatContext **ps, AVDictionary **options)
     if (cam.mjpeg)
         return SimMjpegSource::open(ps, cam, options);
 
-    // A UVC camera's raw format, so the picture goes through the converter as
-    // a real camera's does. The clock needs a font; without one the picture
-    // still moves.
+    // Raw I420, one of the UVC raw formats, and the cheapest one to make:
+    // the machine that runs the simulation also decodes and records it. The
+    // clock needs a font; without one the picture still moves.
     AVFormatContext *spare = nullptr;
     if (*ps) {
         spare = avformat_alloc_context();
         if (spare)
             spare->flags = (*ps)->flags;
     }
-    int result = openGraph(ps, cameraGraph(cam, "yuyv422", true), options);
+    int result = openGraph(ps, cameraGraph(cam, "yuv420p", true), options);
     if (result < 0) {
         *ps = spare;
         spare = nullptr;
-        result = openGraph(ps, cameraGraph(cam, "yuyv422", false), options);
+        result = openGraph(ps, cameraGraph(cam, "yuv420p", false), options);
     }
     avformat_free_context(spare);
     return result;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QMutex>
+#include <mutex>
 #include <QStringList>
 #include <QtGlobal>
 
@@ -22,7 +22,7 @@ public:
 
 private:
     static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text);
-    mutable QMutex lock_;
+    mutable std::mutex lock_;
     QStringList lines_;
     QtMessageHandler previous_ = nullptr;
 };

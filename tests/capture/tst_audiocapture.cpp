@@ -12,7 +12,7 @@ extern "C" {
 }
 
 #include <QElapsedTimer>
-#include <QMutex>
+#include <mutex>
 
 #include <atomic>
 #include <functional>
@@ -52,7 +52,7 @@ public:
     void attach(AudioCapture *capture, bool keep)
     {
         connect(capture, &AudioCapture::newFrame, this, [this, keep](AVFrame **frame) {
-            QMutexLocker locker(&lock);
+            std::lock_guard<std::mutex> locker(lock);
             ++frames;
             if (keep) {
                 kept.push_back(*frame);
@@ -64,10 +64,10 @@ public:
     }
     int frameCount()
     {
-        QMutexLocker locker(&lock);
+        std::lock_guard<std::mutex> locker(lock);
         return frames;
     }
-    QMutex lock;
+    std::mutex lock;
     int frames = 0;
     std::vector<AVFrame *> kept;
     std::atomic<int> errors{0};
@@ -154,7 +154,7 @@ void TestAudioCapture::deliversDecodedFrames()
     QCOMPARE(log.count(QStringLiteral("micphone closed.")), 1);
 
     // The decoder's frames, unchanged, now owned by the receiver: a tone.
-    QMutexLocker locker(&receiver.lock);
+    std::lock_guard<std::mutex> locker(receiver.lock);
     QVERIFY(receiver.kept.size() >= 20);
     for (const AVFrame *frame : receiver.kept) {
         QCOMPARE(frame->format, int(AV_SAMPLE_FMT_S16));
@@ -208,11 +208,12 @@ void TestAudioCapture::readErrorsSignalAgainAndAgain()
 
 void TestAudioCapture::closeTerminatesAStuckThread()
 {
-#ifdef __SANITIZE_ADDRESS__
-    // A thread cancelled inside a blocking call unwinds through stack that
-    // AddressSanitizer still has poisoned: it reports a stack-buffer-overflow
-    // on the dying thread that is not one. The plain build runs this case.
-    QSKIP("thread termination is not supported under AddressSanitizer");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers do not follow a thread cancelled inside a blocking call:
+    // AddressSanitizer reports a stack-buffer-overflow on the dying thread
+    // (its stack is still poisoned), ThreadSanitizer a thread that ended
+    // inside an interceptor. The plain build runs this case.
+    QSKIP("thread termination is not supported under the sanitizers");
 #endif
     StuckInput stuck("s16le", "sample_rate=48000:ch_layout=stereo");
     InputFormat::install("dshow", &stuck);

@@ -12,7 +12,7 @@ extern "C" {
 }
 
 #include <QElapsedTimer>
-#include <QMutex>
+#include <mutex>
 #include <QSignalSpy>
 
 #include <atomic>
@@ -38,7 +38,7 @@ public:
 
     void see(const AVFrame *frame)
     {
-        QMutexLocker locker(&lock);
+        std::lock_guard<std::mutex> locker(lock);
         if (!frame) {
             ++nullFrames;
             return;
@@ -67,11 +67,11 @@ public:
 
     int frameCount()
     {
-        QMutexLocker locker(&lock);
+        std::lock_guard<std::mutex> locker(lock);
         return frames;
     }
 
-    QMutex lock;
+    std::mutex lock;
     int frames = 0;
     int nullFrames = 0;
     int wrongFormat = 0;
@@ -98,17 +98,17 @@ public:
     void attach(VideoCapture *capture)
     {
         connect(capture, &VideoCapture::newFrame, this, [this](AVFrame **frame) {
-            QMutexLocker locker(&lock);
+            std::lock_guard<std::mutex> locker(lock);
             kept.push_back(*frame);
             *frame = nullptr;
         }, Qt::DirectConnection);
     }
     int count()
     {
-        QMutexLocker locker(&lock);
+        std::lock_guard<std::mutex> locker(lock);
         return int(kept.size());
     }
-    QMutex lock;
+    std::mutex lock;
     std::vector<AVFrame *> kept;
 };
 
@@ -268,14 +268,21 @@ void TestVideoCapture::deliversFramesAtTheConfiguredRate()
     const double rate = counted * 1000.0 / double(clock.elapsed());
     capture.close();
 
-    QMutexLocker locker(&watcher.lock);
+    std::lock_guard<std::mutex> locker(watcher.lock);
     QCOMPARE(watcher.wrongFormat, 0);
     QCOMPARE(watcher.width, expectedWidth);
     QCOMPARE(watcher.height, expectedHeight);
     QCOMPARE(watcher.ptsBackwards, 0);
     QVERIFY(watcher.changes > watcher.frames / 2);
-    // Real-time pacing: about the configured rate (wide bounds for a busy machine).
-    QVERIFY2(rate >= expectedFps * 0.5 && rate <= expectedFps * 1.2,
+    // Real-time pacing: about the configured rate (wide bounds for a busy
+    // machine; the sanitizers slow every copy of a picture several times).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const double lowest = 0.1;
+#else
+    const double lowest = 0.5;
+#endif
+    qInfo("%.1f frames per second", rate);
+    QVERIFY2(rate >= expectedFps * lowest && rate <= expectedFps * 1.2,
              qPrintable(QStringLiteral("%1 frames per second").arg(rate)));
 }
 
@@ -291,7 +298,7 @@ void TestVideoCapture::receiverKeepsTheFrame()
     QVERIFY(waitFor([&] { return keeper.count() >= 10; }, 10000));
     capture.reset(); // closes: the grab thread is gone
 
-    QMutexLocker locker(&keeper.lock);
+    std::lock_guard<std::mutex> locker(keeper.lock);
     QCOMPARE(after.frames, 0);
     QCOMPARE(after.nullFrames, int(keeper.kept.size()));
     // Every kept frame is whole and ours: reading all of it is clean under
@@ -328,7 +335,7 @@ void TestVideoCapture::mjpegGoesThroughTheDecoder()
 
     QVERIFY(log.lines().contains(QStringLiteral("support MJPEG, ") + simulatedCamera));
     QVERIFY(log.lines().contains(QStringLiteral("camera's codec : mjpeg ----- Motion JPEG")));
-    QMutexLocker locker(&watcher.lock);
+    std::lock_guard<std::mutex> locker(watcher.lock);
     QCOMPARE(watcher.wrongFormat, 0);
     QCOMPARE(watcher.width, 640);
     QCOMPARE(watcher.height, 360);
@@ -404,11 +411,12 @@ void TestVideoCapture::stoppedCameraSignalsOnce()
 
 void TestVideoCapture::closeTerminatesAStuckGrabber()
 {
-#ifdef __SANITIZE_ADDRESS__
-    // A thread cancelled inside a blocking call unwinds through stack that
-    // AddressSanitizer still has poisoned: it reports a stack-buffer-overflow
-    // on the dying thread that is not one. The plain build runs this case.
-    QSKIP("thread termination is not supported under AddressSanitizer");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers do not follow a thread cancelled inside a blocking call:
+    // AddressSanitizer reports a stack-buffer-overflow on the dying thread
+    // (its stack is still poisoned), ThreadSanitizer a thread that ended
+    // inside an interceptor. The plain build runs this case.
+    QSKIP("thread termination is not supported under the sanitizers");
 #endif
     StuckInput stuck("rawvideo", "video_size=64x48:pixel_format=yuv420p:framerate=30");
     InputFormat::install("dshow", &stuck);
