@@ -5,6 +5,8 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include <atomic>
+#include <ctime>
 #include <mutex>
 #include <QSet>
 
@@ -18,6 +20,15 @@ std::mutex &sourcesLock()
 {
     static std::mutex lock;
     return lock;
+}
+
+std::atomic<int64_t> sourceCpuNanoseconds{0};
+
+int64_t threadCpuNanoseconds()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 // The contexts opened by SimMjpegSource::open, so closeInput recognises them.
@@ -155,7 +166,20 @@ int SimMjpegSource::read(uint8_t *buffer, int size)
     return count;
 }
 
+double SimMjpegSource::cpuSeconds()
+{
+    return double(sourceCpuNanoseconds.load()) / 1e9;
+}
+
 int SimMjpegSource::nextPicture()
+{
+    const int64_t started = threadCpuNanoseconds();
+    const int result = makePicture();
+    sourceCpuNanoseconds += threadCpuNanoseconds() - started;
+    return result;
+}
+
+int SimMjpegSource::makePicture()
 {
     av_packet_unref(jpeg_.get());
     offset_ = 0;

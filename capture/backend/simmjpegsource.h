@@ -27,6 +27,10 @@ public:
     // any other context (left alone).
     static bool closeInput(AVFormatContext **ps);
 
+    // Processor time all sources have spent making and encoding pictures, so
+    // a benchmark can tell the camera's work from the capture's.
+    static double cpuSeconds();
+
 private:
     SimMjpegSource() = default;
     int start(const SimulatedDevices::Camera &camera);
@@ -34,6 +38,7 @@ private:
     int read(uint8_t *buffer, int size);
     // Encodes the next picture into jpeg_; a negative code at the end.
     int nextPicture();
+    int makePicture();
 
     ffmpeg::FormatContextPtr source_;
     ffmpeg::CodecContextPtr encoder_;

@@ -180,6 +180,7 @@ private slots:
     void opensWithTheChosenModes_data();
     void opensWithTheChosenModes();
     void missingCameraFails();
+    void stoppedCameraSignalsOnce_data();
     void stoppedCameraSignalsOnce();
     void closeTerminatesAStuckGrabber();
 };
@@ -387,8 +388,17 @@ void TestVideoCapture::missingCameraFails()
     QVERIFY(log.lines().contains(QStringLiteral("failed: avformat_open_input, Input/output error")));
 }
 
+void TestVideoCapture::stoppedCameraSignalsOnce_data()
+{
+    QTest::addColumn<QByteArray>("mjpeg");
+    QTest::newRow("raw") << QByteArray("0");
+    QTest::newRow("MJPEG") << QByteArray("1");
+}
+
 void TestVideoCapture::stoppedCameraSignalsOnce()
 {
+    QFETCH(QByteArray, mjpeg);
+    qputenv("ORVEX_SIMULATE_MJPEG", mjpeg);
     qputenv("ORVEX_SIMULATE_STOP_AFTER", "1.5");
     LogCapture log;
     VideoCapture capture;
