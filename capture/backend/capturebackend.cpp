@@ -204,7 +204,7 @@ int CaptureBackend::openCamera(AVFormatContext **ps, const QString &name,
 
     V4l2Devices::Device camera;
     if (!V4l2Devices::resolve(rootPrefix(), name, &camera)) {
-        av_log(ps ? *ps : nullptr, AV_LOG_ERROR, "Could not find video device with name [%s].\n",
+        av_log(nullptr, AV_LOG_ERROR, "Could not find video device with name [%s].\n",
                name.toUtf8().constData());
         return fail(ps, AVERROR(EIO));
     }
@@ -228,7 +228,7 @@ int CaptureBackend::openMicrophone(AVFormatContext **ps, const QString &name,
     const QString pulse = PulseDevices::urlFor(name);
     if (!pulse.isEmpty())
         return openReal(ps, "pulse", pulse, options, nullptr);
-    av_log(ps ? *ps : nullptr, AV_LOG_ERROR,
+    av_log(nullptr, AV_LOG_ERROR,
            "Could not find audio only device with name [%s].\n", name.toUtf8().constData());
     return fail(ps, AVERROR(EIO));
 }
