@@ -30,8 +30,8 @@ double cpuSeconds(int who)
 {
     rusage usage = {};
     getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 QString shellQuote(const QString &text)
@@ -66,8 +66,9 @@ int main(int argc, char *argv[])
     // Ours.
     std::atomic<int> frames{0};
     VideoCapture capture;
-    QObject::connect(&capture, &VideoCapture::newFrame, &capture,
-                     [&frames](AVFrame **) { ++frames; }, Qt::DirectConnection);
+    QObject::connect(
+        &capture, &VideoCapture::newFrame, &capture, [&frames](AVFrame **) { ++frames; },
+        Qt::DirectConnection);
     if (!capture.open(QString::fromLatin1(SimulatedDevices::cameraAltName))) {
         std::fprintf(stderr, "capture: the simulated camera did not open\n");
         return 1;
@@ -89,16 +90,17 @@ int main(int argc, char *argv[])
 
     // The reference: the same picture, encoded by one ffmpeg and decoded by another.
     SimulatedDevices::Camera camera = SimulatedDevices::camera();
-    const QString graph = QString::fromLatin1(SimulatedDevices::cameraGraph(camera, "yuvj420p", true));
+    const QString graph =
+        QString::fromLatin1(SimulatedDevices::cameraGraph(camera, "yuvj420p", true));
     const int refFrames = seconds * fps;
     const QString script =
         QStringLiteral("ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i %1 -frames:v %2 "
                        "-c:v mjpeg -q:v 5 -f mjpeg - | ")
             .arg(shellQuote(graph))
-            .arg(refFrames)
-        + QStringLiteral("{ TIMEFORMAT='%3U %3S'; time ffmpeg -nostdin -hide_banner -loglevel "
-                         "error -f mjpeg -framerate ")
-        + QString::number(fps) + QStringLiteral(" -i - -pix_fmt yuv420p -f null - ; }");
+            .arg(refFrames) +
+        QStringLiteral("{ TIMEFORMAT='%3U %3S'; time ffmpeg -nostdin -hide_banner -loglevel "
+                       "error -f mjpeg -framerate ") +
+        QString::number(fps) + QStringLiteral(" -i - -pix_fmt yuv420p -f null - ; }");
     const double childrenBefore = cpuSeconds(RUSAGE_CHILDREN);
     QProcess reference;
     reference.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
@@ -108,11 +110,14 @@ int main(int argc, char *argv[])
         return 1;
     }
     const double refTotal = cpuSeconds(RUSAGE_CHILDREN) - childrenBefore;
-    const QList<QByteArray> times = reference.readAllStandardError().trimmed().split('\n').last().split(' ');
-    const double refDecode = times.size() == 2 ? times.at(0).toDouble() + times.at(1).toDouble() : -1;
+    const QList<QByteArray> times =
+        reference.readAllStandardError().trimmed().split('\n').last().split(' ');
+    const double refDecode =
+        times.size() == 2 ? times.at(0).toDouble() + times.at(1).toDouble() : -1;
     const double refVideo = double(refFrames) / fps;
 
-    std::printf("capture: 1080p30 MJPEG from the simulated camera, decoded and converted to YUV 4:2:0\n");
+    std::printf(
+        "capture: 1080p30 MJPEG from the simulated camera, decoded and converted to YUV 4:2:0\n");
     std::printf("  ours      %d frames in %.1f s: %.3f CPU s per video s for decode+convert "
                 "(camera %.3f, process %.3f)\n",
                 ourFrames, wall, ourDecode / ourVideo, ourSource / ourVideo, ourTotal / ourVideo);

@@ -180,9 +180,9 @@ void DeviceStore::parseDeviceList(const QStringList &lines)
             qDebug().noquote() << "--->" << counter;
             qDebug().noquote() << (kind == DeviceInfo::Video ? "video" : "audio") << name
                                << altName;
-            const bool accepted = kind == DeviceInfo::Audio
-                                  || (altName.contains(QLatin1String(cameraVendorId))
-                                      && altName.contains(QLatin1String(cameraProductId)));
+            const bool accepted =
+                kind == DeviceInfo::Audio || (altName.contains(QLatin1String(cameraVendorId)) &&
+                                              altName.contains(QLatin1String(cameraProductId)));
             if (accepted) {
                 auto *info = new DeviceInfo;
                 info->kind = kind;

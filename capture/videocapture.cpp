@@ -86,8 +86,7 @@ bool VideoCapture::open(const QString &name)
 
     // 8. The blocking opening runs on a worker thread.
     qDebug().noquote() << "opening camera(grabber), url:" << url;
-    const int result =
-        AVFormatOpenInput::openInputAsync(input.slot(), url, format, options.slot());
+    const int result = AVFormatOpenInput::openInputAsync(input.slot(), url, format, options.slot());
 
     // 9.
     if (result < 0) {
@@ -243,11 +242,10 @@ ffmpeg::FramePtr VideoCapture::decode(AVPacket *packet)
     // 4. The converter was made for the size and format of the opening; a
     // picture in another one (the camera changed its mode) cannot go
     // through it and is dropped.
-    if (decoded->width != width_ || decoded->height != height_
-        || decoded->format != sourceFormat_
-        || sws_scale(converter_.get(), decoded->data, decoded->linesize, 0, decoded->height,
-                     output->data, output->linesize)
-               <= 0) {
+    if (decoded->width != width_ || decoded->height != height_ ||
+        decoded->format != sourceFormat_ ||
+        sws_scale(converter_.get(), decoded->data, decoded->linesize, 0, decoded->height,
+                  output->data, output->linesize) <= 0) {
         qDebug().noquote() << "sws_scale failed";
         return nullptr;
     }

@@ -152,9 +152,8 @@ QStringList CaptureBackend::deviceListLines() const
 
 QStringList CaptureBackend::modeLines(const QString &name) const
 {
-    if (SimulatedDevices::enabled()
-        && (name == QLatin1String(SimulatedDevices::cameraAltName)
-            || name == QLatin1String(SimulatedDevices::cameraName)))
+    if (SimulatedDevices::enabled() && (name == QLatin1String(SimulatedDevices::cameraAltName) ||
+                                        name == QLatin1String(SimulatedDevices::cameraName)))
         return SimulatedDevices::cameraModeLines();
     V4l2Devices::Device camera;
     if (!V4l2Devices::resolve(rootPrefix(), name, &camera))
@@ -197,9 +196,8 @@ int CaptureBackend::openInput(AVFormatContext **ps, const char *url, AVDictionar
 int CaptureBackend::openCamera(AVFormatContext **ps, const QString &name,
                                AVDictionary **options) const
 {
-    if (SimulatedDevices::enabled()
-        && (name == QLatin1String(SimulatedDevices::cameraAltName)
-            || name == QLatin1String(SimulatedDevices::cameraName)))
+    if (SimulatedDevices::enabled() && (name == QLatin1String(SimulatedDevices::cameraAltName) ||
+                                        name == QLatin1String(SimulatedDevices::cameraName)))
         return SimulatedDevices::openCamera(ps, options);
 
     V4l2Devices::Device camera;
@@ -217,9 +215,9 @@ int CaptureBackend::openCamera(AVFormatContext **ps, const QString &name,
 int CaptureBackend::openMicrophone(AVFormatContext **ps, const QString &name,
                                    AVDictionary **options) const
 {
-    if (SimulatedDevices::enabled()
-        && (name == QLatin1String(SimulatedDevices::microphoneAltName)
-            || name == QLatin1String(SimulatedDevices::microphoneName)))
+    if (SimulatedDevices::enabled() &&
+        (name == QLatin1String(SimulatedDevices::microphoneAltName) ||
+         name == QLatin1String(SimulatedDevices::microphoneName)))
         return SimulatedDevices::openMicrophone(ps, options);
 
     const QString alsa = AlsaDevices::urlFor(name);
@@ -228,8 +226,8 @@ int CaptureBackend::openMicrophone(AVFormatContext **ps, const QString &name,
     const QString pulse = PulseDevices::urlFor(name);
     if (!pulse.isEmpty())
         return openReal(ps, "pulse", pulse, options, nullptr);
-    av_log(nullptr, AV_LOG_ERROR,
-           "Could not find audio only device with name [%s].\n", name.toUtf8().constData());
+    av_log(nullptr, AV_LOG_ERROR, "Could not find audio only device with name [%s].\n",
+           name.toUtf8().constData());
     return fail(ps, AVERROR(EIO));
 }
 

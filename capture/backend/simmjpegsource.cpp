@@ -117,8 +117,8 @@ int SimMjpegSource::start(const SimulatedDevices::Camera &camera)
         nullptr);
     if (result < 0) {
         result = avformat_open_input(
-            &source, SimulatedDevices::cameraGraph(camera, "yuvj420p", false).constData(),
-            lavfi, nullptr);
+            &source, SimulatedDevices::cameraGraph(camera, "yuvj420p", false).constData(), lavfi,
+            nullptr);
     }
     if (result < 0)
         return result;
@@ -223,8 +223,8 @@ int SimMjpegSource::encodeNext(ffmpeg::PacketPtr *jpeg)
         return 0;
     if (result < 0)
         return AVERROR_EOF;
-    result = av_image_fill_arrays(frame_->data, frame_->linesize, raw_->data,
-                                  AV_PIX_FMT_YUVJ420P, frame_->width, frame_->height, 1);
+    result = av_image_fill_arrays(frame_->data, frame_->linesize, raw_->data, AV_PIX_FMT_YUVJ420P,
+                                  frame_->width, frame_->height, 1);
     if (result >= 0 && raw_->size >= result) {
         frame_->pts = raw_->pts;
         ffmpeg::PacketPtr packet(av_packet_alloc());

@@ -136,8 +136,7 @@ int SimulatedDevices::openMicrophone(AVFormatContext **ps, AVDictionary **option
         return AVERROR(EBUSY);
     }
     // A 440 Hz tone in the format of a common USB microphone.
-    static const QByteArray graph =
-        "sine=frequency=440:sample_rate=48000:samples_per_frame=960,"
-        "aformat=sample_fmts=s16:channel_layouts=stereo,arealtime";
+    static const QByteArray graph = "sine=frequency=440:sample_rate=48000:samples_per_frame=960,"
+                                    "aformat=sample_fmts=s16:channel_layouts=stereo,arealtime";
     return openGraph(ps, graph, options);
 }

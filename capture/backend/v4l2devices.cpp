@@ -39,9 +39,8 @@ int queryDriver(const QString &node)
     ::close(fd);
     if (result != 0)
         return -1;
-    const quint32 caps = (capability.capabilities & V4L2_CAP_DEVICE_CAPS)
-                             ? capability.device_caps
-                             : capability.capabilities;
+    const quint32 caps = (capability.capabilities & V4L2_CAP_DEVICE_CAPS) ? capability.device_caps
+                                                                          : capability.capabilities;
     return (caps & V4L2_CAP_VIDEO_CAPTURE) ? 1 : 0;
 }
 
@@ -69,8 +68,8 @@ bool findUsbDevice(const QString &sysDir, QString *vendor, QString *product, QSt
     if (dir.path().isEmpty())
         return false;
     for (int depth = 0; depth < 12 && !dir.isRoot(); ++depth) {
-        if (QFileInfo::exists(dir.filePath(QStringLiteral("idVendor")))
-            && QFileInfo::exists(dir.filePath(QStringLiteral("idProduct")))) {
+        if (QFileInfo::exists(dir.filePath(QStringLiteral("idVendor"))) &&
+            QFileInfo::exists(dir.filePath(QStringLiteral("idProduct")))) {
             *vendor = readText(dir.filePath(QStringLiteral("idVendor"))).toLower();
             *product = readText(dir.filePath(QStringLiteral("idProduct"))).toLower();
             *port = dir.dirName();
@@ -143,9 +142,9 @@ bool V4l2Devices::resolve(const QString &root, const QString &name, Device *devi
     const QStringList parts = name.split(QLatin1Char('#'));
     if (parts.size() == 4 && parts.at(0) == QLatin1String("usb")) {
         for (const Device &candidate : devices) {
-            const QString prefix = QStringLiteral("usb#vid_%1&pid_%2#%3#")
-                                       .arg(candidate.vendorId, candidate.productId,
-                                            candidate.port);
+            const QString prefix =
+                QStringLiteral("usb#vid_%1&pid_%2#%3#")
+                    .arg(candidate.vendorId, candidate.productId, candidate.port);
             if (name.startsWith(prefix)) {
                 *device = candidate;
                 return true;

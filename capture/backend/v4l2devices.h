@@ -15,7 +15,7 @@ public:
         QString node;    // root + "/dev/videoN"
         QString vendorId;
         QString productId;
-        QString port; // the USB device's sysfs name, e.g. "1-2.3"
+        QString port;      // the USB device's sysfs name, e.g. "1-2.3"
         QString videoName; // "videoN"
     };
 

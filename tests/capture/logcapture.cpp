@@ -1,6 +1,5 @@
 #include "tests/capture/logcapture.h"
 
-
 #include <atomic>
 
 namespace {

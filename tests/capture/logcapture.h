@@ -1,8 +1,8 @@
 #pragma once
 
-#include <mutex>
 #include <QStringList>
 #include <QtGlobal>
+#include <mutex>
 
 // Collects every log line of the process (all threads) while it exists.
 class LogCapture

@@ -51,16 +51,19 @@ public:
     }
     void attach(AudioCapture *capture, bool keep)
     {
-        connect(capture, &AudioCapture::newFrame, this, [this, keep](AVFrame **frame) {
-            std::lock_guard<std::mutex> locker(lock);
-            ++frames;
-            if (keep) {
-                kept.push_back(*frame);
-                *frame = nullptr;
-            }
-        }, Qt::DirectConnection);
-        connect(capture, &AudioCapture::sig_error, this, [this] { ++errors; },
-                Qt::QueuedConnection);
+        connect(
+            capture, &AudioCapture::newFrame, this,
+            [this, keep](AVFrame **frame) {
+                std::lock_guard<std::mutex> locker(lock);
+                ++frames;
+                if (keep) {
+                    kept.push_back(*frame);
+                    *frame = nullptr;
+                }
+            },
+            Qt::DirectConnection);
+        connect(
+            capture, &AudioCapture::sig_error, this, [this] { ++errors; }, Qt::QueuedConnection);
     }
     int frameCount()
     {
@@ -126,8 +129,8 @@ void TestAudioCapture::refusesEmptyNameAndSecondOpen()
     }
     QCOMPARE(log.count(QStringLiteral("micphone closed.")), 1);
     QCOMPARE(log.count(QStringLiteral("deconstruct AudioCapture")), 1);
-    QVERIFY(log.indexOf(QStringLiteral("micphone closed."))
-            < log.indexOf(QStringLiteral("deconstruct AudioCapture")));
+    QVERIFY(log.indexOf(QStringLiteral("micphone closed.")) <
+            log.indexOf(QStringLiteral("deconstruct AudioCapture")));
 }
 
 void TestAudioCapture::deliversDecodedFrames()
@@ -146,8 +149,8 @@ void TestAudioCapture::deliversDecodedFrames()
     QVERIFY(waitFor([&] { return receiver.frameCount() >= 20; }, 10000));
     capture.reset();
 
-    QVERIFY(log.lines().contains(QStringLiteral("opening microphone(grabber), url: audio=")
-                                 + simulatedMicrophone));
+    QVERIFY(log.lines().contains(QStringLiteral("opening microphone(grabber), url: audio=") +
+                                 simulatedMicrophone));
     QVERIFY(log.lines().contains(QStringLiteral("microphone opened successfully")));
     QVERIFY(log.lines().contains(
         QStringLiteral("microphone's codec : pcm_s16le ----- PCM signed 16-bit little-endian")));
@@ -184,7 +187,8 @@ void TestAudioCapture::failingMicrophoneIsTriedTenTimes()
     QCOMPARE(counting.openings.load(), 10);
     // Only the first attempt has the context made by open: a failed one frees it.
     QCOMPARE(counting.withContext.load(), 1);
-    QVERIFY(log.lines().contains(QStringLiteral("failed: avformat_open_input, Device or resource busy")));
+    QVERIFY(log.lines().contains(
+        QStringLiteral("failed: avformat_open_input, Device or resource busy")));
     QCOMPARE(log.count(QStringLiteral("microphone opened successfully")), 0);
 }
 
@@ -233,8 +237,8 @@ void TestAudioCapture::closeTerminatesAStuckThread()
     QVERIFY(capture.isFinished());
     QVERIFY2(elapsed >= 2990 && elapsed < 8000, qPrintable(QString::number(elapsed)));
     QCOMPARE(log.count(QStringLiteral("terminated grabber")), 1);
-    QVERIFY(log.indexOf(QStringLiteral("terminated grabber"))
-            < log.indexOf(QStringLiteral("micphone closed.")));
+    QVERIFY(log.indexOf(QStringLiteral("terminated grabber")) <
+            log.indexOf(QStringLiteral("micphone closed.")));
 }
 
 ORVEX_TEST_GUILESS_MAIN(TestAudioCapture)

@@ -12,8 +12,8 @@ extern "C" {
 }
 
 #include <QElapsedTimer>
-#include <mutex>
 #include <QSignalSpy>
+#include <mutex>
 
 #include <atomic>
 #include <vector>
@@ -28,12 +28,16 @@ class FrameWatcher : public QObject
 public:
     void attach(VideoCapture *capture)
     {
-        connect(capture, &VideoCapture::newFrame, this, [this](AVFrame **frame) { see(*frame); },
-                Qt::DirectConnection);
-        connect(capture, &VideoCapture::sig_error, this, [this] {
-            errorAfterLastFrameMs = sinceLastFrame.elapsed();
-            ++errors;
-        }, Qt::QueuedConnection);
+        connect(
+            capture, &VideoCapture::newFrame, this, [this](AVFrame **frame) { see(*frame); },
+            Qt::DirectConnection);
+        connect(
+            capture, &VideoCapture::sig_error, this,
+            [this] {
+                errorAfterLastFrameMs = sinceLastFrame.elapsed();
+                ++errors;
+            },
+            Qt::QueuedConnection);
     }
 
     void see(const AVFrame *frame)
@@ -97,11 +101,14 @@ public:
     }
     void attach(VideoCapture *capture)
     {
-        connect(capture, &VideoCapture::newFrame, this, [this](AVFrame **frame) {
-            std::lock_guard<std::mutex> locker(lock);
-            kept.push_back(*frame);
-            *frame = nullptr;
-        }, Qt::DirectConnection);
+        connect(
+            capture, &VideoCapture::newFrame, this,
+            [this](AVFrame **frame) {
+                std::lock_guard<std::mutex> locker(lock);
+                kept.push_back(*frame);
+                *frame = nullptr;
+            },
+            Qt::DirectConnection);
     }
     int count()
     {
@@ -194,8 +201,8 @@ void TestVideoCapture::init()
 void TestVideoCapture::cleanup()
 {
     InputFormat::install("dshow", nullptr);
-    for (const char *knob : {"ORVEX_SIMULATE_SIZE", "ORVEX_SIMULATE_FPS", "ORVEX_SIMULATE_STOP_AFTER",
-                             "ORVEX_SIMULATE_MJPEG"})
+    for (const char *knob : {"ORVEX_SIMULATE_SIZE", "ORVEX_SIMULATE_FPS",
+                             "ORVEX_SIMULATE_STOP_AFTER", "ORVEX_SIMULATE_MJPEG"})
         qunsetenv(knob);
 }
 
@@ -222,7 +229,8 @@ void TestVideoCapture::refusesEmptyNameAndSecondOpen()
         QCOMPARE(capture.width(), -1);
     }
     QCOMPARE(log.count(QStringLiteral("deconstruct VideoCapture")), 1);
-    QVERIFY(log.lines().contains(QStringLiteral("opening camera(grabber), url: video=") + simulatedCamera));
+    QVERIFY(log.lines().contains(QStringLiteral("opening camera(grabber), url: video=") +
+                                 simulatedCamera));
     QVERIFY(log.lines().contains(QStringLiteral("camera opened successfully")));
     QVERIFY(log.lines().contains(QStringLiteral("camera's codec : rawvideo ----- raw video")));
     QCOMPARE(log.count(QStringLiteral("terminated grabber")), 0);
@@ -348,13 +356,16 @@ void TestVideoCapture::opensWithTheChosenModes_data()
     QTest::addColumn<QStringList>("modes");
     QTest::addColumn<QByteArray>("framerate");
     QTest::addColumn<bool>("mjpeg");
-    QTest::newRow("no rate found -> 30, raw") << QStringList{QStringLiteral("  pixel_format=yuyv422  min s=640x480")}
-                                              << QByteArray("30") << false;
+    QTest::newRow("no rate found -> 30, raw")
+        << QStringList{QStringLiteral("  pixel_format=yuyv422  min s=640x480")} << QByteArray("30")
+        << false;
     QTest::newRow("25 and 50 -> 50")
-        << QStringList{QStringLiteral("  pixel_format=yuyv422  min s=640x480 fps=25 max s=640x480 fps=50")}
+        << QStringList{QStringLiteral(
+               "  pixel_format=yuyv422  min s=640x480 fps=25 max s=640x480 fps=50")}
         << QByteArray("50") << false;
     QTest::newRow("MJPEG at 30")
-        << QStringList{QStringLiteral("  vcodec=mjpeg  min s=1920x1080 fps=30 max s=1920x1080 fps=30")}
+        << QStringList{QStringLiteral(
+               "  vcodec=mjpeg  min s=1920x1080 fps=30 max s=1920x1080 fps=30")}
         << QByteArray("30") << true;
 }
 
@@ -385,7 +396,8 @@ void TestVideoCapture::missingCameraFails()
     VideoCapture capture;
     QVERIFY(!capture.open(QStringLiteral("usb#vid_4e45&pid_5501#9-9#video9")));
     QVERIFY(!capture.isOpened());
-    QVERIFY(log.lines().contains(QStringLiteral("failed: avformat_open_input, Input/output error")));
+    QVERIFY(
+        log.lines().contains(QStringLiteral("failed: avformat_open_input, Input/output error")));
 }
 
 void TestVideoCapture::stoppedCameraSignalsOnce_data()
