@@ -3,10 +3,6 @@
 #include "capture/avformatopeninput.h"
 #include "capture/devicestore.h"
 
-extern "C" {
-#include <libavutil/pixdesc.h>
-}
-
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QMap>
@@ -22,8 +18,6 @@ constexpr int readErrorPauseMs = 3;
 constexpr int packetPauseMs = 10;
 constexpr int closeTimeoutMs = 3000;
 constexpr int closePollMs = 5;
-
-// The grab thread is ended after 3 s; shared with the microphone.
 } // namespace
 
 VideoCapture::VideoCapture()

@@ -3,6 +3,7 @@
 
 #include "capture/audiocapture.h"
 #include "capture/backend/capturebackend.h"
+#include "tests/capture/fileinput.h"
 #include "tests/capture/logcapture.h"
 #include "tests/capture/stuckinput.h"
 #include "tests/support/testhome.h"
@@ -100,6 +101,7 @@ private slots:
     void failingMicrophoneIsTriedTenTimes();
     void readErrorsSignalAgainAndAgain();
     void closeTerminatesAStuckThread();
+    void dropsPacketsOfOtherStreams();
 };
 
 void TestAudioCapture::init()
@@ -239,6 +241,29 @@ void TestAudioCapture::closeTerminatesAStuckThread()
     QCOMPARE(log.count(QStringLiteral("terminated grabber")), 1);
     QVERIFY(log.indexOf(QStringLiteral("terminated grabber")) <
             log.indexOf(QStringLiteral("micphone closed.")));
+}
+
+void TestAudioCapture::dropsPacketsOfOtherStreams()
+{
+    // Picture first: the microphone takes the first sound stream.
+    const QString file = TestHome::path() + QStringLiteral("/picture-and-sound.mkv");
+    QVERIFY(FileInput::makePictureAndSound(file));
+    FileInput input(file);
+    InputFormat::install("dshow", &input);
+    LogCapture log;
+    AudioCapture capture;
+    Receiver receiver;
+    receiver.attach(&capture, false);
+    QVERIFY(capture.open(QStringLiteral("microphone of a camera")));
+    QCOMPARE(capture.codecContext()->sample_rate, 8000);
+    QVERIFY(waitFor(
+        [&] {
+            return receiver.frameCount() >= 10 &&
+                   log.count(QStringLiteral("Got packet, but not valid stream id!")) >= 5;
+        },
+        10000));
+    capture.close();
+    QCOMPARE(receiver.errors.load(), 0);
 }
 
 ORVEX_TEST_GUILESS_MAIN(TestAudioCapture)

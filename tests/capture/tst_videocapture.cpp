@@ -3,13 +3,10 @@
 
 #include "capture/backend/capturebackend.h"
 #include "capture/videocapture.h"
+#include "tests/capture/fileinput.h"
 #include "tests/capture/logcapture.h"
 #include "tests/capture/stuckinput.h"
 #include "tests/support/testhome.h"
-
-extern "C" {
-#include <libavutil/pixdesc.h>
-}
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -190,6 +187,7 @@ private slots:
     void stoppedCameraSignalsOnce_data();
     void stoppedCameraSignalsOnce();
     void closeTerminatesAStuckGrabber();
+    void dropsPacketsOfOtherStreams();
 };
 
 void TestVideoCapture::init()
@@ -458,6 +456,30 @@ void TestVideoCapture::closeTerminatesAStuckGrabber()
     QVERIFY(capture.isFinished());
     QVERIFY2(elapsed >= 2990 && elapsed < 8000, qPrintable(QString::number(elapsed)));
     QCOMPARE(log.count(QStringLiteral("terminated grabber")), 1);
+}
+
+void TestVideoCapture::dropsPacketsOfOtherStreams()
+{
+    const QString file = TestHome::path() + QStringLiteral("/picture-and-sound.mkv");
+    QVERIFY(FileInput::makePictureAndSound(file));
+    FileInput input(file);
+    InputFormat::install("dshow", &input);
+    LogCapture log;
+    VideoCapture capture;
+    FrameWatcher watcher;
+    watcher.attach(&capture);
+    QVERIFY(capture.open(QStringLiteral("camera with a microphone")));
+    QCOMPARE(capture.width(), 160);
+    QVERIFY(waitFor(
+        [&] {
+            return watcher.frameCount() >= 10 &&
+                   log.count(QStringLiteral("Got packet, but not valid stream id!")) >= 10;
+        },
+        10000));
+    capture.close();
+    // Dropped packets are no read errors.
+    QCOMPARE(watcher.errors.load(), 0);
+    QCOMPARE(log.count(QStringLiteral("grab frame error!!!!")), 0);
 }
 
 ORVEX_TEST_GUILESS_MAIN(TestVideoCapture)
