@@ -5,6 +5,7 @@
 #include "capture/backend/v4l2devices.h"
 #include "capture/backend/v4l2modes.h"
 #include "capture/devicestore.h"
+#include "capture/ffmpegptr.h"
 #include "tests/capture/logcapture.h"
 #include "tests/capture/replayinput.h"
 #include "tests/support/testhome.h"
@@ -14,6 +15,9 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
 
 Q_DECLARE_METATYPE(QList<QByteArray>)
 
@@ -175,6 +179,8 @@ private slots:
     void printsV4l2Modes_data();
     void printsV4l2Modes();
     void queriesTheSimulatedCamera();
+    void mapsDevicesToLinuxInputs_data();
+    void mapsDevicesToLinuxInputs();
 };
 
 void TestDeviceStore::initTestCase()
@@ -602,6 +608,72 @@ void TestDeviceStore::queriesTheSimulatedCamera()
     QVERIFY(
         DeviceStore::queryVideoOptions(QStringLiteral("sim#vid_4e45&pid_5501#camera"), options));
     QVERIFY(options.isEmpty());
+}
+
+namespace {
+// FFmpeg's log while a Linux input is tried.
+std::mutex ffmpegLogLock;
+QStringList ffmpegLog;
+void collectFfmpegLog(void *, int, const char *format, va_list arguments)
+{
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    std::lock_guard<std::mutex> locker(ffmpegLogLock);
+    ffmpegLog << QString::fromUtf8(text);
+}
+} // namespace
+
+void TestDeviceStore::mapsDevicesToLinuxInputs_data()
+{
+    QTest::addColumn<QByteArray>("url");
+    QTest::addColumn<bool>("mjpeg");
+    QTest::addColumn<QString>("said"); // what the FFmpeg input said
+    QTest::addColumn<QByteArray>("inputFormat");
+
+    // The v4l2 input opened the fixture's node, a plain file, and the driver
+    // query failed; the alsa input names the device it could not open.
+    const QString node = QStringLiteral("ioctl(VIDIOC_QUERYCAP)");
+    QTest::newRow("camera in MJPEG") << QByteArray("video=usb#vid_4e45&pid_5501#1-2#video0") << true
+                                     << node << QByteArray("mjpeg");
+    QTest::newRow("camera raw, renumbered")
+        << QByteArray("video=usb#vid_4e45&pid_5501#1-2#video4") << false << node << QByteArray();
+    QTest::newRow("ALSA microphone")
+        << QByteArray("audio=alsa#NoSuchOrvexCard#0") << false
+        << QStringLiteral("plughw:CARD=NoSuchOrvexCard,DEV=0") << QByteArray();
+}
+
+void TestDeviceStore::mapsDevicesToLinuxInputs()
+{
+    QFETCH(QByteArray, url);
+    QFETCH(bool, mjpeg);
+    QFETCH(QString, said);
+    QFETCH(QByteArray, inputFormat);
+    CaptureBackend::setRoot(devRoot());
+
+    // The fixture's nodes are no devices: FFmpeg's v4l2 and alsa inputs are
+    // asked to open them and fail.
+    AVFormatContext *context = avformat_alloc_context();
+    QVERIFY(context);
+    if (mjpeg)
+        context->video_codec_id = AV_CODEC_ID_MJPEG;
+    ffmpeg::Dictionary options;
+    options.set("framerate", "30");
+    {
+        std::lock_guard<std::mutex> locker(ffmpegLogLock);
+        ffmpegLog.clear();
+    }
+    av_log_set_callback(&collectFfmpegLog);
+    const int result =
+        CaptureBackend::instance().openInput(&context, url.constData(), options.slot());
+    av_log_set_callback(&av_log_default_callback);
+    QVERIFY(result < 0);
+    QVERIFY(!context);
+    std::lock_guard<std::mutex> locker(ffmpegLogLock);
+    QVERIFY2(ffmpegLog.join(QString()).contains(said), qPrintable(ffmpegLog.join(QString())));
+    // The caller's options and the mapped ones went to the input.
+    const AVDictionaryEntry *format = av_dict_get(options.get(), "input_format", nullptr, 0);
+    QCOMPARE(format ? QByteArray(format->value) : QByteArray(), inputFormat);
+    QVERIFY(av_dict_get(options.get(), "framerate", nullptr, 0));
 }
 
 ORVEX_TEST_GUILESS_MAIN(TestDeviceStore)
