@@ -61,8 +61,10 @@ int queryUdev(const QString &root, const QString &sysDir)
     return -1;
 }
 
-// Walks up from the node's sysfs folder to the USB device that holds it.
-bool findUsbDevice(const QString &sysDir, QString *vendor, QString *product, QString *port)
+// Walks up from the node's sysfs folder to the USB device that holds it:
+// its ids, its port and its product string (may be empty).
+bool findUsbDevice(const QString &sysDir, QString *vendor, QString *product, QString *port,
+                   QString *productName)
 {
     QDir dir(QFileInfo(sysDir).canonicalFilePath());
     if (dir.path().isEmpty())
@@ -73,6 +75,7 @@ bool findUsbDevice(const QString &sysDir, QString *vendor, QString *product, QSt
             *vendor = readText(dir.filePath(QStringLiteral("idVendor"))).toLower();
             *product = readText(dir.filePath(QStringLiteral("idProduct"))).toLower();
             *port = dir.dirName();
+            *productName = readText(dir.filePath(QStringLiteral("product")));
             return !vendor->isEmpty() && !product->isEmpty();
         }
         if (!dir.cdUp())
@@ -81,10 +84,20 @@ bool findUsbDevice(const QString &sysDir, QString *vendor, QString *product, QSt
     return false;
 }
 
-QString cleanName(QString name)
+// The camera's friendly name: the USB product string as a camera names itself,
+// else the driver's node name, where UVC often doubles it ("Cam: Cam"). No
+// quote (the listing quotes names) and no colon (a device URL separator).
+QString friendlyName(const QString &productName, const QString &nodeName)
 {
-    // The listing quotes names; a quote inside would end the name early.
+    QString name = productName.simplified();
+    if (name.isEmpty()) {
+        name = nodeName.simplified();
+        const int colon = name.indexOf(QLatin1String(": "));
+        if (colon > 0 && name.left(colon) == name.mid(colon + 2))
+            name = name.left(colon);
+    }
     name.replace(QLatin1Char('"'), QLatin1Char('\''));
+    name.replace(QLatin1Char(':'), QLatin1Char(' '));
     return name.simplified();
 }
 } // namespace
@@ -115,11 +128,12 @@ QList<V4l2Devices::Device> V4l2Devices::scan(const QString &root)
         Device device;
         device.videoName = videoName;
         device.node = root + QStringLiteral("/dev/") + videoName;
-        if (!findUsbDevice(sysDir, &device.vendorId, &device.productId, &device.port))
+        QString productName;
+        if (!findUsbDevice(sysDir, &device.vendorId, &device.productId, &device.port, &productName))
             continue;
         if (!isCaptureNode(root, sysDir, device.node))
             continue;
-        device.name = cleanName(readText(sysDir + QStringLiteral("/name")));
+        device.name = friendlyName(productName, readText(sysDir + QStringLiteral("/name")));
         if (device.name.isEmpty())
             device.name = videoName;
         device.altName = QStringLiteral("usb#vid_%1&pid_%2#%3#%4")

@@ -448,9 +448,9 @@ void TestDeviceStore::listsLinuxDevicesOfATree()
         CaptureBackend::instance().deviceListLines(),
         (QStringList{
             QStringLiteral("DirectShow video devices (some may be both video and audio devices)"),
-            QStringLiteral(" \"KORU-7 Endoscope: KORU-7 Endo\""),
+            QStringLiteral(" \"KORU-7 Endoscope\""),
             QStringLiteral("    Alternative name \"%1\"").arg(koru),
-            QStringLiteral(" \"USB2.0 HD UVC WebCam: USB2.0 HD\""),
+            QStringLiteral(" \"USB2.0 HD UVC WebCam\""),
             QStringLiteral("    Alternative name \"usb#vid_13d3&pid_56dd#1-3#video2\""),
             QStringLiteral("DirectShow audio devices"),
             QStringLiteral(" \"ALC892 Analog (HDA Intel PCH)\""),
@@ -461,17 +461,16 @@ void TestDeviceStore::listsLinuxDevicesOfATree()
     // The store keeps the camera with the endoscope's ids and every microphone.
     DeviceStore store;
     QCOMPARE(entries(store.refresh()),
-             (QStringList{QStringLiteral("1|KORU-7 Endoscope: KORU-7 Endo|") + koru,
+             (QStringList{QStringLiteral("1|KORU-7 Endoscope|") + koru,
                           QStringLiteral("2|ALC892 Analog (HDA Intel PCH)|alsa#PCH#0"),
                           QStringLiteral("2|USB Audio (USB Audio Device)|alsa#Device#0")}));
-    QCOMPARE(store.displayName(koru, DeviceInfo::Video),
-             QStringLiteral("PELLO-5 Endoscope: PELLO-5 Endo"));
+    QCOMPARE(store.displayName(koru, DeviceInfo::Video), QStringLiteral("PELLO-5 Endoscope"));
 
     // With the simulated devices: the camera first, the microphone last.
     qputenv("ORVEX_SIMULATE", "1");
     QCOMPARE(entries(store.refresh()),
              (QStringList{QStringLiteral("1|Simulated Endoscope|sim#vid_4e45&pid_5501#camera"),
-                          QStringLiteral("1|KORU-7 Endoscope: KORU-7 Endo|") + koru,
+                          QStringLiteral("1|KORU-7 Endoscope|") + koru,
                           QStringLiteral("2|ALC892 Analog (HDA Intel PCH)|alsa#PCH#0"),
                           QStringLiteral("2|USB Audio (USB Audio Device)|alsa#Device#0"),
                           QStringLiteral("2|Simulated Microphone|sim#audio#mic")}));
@@ -495,7 +494,7 @@ void TestDeviceStore::resolvesRenumberedCameras()
         V4l2Devices::resolve(root, QStringLiteral("usb#vid_4e45&pid_5501#1-2#video6"), &device));
     QCOMPARE(device.node, root + QStringLiteral("/dev/video0"));
     // A friendly name finds it too.
-    QVERIFY(V4l2Devices::resolve(root, QStringLiteral("KORU-7 Endoscope: KORU-7 Endo"), &device));
+    QVERIFY(V4l2Devices::resolve(root, QStringLiteral("KORU-7 Endoscope"), &device));
     QCOMPARE(device.videoName, QStringLiteral("video0"));
     // A name of the metadata node leads to the camera's capture node.
     QVERIFY(
