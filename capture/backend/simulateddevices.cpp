@@ -10,6 +10,7 @@ const char *const SimulatedDevices::cameraName = "Simulated Endoscope";
 const char *const SimulatedDevices::cameraAltName = "sim#vid_4e45&pid_5501#camera";
 const char *const SimulatedDevices::microphoneName = "Simulated Microphone";
 const char *const SimulatedDevices::microphoneAltName = "sim#audio#mic";
+const char *const SimulatedDevices::rawPixelFormat = "yuv420p";
 
 namespace {
 // avformat_open_input through FFmpeg's lavfi input; options the source does
@@ -69,8 +70,9 @@ QStringList SimulatedDevices::cameraModeLines()
 {
     const Camera cam = camera();
     const QString size = QStringLiteral("%1x%2").arg(cam.width).arg(cam.height);
-    const QString format =
-        cam.mjpeg ? QStringLiteral("vcodec=mjpeg") : QStringLiteral("pixel_format=yuv420p");
+    const QString format = cam.mjpeg
+                               ? QStringLiteral("vcodec=mjpeg")
+                               : QStringLiteral("pixel_format=") + QLatin1String(rawPixelFormat);
     return {QStringLiteral("DirectShow video device options (from video devices)"),
             QStringLiteral(" Pin \"Capture\" (alternative pin name \"0\")"),
             QStringLiteral("  %1  min s=%2 fps=%3 max s=%2 fps=%3").arg(format, size).arg(cam.fps)};
@@ -118,11 +120,11 @@ int SimulatedDevices::openCamera(AVFormatContext **ps, AVDictionary **options)
         if (spare)
             spare->flags = (*ps)->flags;
     }
-    int result = openGraph(ps, cameraGraph(cam, "yuv420p", true), options);
+    int result = openGraph(ps, cameraGraph(cam, rawPixelFormat, true), options);
     if (result < 0) {
         *ps = spare;
         spare = nullptr;
-        result = openGraph(ps, cameraGraph(cam, "yuv420p", false), options);
+        result = openGraph(ps, cameraGraph(cam, rawPixelFormat, false), options);
     }
     avformat_free_context(spare);
     return result;
