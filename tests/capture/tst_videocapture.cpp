@@ -209,6 +209,9 @@ void TestVideoCapture::refusesEmptyNameAndSecondOpen()
     LogCapture log;
     {
         VideoCapture capture;
+        // The hand-over type is known by its name.
+        QVERIFY(QMetaType::type("AVFrame**") != QMetaType::UnknownType);
+        QCOMPARE(QMetaType::type("AVFrame**"), qMetaTypeId<AVFrame **>());
         QCOMPARE(capture.width(), -1);
         QCOMPARE(capture.height(), -1);
         QCOMPARE(capture.frameRate(), -1);
