@@ -132,6 +132,11 @@ bool AudioCapture::open(const QString &name)
 
 void AudioCapture::run()
 {
+    struct LeaveMark
+    {
+        std::atomic<bool> &left;
+        ~LeaveMark() { left.store(true, std::memory_order_release); }
+    } leaveMark{runLeft_};
     // 1.
     setPriority(QThread::HighestPriority);
     if (!opened_)
@@ -194,6 +199,7 @@ void AudioCapture::close()
         QThread::msleep(closePollMs);
     }
     wait();
+    runLeft_.load(std::memory_order_acquire);
     // 3.
     decoder_.reset();
     input_.reset();

@@ -42,6 +42,10 @@ protected:
 
 private:
     std::atomic<bool> opened_{false};
+    // Set when run() is left (also when the thread is cancelled); read by
+    // close after the thread has ended, so everything the thread did to this
+    // object visibly happens before close frees it.
+    std::atomic<bool> runLeft_{false};
     int streamIndex_ = -1;
     ffmpeg::CodecContextPtr decoder_;
     InputContext input_;

@@ -25,8 +25,8 @@ public:
     // The calling sequence shared by the device listing and the camera
     // opening: opener and worker thread, local event loop until finished,
     // then the worker thread is ended. Returns the opener's result.
-    static int openInputAsync(AVFormatContext **context, const char *url,
-                              const InputFormat *format, AVDictionary **options);
+    static int openInputAsync(AVFormatContext **context, const char *url, const InputFormat *format,
+                              AVDictionary **options);
 
 public slots:
     void start();

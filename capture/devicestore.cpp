@@ -9,8 +9,7 @@ extern "C" {
 }
 
 #include <QDebug>
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 
 #include <cmath>
 #include <cstdarg>
@@ -24,9 +23,9 @@ const char *const cameraProductId = "pid_5501";
 // FFmpeg's log output captured during one listing. FFmpeg's log is
 // process-wide: a capture thread may log at the same time, so the buffers
 // have a lock.
-QMutex &bufferLock()
+std::mutex &bufferLock()
 {
-    static QMutex lock;
+    static std::mutex lock;
     return lock;
 }
 QStringList &deviceListBuffer()
@@ -42,7 +41,7 @@ QStringList &optionBuffer()
 
 QStringList takeBuffer(QStringList &buffer)
 {
-    QMutexLocker locker(&bufferLock());
+    std::lock_guard<std::mutex> locker(bufferLock());
     QStringList lines;
     lines.swap(buffer);
     return lines;
@@ -78,7 +77,7 @@ void deviceListCallback(void *, int, const char *format, va_list arguments)
     qDebug().noquote() << withoutLineFeed(message);
     if (!message.endsWith(QLatin1Char('\n')))
         return;
-    QMutexLocker locker(&bufferLock());
+    std::lock_guard<std::mutex> locker(bufferLock());
     deviceListBuffer().append(withoutLineFeed(message));
 }
 
@@ -87,7 +86,7 @@ void optionCallback(void *, int, const char *format, va_list arguments)
 {
     const QString message = withoutLineFeed(formatMessage(format, arguments));
     qDebug().noquote() << message;
-    QMutexLocker locker(&bufferLock());
+    std::lock_guard<std::mutex> locker(bufferLock());
     optionBuffer().append(message);
 }
 
@@ -107,7 +106,7 @@ bool quoted(const QString &line, QString *text)
 
 DeviceStore::~DeviceStore()
 {
-    QMutexLocker locker(&lock_);
+    std::lock_guard<std::recursive_mutex> locker(lock_);
     qDeleteAll(list_);
     list_.clear();
 }
@@ -115,7 +114,7 @@ DeviceStore::~DeviceStore()
 const QList<DeviceInfo *> &DeviceStore::refresh()
 {
     // 1. Lock, empty the buffer.
-    QMutexLocker locker(&lock_);
+    std::lock_guard<std::recursive_mutex> locker(lock_);
     takeBuffer(deviceListBuffer());
 
     // 2. Dictionary, context, the "dshow" input.
@@ -142,7 +141,7 @@ const QList<DeviceInfo *> &DeviceStore::refresh()
 
 void DeviceStore::parseDeviceList(const QStringList &lines)
 {
-    QMutexLocker locker(&lock_);
+    std::lock_guard<std::recursive_mutex> locker(lock_);
     qDebug().noquote() << "\n\n-------------- parse start ----------------" << lines.size();
     int kind = 0;
     QString name;
@@ -181,9 +180,9 @@ void DeviceStore::parseDeviceList(const QStringList &lines)
             qDebug().noquote() << "--->" << counter;
             qDebug().noquote() << (kind == DeviceInfo::Video ? "video" : "audio") << name
                                << altName;
-            const bool accepted = kind == DeviceInfo::Audio
-                                  || (altName.contains(QLatin1String(cameraVendorId))
-                                      && altName.contains(QLatin1String(cameraProductId)));
+            const bool accepted =
+                kind == DeviceInfo::Audio || (altName.contains(QLatin1String(cameraVendorId)) &&
+                                              altName.contains(QLatin1String(cameraProductId)));
             if (accepted) {
                 auto *info = new DeviceInfo;
                 info->kind = kind;
@@ -202,13 +201,13 @@ void DeviceStore::parseDeviceList(const QStringList &lines)
 
 const QList<DeviceInfo *> &DeviceStore::list()
 {
-    QMutexLocker locker(&lock_);
+    std::lock_guard<std::recursive_mutex> locker(lock_);
     return list_;
 }
 
 QString DeviceStore::nameFor(const QString &altName, int kind)
 {
-    QMutexLocker locker(&lock_);
+    std::lock_guard<std::recursive_mutex> locker(lock_);
     QString name;
     for (const DeviceInfo *info : qAsConst(list_)) {
         if (info->kind == kind && info->altName == altName)
@@ -219,7 +218,7 @@ QString DeviceStore::nameFor(const QString &altName, int kind)
 
 QString DeviceStore::displayName(const QString &altName, int kind)
 {
-    QMutexLocker locker(&lock_);
+    std::lock_guard<std::recursive_mutex> locker(lock_);
     QString name = nameFor(altName, kind);
     if (kind == DeviceInfo::Video) {
         name.replace(QLatin1String("KORU-7"), QLatin1String("PELLO-5"));

@@ -4,9 +4,10 @@
 
 #include <QList>
 #include <QMap>
-#include <QRecursiveMutex>
 #include <QString>
 #include <QStringList>
+
+#include <mutex>
 
 // The cameras and microphones there are. A refresh asks the capture input
 // ("dshow") to print its device list, captures FFmpeg's log output meanwhile
@@ -45,5 +46,5 @@ public:
 
 private:
     QList<DeviceInfo *> list_;
-    QRecursiveMutex lock_;
+    std::recursive_mutex lock_;
 };

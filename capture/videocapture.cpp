@@ -3,10 +3,6 @@
 #include "capture/avformatopeninput.h"
 #include "capture/devicestore.h"
 
-extern "C" {
-#include <libavutil/pixdesc.h>
-}
-
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QMap>
@@ -22,8 +18,6 @@ constexpr int readErrorPauseMs = 3;
 constexpr int packetPauseMs = 10;
 constexpr int closeTimeoutMs = 3000;
 constexpr int closePollMs = 5;
-
-// The grab thread is ended after 3 s; shared with the microphone.
 } // namespace
 
 VideoCapture::VideoCapture()
@@ -86,8 +80,7 @@ bool VideoCapture::open(const QString &name)
 
     // 8. The blocking opening runs on a worker thread.
     qDebug().noquote() << "opening camera(grabber), url:" << url;
-    const int result =
-        AVFormatOpenInput::openInputAsync(input.slot(), url, format, options.slot());
+    const int result = AVFormatOpenInput::openInputAsync(input.slot(), url, format, options.slot());
 
     // 9.
     if (result < 0) {
@@ -173,6 +166,11 @@ bool VideoCapture::open(const QString &name)
 
 void VideoCapture::run()
 {
+    struct LeaveMark
+    {
+        std::atomic<bool> &left;
+        ~LeaveMark() { left.store(true, std::memory_order_release); }
+    } leaveMark{runLeft_};
     // 1.
     setPriority(QThread::HighestPriority);
     int errors = 0;
@@ -238,11 +236,10 @@ ffmpeg::FramePtr VideoCapture::decode(AVPacket *packet)
     // 4. The converter was made for the size and format of the opening; a
     // picture in another one (the camera changed its mode) cannot go
     // through it and is dropped.
-    if (decoded->width != width_ || decoded->height != height_
-        || decoded->format != sourceFormat_
-        || sws_scale(converter_.get(), decoded->data, decoded->linesize, 0, decoded->height,
-                     output->data, output->linesize)
-               <= 0) {
+    if (decoded->width != width_ || decoded->height != height_ ||
+        decoded->format != sourceFormat_ ||
+        sws_scale(converter_.get(), decoded->data, decoded->linesize, 0, decoded->height,
+                  output->data, output->linesize) <= 0) {
         qDebug().noquote() << "sws_scale failed";
         return nullptr;
     }
@@ -270,6 +267,7 @@ void VideoCapture::close()
         QThread::msleep(closePollMs);
     }
     wait();
+    runLeft_.load(std::memory_order_acquire);
     // 3.
     decoder_.reset();
     input_.reset();

@@ -47,6 +47,10 @@ private:
 
     std::atomic<bool> stopped_{false};
     std::atomic<bool> opened_{false};
+    // Set when run() is left (also when the thread is cancelled); read by
+    // close after the thread has ended, so everything the thread did to this
+    // object visibly happens before close frees it.
+    std::atomic<bool> runLeft_{false};
     int width_ = -1;
     int height_ = -1;
     int frameRate_ = 30;

@@ -1,6 +1,5 @@
 #include "capture/backend/alsadevices.h"
 
-
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -60,22 +59,23 @@ QList<AlsaDevices::Device> AlsaDevices::scan(const QString &root)
     static const QRegularExpression cardPattern(QStringLiteral("^card(\\d+)$"));
     static const QRegularExpression pcmPattern(QStringLiteral("^pcm(\\d+)c$"));
     QStringList cardDirs = QDir(asound).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    cardDirs.erase(std::remove_if(cardDirs.begin(), cardDirs.end(),
-                                  [](const QString &d) { return !cardPattern.match(d).hasMatch(); }),
-                   cardDirs.end());
+    cardDirs.erase(
+        std::remove_if(cardDirs.begin(), cardDirs.end(),
+                       [](const QString &d) { return !cardPattern.match(d).hasMatch(); }),
+        cardDirs.end());
     std::sort(cardDirs.begin(), cardDirs.end(), [](const QString &a, const QString &b) {
         return a.mid(4).toInt() < b.mid(4).toInt();
     });
     for (const QString &cardDir : qAsConst(cardDirs)) {
         const int card = cardDir.mid(4).toInt();
-        const QString id = readText(asound + QLatin1Char('/') + cardDir + QStringLiteral("/id"))
-                               .trimmed();
+        const QString id =
+            readText(asound + QLatin1Char('/') + cardDir + QStringLiteral("/id")).trimmed();
         // The id goes into a URL and an alternative name.
         static const QRegularExpression idPattern(QStringLiteral("^[A-Za-z0-9_-]+$"));
         if (!idPattern.match(id).hasMatch())
             continue;
-        QStringList pcms = QDir(asound + QLatin1Char('/') + cardDir)
-                               .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QStringList pcms =
+            QDir(asound + QLatin1Char('/') + cardDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         std::sort(pcms.begin(), pcms.end(), [](const QString &a, const QString &b) {
             return a.mid(3).toInt() < b.mid(3).toInt();
         });
@@ -83,8 +83,8 @@ QList<AlsaDevices::Device> AlsaDevices::scan(const QString &root)
             const QRegularExpressionMatch match = pcmPattern.match(pcm);
             if (!match.hasMatch())
                 continue;
-            const QString info = readText(asound + QLatin1Char('/') + cardDir + QLatin1Char('/')
-                                          + pcm + QStringLiteral("/info"));
+            const QString info = readText(asound + QLatin1Char('/') + cardDir + QLatin1Char('/') +
+                                          pcm + QStringLiteral("/info"));
             const QString deviceNumber = match.captured(1);
             QString name = field(info, QStringLiteral("name"));
             const QString longName = cardName(cards, card);

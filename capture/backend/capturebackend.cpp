@@ -12,13 +12,12 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 
 namespace {
-QMutex &rootLock()
+std::mutex &rootLock()
 {
-    static QMutex lock;
+    static std::mutex lock;
     return lock;
 }
 
@@ -95,13 +94,13 @@ CaptureBackend &CaptureBackend::instance()
 
 void CaptureBackend::setRoot(const QString &root)
 {
-    QMutexLocker locker(&rootLock());
+    std::lock_guard<std::mutex> locker(rootLock());
     rootFolder() = root.isEmpty() ? QStringLiteral("/") : root;
 }
 
 QString CaptureBackend::root()
 {
-    QMutexLocker locker(&rootLock());
+    std::lock_guard<std::mutex> locker(rootLock());
     return rootFolder();
 }
 
@@ -153,9 +152,8 @@ QStringList CaptureBackend::deviceListLines() const
 
 QStringList CaptureBackend::modeLines(const QString &name) const
 {
-    if (SimulatedDevices::enabled()
-        && (name == QLatin1String(SimulatedDevices::cameraAltName)
-            || name == QLatin1String(SimulatedDevices::cameraName)))
+    if (SimulatedDevices::enabled() && (name == QLatin1String(SimulatedDevices::cameraAltName) ||
+                                        name == QLatin1String(SimulatedDevices::cameraName)))
         return SimulatedDevices::cameraModeLines();
     V4l2Devices::Device camera;
     if (!V4l2Devices::resolve(rootPrefix(), name, &camera))
@@ -198,14 +196,13 @@ int CaptureBackend::openInput(AVFormatContext **ps, const char *url, AVDictionar
 int CaptureBackend::openCamera(AVFormatContext **ps, const QString &name,
                                AVDictionary **options) const
 {
-    if (SimulatedDevices::enabled()
-        && (name == QLatin1String(SimulatedDevices::cameraAltName)
-            || name == QLatin1String(SimulatedDevices::cameraName)))
+    if (SimulatedDevices::enabled() && (name == QLatin1String(SimulatedDevices::cameraAltName) ||
+                                        name == QLatin1String(SimulatedDevices::cameraName)))
         return SimulatedDevices::openCamera(ps, options);
 
     V4l2Devices::Device camera;
     if (!V4l2Devices::resolve(rootPrefix(), name, &camera)) {
-        av_log(ps ? *ps : nullptr, AV_LOG_ERROR, "Could not find video device with name [%s].\n",
+        av_log(nullptr, AV_LOG_ERROR, "Could not find video device with name [%s].\n",
                name.toUtf8().constData());
         return fail(ps, AVERROR(EIO));
     }
@@ -218,9 +215,9 @@ int CaptureBackend::openCamera(AVFormatContext **ps, const QString &name,
 int CaptureBackend::openMicrophone(AVFormatContext **ps, const QString &name,
                                    AVDictionary **options) const
 {
-    if (SimulatedDevices::enabled()
-        && (name == QLatin1String(SimulatedDevices::microphoneAltName)
-            || name == QLatin1String(SimulatedDevices::microphoneName)))
+    if (SimulatedDevices::enabled() &&
+        (name == QLatin1String(SimulatedDevices::microphoneAltName) ||
+         name == QLatin1String(SimulatedDevices::microphoneName)))
         return SimulatedDevices::openMicrophone(ps, options);
 
     const QString alsa = AlsaDevices::urlFor(name);
@@ -229,8 +226,8 @@ int CaptureBackend::openMicrophone(AVFormatContext **ps, const QString &name,
     const QString pulse = PulseDevices::urlFor(name);
     if (!pulse.isEmpty())
         return openReal(ps, "pulse", pulse, options, nullptr);
-    av_log(ps ? *ps : nullptr, AV_LOG_ERROR,
-           "Could not find audio only device with name [%s].\n", name.toUtf8().constData());
+    av_log(nullptr, AV_LOG_ERROR, "Could not find audio only device with name [%s].\n",
+           name.toUtf8().constData());
     return fail(ps, AVERROR(EIO));
 }
 

@@ -2,17 +2,16 @@
 
 #include "capture/backend/capturebackend.h"
 
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 
 #include <cstring>
 #include <map>
 #include <string>
 
 namespace {
-QMutex &registryLock()
+std::mutex &registryLock()
 {
-    static QMutex lock;
+    static std::mutex lock;
     return lock;
 }
 
@@ -30,7 +29,7 @@ const InputFormat *InputFormat::find(const char *name)
     if (!name)
         return nullptr;
     {
-        QMutexLocker locker(&registryLock());
+        std::lock_guard<std::mutex> locker(registryLock());
         const auto it = registry().find(name);
         if (it != registry().end())
             return it->second;
@@ -42,7 +41,7 @@ const InputFormat *InputFormat::find(const char *name)
 
 const InputFormat *InputFormat::install(const char *name, const InputFormat *format)
 {
-    QMutexLocker locker(&registryLock());
+    std::lock_guard<std::mutex> locker(registryLock());
     const InputFormat *previous = nullptr;
     const auto it = registry().find(name);
     if (it != registry().end()) {

@@ -34,8 +34,8 @@ QList<PulseDevices::Device> PulseDevices::scan()
         for (int i = 0; i < list->nb_devices; ++i) {
             const AVDeviceInfo *info = list->devices[i];
             const QString source = QString::fromUtf8(info->device_name);
-            if (source.isEmpty() || source.endsWith(QLatin1String(".monitor"))
-                || source.contains(QLatin1Char('"')))
+            if (source.isEmpty() || source.endsWith(QLatin1String(".monitor")) ||
+                source.contains(QLatin1Char('"')))
                 continue;
             Device device;
             device.url = source;

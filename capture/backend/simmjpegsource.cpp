@@ -5,8 +5,10 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-#include <QMutex>
-#include <QMutexLocker>
+#include <atomic>
+#include <ctime>
+#include <mutex>
+
 #include <QSet>
 
 namespace {
@@ -14,11 +16,22 @@ constexpr int ioBufferSize = 64 * 1024;
 // JPEG quality scale of the encoder (2 best .. 31 worst); 5 looks like a
 // good camera.
 constexpr int jpegQuality = 5;
+// Encoded pictures waiting for the reader, as in a driver's buffer ring.
+constexpr size_t maxQueuedPictures = 4;
 
-QMutex &sourcesLock()
+std::mutex &sourcesLock()
 {
-    static QMutex lock;
+    static std::mutex lock;
     return lock;
+}
+
+std::atomic<int64_t> sourceCpuNanoseconds{0};
+
+int64_t threadCpuNanoseconds()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 // The contexts opened by SimMjpegSource::open, so closeInput recognises them.
@@ -31,6 +44,13 @@ QSet<AVFormatContext *> &openedContexts()
 
 SimMjpegSource::~SimMjpegSource()
 {
+    {
+        std::lock_guard<std::mutex> locker(lock_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (producer_.joinable())
+        producer_.join(); // at most one picture interval: the source is paced
     if (io_) {
         av_freep(&io_->buffer);
         avio_context_free(&io_);
@@ -64,7 +84,7 @@ int SimMjpegSource::open(AVFormatContext **ps, const SimulatedDevices::Camera &c
         return result; // FFmpeg freed the context; the source goes with this scope
 
     (*ps)->opaque = source.release();
-    QMutexLocker locker(&sourcesLock());
+    std::lock_guard<std::mutex> locker(sourcesLock());
     openedContexts().insert(*ps);
     return result;
 }
@@ -74,7 +94,7 @@ bool SimMjpegSource::closeInput(AVFormatContext **ps)
     if (!*ps)
         return false;
     {
-        QMutexLocker locker(&sourcesLock());
+        std::lock_guard<std::mutex> locker(sourcesLock());
         if (!openedContexts().remove(*ps))
             return false;
     }
@@ -97,8 +117,8 @@ int SimMjpegSource::start(const SimulatedDevices::Camera &camera)
         nullptr);
     if (result < 0) {
         result = avformat_open_input(
-            &source, SimulatedDevices::cameraGraph(camera, "yuvj420p", false).constData(),
-            lavfi, nullptr);
+            &source, SimulatedDevices::cameraGraph(camera, "yuvj420p", false).constData(), lavfi,
+            nullptr);
     }
     if (result < 0)
         return result;
@@ -109,8 +129,7 @@ int SimMjpegSource::start(const SimulatedDevices::Camera &camera)
     encoder_.reset(avcodec_alloc_context3(codec));
     frame_.reset(av_frame_alloc());
     raw_.reset(av_packet_alloc());
-    jpeg_.reset(av_packet_alloc());
-    if (!encoder_ || !frame_ || !raw_ || !jpeg_)
+    if (!encoder_ || !frame_ || !raw_)
         return AVERROR(ENOMEM);
     encoder_->width = camera.width;
     encoder_->height = camera.height;
@@ -135,6 +154,7 @@ int SimMjpegSource::start(const SimulatedDevices::Camera &camera)
         av_free(buffer);
         return AVERROR(ENOMEM);
     }
+    producer_ = std::thread(&SimMjpegSource::produce, this);
     return 0;
 }
 
@@ -145,38 +165,76 @@ int SimMjpegSource::readPacket(void *opaque, uint8_t *buffer, int size)
 
 int SimMjpegSource::read(uint8_t *buffer, int size)
 {
-    while (offset_ >= jpeg_->size) {
-        if (status_ < 0)
-            return status_;
-        status_ = nextPicture();
+    std::unique_lock<std::mutex> locker(lock_);
+    while (!current_ || offset_ >= current_->size) {
+        changed_.wait(locker, [this] { return !pictures_.empty() || ended_ || stopping_; });
+        if (pictures_.empty())
+            return AVERROR_EOF; // the camera stopped (the stop knob)
+        current_ = std::move(pictures_.front());
+        pictures_.pop_front();
+        offset_ = 0;
     }
-    const int count = qMin(size, jpeg_->size - offset_);
-    memcpy(buffer, jpeg_->data + offset_, size_t(count));
+    const int count = qMin(size, current_->size - offset_);
+    memcpy(buffer, current_->data + offset_, size_t(count));
     offset_ += count;
     return count;
 }
 
-int SimMjpegSource::nextPicture()
+double SimMjpegSource::cpuSeconds()
 {
-    av_packet_unref(jpeg_.get());
-    offset_ = 0;
-    // The lavfi source is paced in real time: this waits for the picture's
-    // moment. At its end (the stop knob) the stream ends, and every further
-    // read of the capture fails.
+    return double(sourceCpuNanoseconds.load()) / 1e9;
+}
+
+void SimMjpegSource::produce()
+{
+    int64_t accounted = threadCpuNanoseconds();
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> locker(lock_);
+            if (stopping_)
+                break;
+        }
+        // Paced in real time: this waits for the picture's moment.
+        ffmpeg::PacketPtr jpeg;
+        const int result = encodeNext(&jpeg);
+        const int64_t now = threadCpuNanoseconds();
+        sourceCpuNanoseconds += now - accounted;
+        accounted = now;
+        std::lock_guard<std::mutex> locker(lock_);
+        if (result < 0) {
+            ended_ = true;
+            changed_.notify_all();
+            break;
+        }
+        if (!jpeg)
+            continue;
+        if (pictures_.size() >= maxQueuedPictures)
+            pictures_.pop_front();
+        pictures_.push_back(std::move(jpeg));
+        changed_.notify_all();
+    }
+}
+
+int SimMjpegSource::encodeNext(ffmpeg::PacketPtr *jpeg)
+{
+    // At the end of the lavfi stream (the stop knob) the camera is gone.
     int result = av_read_frame(source_.get(), raw_.get());
+    if (result == AVERROR(EAGAIN))
+        return 0;
     if (result < 0)
-        return result == AVERROR(EAGAIN) ? 0 : AVERROR_EOF;
-    result = av_image_fill_arrays(frame_->data, frame_->linesize, raw_->data,
-                                  AV_PIX_FMT_YUVJ420P, frame_->width, frame_->height, 1);
+        return AVERROR_EOF;
+    result = av_image_fill_arrays(frame_->data, frame_->linesize, raw_->data, AV_PIX_FMT_YUVJ420P,
+                                  frame_->width, frame_->height, 1);
     if (result >= 0 && raw_->size >= result) {
         frame_->pts = raw_->pts;
-        result = avcodec_send_frame(encoder_.get(), frame_.get());
+        ffmpeg::PacketPtr packet(av_packet_alloc());
+        result = packet ? avcodec_send_frame(encoder_.get(), frame_.get()) : AVERROR(ENOMEM);
         if (result >= 0)
-            result = avcodec_receive_packet(encoder_.get(), jpeg_.get());
-    } else if (result >= 0) {
-        result = AVERROR_INVALIDDATA;
+            result = avcodec_receive_packet(encoder_.get(), packet.get());
+        if (result >= 0)
+            *jpeg = std::move(packet);
     }
     av_packet_unref(raw_.get());
     // A picture that could not be encoded is skipped.
-    return result == AVERROR_EOF ? AVERROR_EOF : 0;
+    return 0;
 }

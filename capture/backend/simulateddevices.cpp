@@ -10,6 +10,7 @@ const char *const SimulatedDevices::cameraName = "Simulated Endoscope";
 const char *const SimulatedDevices::cameraAltName = "sim#vid_4e45&pid_5501#camera";
 const char *const SimulatedDevices::microphoneName = "Simulated Microphone";
 const char *const SimulatedDevices::microphoneAltName = "sim#audio#mic";
+const char *const SimulatedDevices::rawPixelFormat = "yuv420p";
 
 namespace {
 // avformat_open_input through FFmpeg's lavfi input; options the source does
@@ -69,8 +70,9 @@ QStringList SimulatedDevices::cameraModeLines()
 {
     const Camera cam = camera();
     const QString size = QStringLiteral("%1x%2").arg(cam.width).arg(cam.height);
-    const QString format =
-        cam.mjpeg ? QStringLiteral("vcodec=mjpeg") : QStringLiteral("pixel_format=yuyv422");
+    const QString format = cam.mjpeg
+                               ? QStringLiteral("vcodec=mjpeg")
+                               : QStringLiteral("pixel_format=") + QLatin1String(rawPixelFormat);
     return {QStringLiteral("DirectShow video device options (from video devices)"),
             QStringLiteral(" Pin \"Capture\" (alternative pin name \"0\")"),
             QStringLiteral("  %1  min s=%2 fps=%3 max s=%2 fps=%3").arg(format, size).arg(cam.fps)};
@@ -109,20 +111,20 @@ int SimulatedDevices::openCamera(AVFormatContext **ps, AVDictionary **options)
     if (cam.mjpeg)
         return SimMjpegSource::open(ps, cam, options);
 
-    // A UVC camera's raw format, so the picture goes through the converter as
-    // a real camera's does. The clock needs a font; without one the picture
-    // still moves.
+    // Raw I420, one of the UVC raw formats, and the cheapest one to make:
+    // the machine that runs the simulation also decodes and records it. The
+    // clock needs a font; without one the picture still moves.
     AVFormatContext *spare = nullptr;
     if (*ps) {
         spare = avformat_alloc_context();
         if (spare)
             spare->flags = (*ps)->flags;
     }
-    int result = openGraph(ps, cameraGraph(cam, "yuyv422", true), options);
+    int result = openGraph(ps, cameraGraph(cam, rawPixelFormat, true), options);
     if (result < 0) {
         *ps = spare;
         spare = nullptr;
-        result = openGraph(ps, cameraGraph(cam, "yuyv422", false), options);
+        result = openGraph(ps, cameraGraph(cam, rawPixelFormat, false), options);
     }
     avformat_free_context(spare);
     return result;
@@ -136,8 +138,7 @@ int SimulatedDevices::openMicrophone(AVFormatContext **ps, AVDictionary **option
         return AVERROR(EBUSY);
     }
     // A 440 Hz tone in the format of a common USB microphone.
-    static const QByteArray graph =
-        "sine=frequency=440:sample_rate=48000:samples_per_frame=960,"
-        "aformat=sample_fmts=s16:channel_layouts=stereo,arealtime";
+    static const QByteArray graph = "sine=frequency=440:sample_rate=48000:samples_per_frame=960,"
+                                    "aformat=sample_fmts=s16:channel_layouts=stereo,arealtime";
     return openGraph(ps, graph, options);
 }

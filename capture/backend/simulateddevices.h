@@ -23,6 +23,9 @@ public:
     static const char *const cameraAltName; // "sim#vid_4e45&pid_5501#camera"
     static const char *const microphoneName;
     static const char *const microphoneAltName;
+    // The pixel format of the camera's raw (not MJPEG) picture, for a
+    // reference that wants to make the same picture.
+    static const char *const rawPixelFormat; // "yuv420p"
 
     struct Camera
     {

@@ -39,9 +39,8 @@ int queryDriver(const QString &node)
     ::close(fd);
     if (result != 0)
         return -1;
-    const quint32 caps = (capability.capabilities & V4L2_CAP_DEVICE_CAPS)
-                             ? capability.device_caps
-                             : capability.capabilities;
+    const quint32 caps = (capability.capabilities & V4L2_CAP_DEVICE_CAPS) ? capability.device_caps
+                                                                          : capability.capabilities;
     return (caps & V4L2_CAP_VIDEO_CAPTURE) ? 1 : 0;
 }
 
@@ -62,18 +61,21 @@ int queryUdev(const QString &root, const QString &sysDir)
     return -1;
 }
 
-// Walks up from the node's sysfs folder to the USB device that holds it.
-bool findUsbDevice(const QString &sysDir, QString *vendor, QString *product, QString *port)
+// Walks up from the node's sysfs folder to the USB device that holds it:
+// its ids, its port and its product string (may be empty).
+bool findUsbDevice(const QString &sysDir, QString *vendor, QString *product, QString *port,
+                   QString *productName)
 {
     QDir dir(QFileInfo(sysDir).canonicalFilePath());
     if (dir.path().isEmpty())
         return false;
     for (int depth = 0; depth < 12 && !dir.isRoot(); ++depth) {
-        if (QFileInfo::exists(dir.filePath(QStringLiteral("idVendor")))
-            && QFileInfo::exists(dir.filePath(QStringLiteral("idProduct")))) {
+        if (QFileInfo::exists(dir.filePath(QStringLiteral("idVendor"))) &&
+            QFileInfo::exists(dir.filePath(QStringLiteral("idProduct")))) {
             *vendor = readText(dir.filePath(QStringLiteral("idVendor"))).toLower();
             *product = readText(dir.filePath(QStringLiteral("idProduct"))).toLower();
             *port = dir.dirName();
+            *productName = readText(dir.filePath(QStringLiteral("product")));
             return !vendor->isEmpty() && !product->isEmpty();
         }
         if (!dir.cdUp())
@@ -82,10 +84,20 @@ bool findUsbDevice(const QString &sysDir, QString *vendor, QString *product, QSt
     return false;
 }
 
-QString cleanName(QString name)
+// The camera's friendly name: the USB product string as a camera names itself,
+// else the driver's node name, where UVC often doubles it ("Cam: Cam"). No
+// quote (the listing quotes names) and no colon (a device URL separator).
+QString friendlyName(const QString &productName, const QString &nodeName)
 {
-    // The listing quotes names; a quote inside would end the name early.
+    QString name = productName.simplified();
+    if (name.isEmpty()) {
+        name = nodeName.simplified();
+        const int colon = name.indexOf(QLatin1String(": "));
+        if (colon > 0 && name.left(colon) == name.mid(colon + 2))
+            name = name.left(colon);
+    }
     name.replace(QLatin1Char('"'), QLatin1Char('\''));
+    name.replace(QLatin1Char(':'), QLatin1Char(' '));
     return name.simplified();
 }
 } // namespace
@@ -116,11 +128,12 @@ QList<V4l2Devices::Device> V4l2Devices::scan(const QString &root)
         Device device;
         device.videoName = videoName;
         device.node = root + QStringLiteral("/dev/") + videoName;
-        if (!findUsbDevice(sysDir, &device.vendorId, &device.productId, &device.port))
+        QString productName;
+        if (!findUsbDevice(sysDir, &device.vendorId, &device.productId, &device.port, &productName))
             continue;
         if (!isCaptureNode(root, sysDir, device.node))
             continue;
-        device.name = cleanName(readText(sysDir + QStringLiteral("/name")));
+        device.name = friendlyName(productName, readText(sysDir + QStringLiteral("/name")));
         if (device.name.isEmpty())
             device.name = videoName;
         device.altName = QStringLiteral("usb#vid_%1&pid_%2#%3#%4")
@@ -143,9 +156,9 @@ bool V4l2Devices::resolve(const QString &root, const QString &name, Device *devi
     const QStringList parts = name.split(QLatin1Char('#'));
     if (parts.size() == 4 && parts.at(0) == QLatin1String("usb")) {
         for (const Device &candidate : devices) {
-            const QString prefix = QStringLiteral("usb#vid_%1&pid_%2#%3#")
-                                       .arg(candidate.vendorId, candidate.productId,
-                                            candidate.port);
+            const QString prefix =
+                QStringLiteral("usb#vid_%1&pid_%2#%3#")
+                    .arg(candidate.vendorId, candidate.productId, candidate.port);
             if (name.startsWith(prefix)) {
                 *device = candidate;
                 return true;

@@ -10,12 +10,12 @@ class V4l2Devices
 public:
     struct Device
     {
-        QString name;    // the node's name in sysfs
+        QString name;    // the USB product string, else the node's name; no ':'
         QString altName; // "usb#vid_xxxx&pid_xxxx#<usb port>#videoN"
         QString node;    // root + "/dev/videoN"
         QString vendorId;
         QString productId;
-        QString port; // the USB device's sysfs name, e.g. "1-2.3"
+        QString port;      // the USB device's sysfs name, e.g. "1-2.3"
         QString videoName; // "videoN"
     };
 

@@ -125,8 +125,7 @@ QStringList V4l2Modes::describe(const Ioctl &ioctl)
                 break;
             if (size.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
                 lines << modeLine(ioctl, format.pixelformat, size.discrete.width,
-                                  size.discrete.height, size.discrete.width,
-                                  size.discrete.height);
+                                  size.discrete.height, size.discrete.width, size.discrete.height);
             } else {
                 lines << modeLine(ioctl, format.pixelformat, size.stepwise.min_width,
                                   size.stepwise.min_height, size.stepwise.max_width,

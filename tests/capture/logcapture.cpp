@@ -1,7 +1,5 @@
 #include "tests/capture/logcapture.h"
 
-#include <QMutexLocker>
-
 #include <atomic>
 
 namespace {
@@ -26,7 +24,7 @@ void LogCapture::handler(QtMsgType type, const QMessageLogContext &context, cons
     if (!capture)
         return;
     {
-        QMutexLocker locker(&capture->lock_);
+        std::lock_guard<std::mutex> locker(capture->lock_);
         capture->lines_.append(text);
     }
     // Test failures and warnings stay visible.
@@ -36,13 +34,13 @@ void LogCapture::handler(QtMsgType type, const QMessageLogContext &context, cons
 
 QStringList LogCapture::lines() const
 {
-    QMutexLocker locker(&lock_);
+    std::lock_guard<std::mutex> locker(lock_);
     return lines_;
 }
 
 int LogCapture::count(const QString &text) const
 {
-    QMutexLocker locker(&lock_);
+    std::lock_guard<std::mutex> locker(lock_);
     int n = 0;
     for (const QString &line : lines_)
         n += line.contains(text) ? 1 : 0;
@@ -51,7 +49,7 @@ int LogCapture::count(const QString &text) const
 
 int LogCapture::indexOf(const QString &text) const
 {
-    QMutexLocker locker(&lock_);
+    std::lock_guard<std::mutex> locker(lock_);
     for (int i = 0; i < lines_.size(); ++i) {
         if (lines_.at(i).contains(text))
             return i;
@@ -61,6 +59,6 @@ int LogCapture::indexOf(const QString &text) const
 
 void LogCapture::clear()
 {
-    QMutexLocker locker(&lock_);
+    std::lock_guard<std::mutex> locker(lock_);
     lines_.clear();
 }

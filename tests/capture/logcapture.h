@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QMutex>
 #include <QStringList>
 #include <QtGlobal>
+#include <mutex>
 
 // Collects every log line of the process (all threads) while it exists.
 class LogCapture
@@ -22,7 +22,7 @@ public:
 
 private:
     static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text);
-    mutable QMutex lock_;
+    mutable std::mutex lock_;
     QStringList lines_;
     QtMessageHandler previous_ = nullptr;
 };

@@ -4,7 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QMutex>
+#include <mutex>
 
 // A capture input that prints recorded DirectShow output through FFmpeg's log,
 // message by message, and fails the opening as the real input does after a
@@ -18,7 +18,7 @@ public:
     int openInput(AVFormatContext **ps, const char *url, AVDictionary **options) const override
     {
         {
-            QMutexLocker locker(&lock_);
+            std::lock_guard<std::mutex> locker(lock_);
             url_ = url;
             const AVDictionaryEntry *devices =
                 options ? av_dict_get(*options, "list_devices", nullptr, 0) : nullptr;
@@ -35,23 +35,23 @@ public:
 
     QByteArray url() const
     {
-        QMutexLocker locker(&lock_);
+        std::lock_guard<std::mutex> locker(lock_);
         return url_;
     }
     QByteArray listDevices() const
     {
-        QMutexLocker locker(&lock_);
+        std::lock_guard<std::mutex> locker(lock_);
         return listDevices_;
     }
     QByteArray listOptions() const
     {
-        QMutexLocker locker(&lock_);
+        std::lock_guard<std::mutex> locker(lock_);
         return listOptions_;
     }
 
 private:
     QList<QByteArray> messages_;
-    mutable QMutex lock_;
+    mutable std::mutex lock_;
     mutable QByteArray url_;
     mutable QByteArray listDevices_;
     mutable QByteArray listOptions_;

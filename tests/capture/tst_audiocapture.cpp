@@ -3,6 +3,7 @@
 
 #include "capture/audiocapture.h"
 #include "capture/backend/capturebackend.h"
+#include "tests/capture/fileinput.h"
 #include "tests/capture/logcapture.h"
 #include "tests/capture/stuckinput.h"
 #include "tests/support/testhome.h"
@@ -12,7 +13,7 @@ extern "C" {
 }
 
 #include <QElapsedTimer>
-#include <QMutex>
+#include <mutex>
 
 #include <atomic>
 #include <functional>
@@ -51,23 +52,26 @@ public:
     }
     void attach(AudioCapture *capture, bool keep)
     {
-        connect(capture, &AudioCapture::newFrame, this, [this, keep](AVFrame **frame) {
-            QMutexLocker locker(&lock);
-            ++frames;
-            if (keep) {
-                kept.push_back(*frame);
-                *frame = nullptr;
-            }
-        }, Qt::DirectConnection);
-        connect(capture, &AudioCapture::sig_error, this, [this] { ++errors; },
-                Qt::QueuedConnection);
+        connect(
+            capture, &AudioCapture::newFrame, this,
+            [this, keep](AVFrame **frame) {
+                std::lock_guard<std::mutex> locker(lock);
+                ++frames;
+                if (keep) {
+                    kept.push_back(*frame);
+                    *frame = nullptr;
+                }
+            },
+            Qt::DirectConnection);
+        connect(
+            capture, &AudioCapture::sig_error, this, [this] { ++errors; }, Qt::QueuedConnection);
     }
     int frameCount()
     {
-        QMutexLocker locker(&lock);
+        std::lock_guard<std::mutex> locker(lock);
         return frames;
     }
-    QMutex lock;
+    std::mutex lock;
     int frames = 0;
     std::vector<AVFrame *> kept;
     std::atomic<int> errors{0};
@@ -97,6 +101,7 @@ private slots:
     void failingMicrophoneIsTriedTenTimes();
     void readErrorsSignalAgainAndAgain();
     void closeTerminatesAStuckThread();
+    void dropsPacketsOfOtherStreams();
 };
 
 void TestAudioCapture::init()
@@ -126,8 +131,8 @@ void TestAudioCapture::refusesEmptyNameAndSecondOpen()
     }
     QCOMPARE(log.count(QStringLiteral("micphone closed.")), 1);
     QCOMPARE(log.count(QStringLiteral("deconstruct AudioCapture")), 1);
-    QVERIFY(log.indexOf(QStringLiteral("micphone closed."))
-            < log.indexOf(QStringLiteral("deconstruct AudioCapture")));
+    QVERIFY(log.indexOf(QStringLiteral("micphone closed.")) <
+            log.indexOf(QStringLiteral("deconstruct AudioCapture")));
 }
 
 void TestAudioCapture::deliversDecodedFrames()
@@ -146,15 +151,15 @@ void TestAudioCapture::deliversDecodedFrames()
     QVERIFY(waitFor([&] { return receiver.frameCount() >= 20; }, 10000));
     capture.reset();
 
-    QVERIFY(log.lines().contains(QStringLiteral("opening microphone(grabber), url: audio=")
-                                 + simulatedMicrophone));
+    QVERIFY(log.lines().contains(QStringLiteral("opening microphone(grabber), url: audio=") +
+                                 simulatedMicrophone));
     QVERIFY(log.lines().contains(QStringLiteral("microphone opened successfully")));
     QVERIFY(log.lines().contains(
         QStringLiteral("microphone's codec : pcm_s16le ----- PCM signed 16-bit little-endian")));
     QCOMPARE(log.count(QStringLiteral("micphone closed.")), 1);
 
     // The decoder's frames, unchanged, now owned by the receiver: a tone.
-    QMutexLocker locker(&receiver.lock);
+    std::lock_guard<std::mutex> locker(receiver.lock);
     QVERIFY(receiver.kept.size() >= 20);
     for (const AVFrame *frame : receiver.kept) {
         QCOMPARE(frame->format, int(AV_SAMPLE_FMT_S16));
@@ -184,7 +189,8 @@ void TestAudioCapture::failingMicrophoneIsTriedTenTimes()
     QCOMPARE(counting.openings.load(), 10);
     // Only the first attempt has the context made by open: a failed one frees it.
     QCOMPARE(counting.withContext.load(), 1);
-    QVERIFY(log.lines().contains(QStringLiteral("failed: avformat_open_input, Device or resource busy")));
+    QVERIFY(log.lines().contains(
+        QStringLiteral("failed: avformat_open_input, Device or resource busy")));
     QCOMPARE(log.count(QStringLiteral("microphone opened successfully")), 0);
 }
 
@@ -208,6 +214,13 @@ void TestAudioCapture::readErrorsSignalAgainAndAgain()
 
 void TestAudioCapture::closeTerminatesAStuckThread()
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers do not follow a thread cancelled inside a blocking call:
+    // AddressSanitizer reports a stack-buffer-overflow on the dying thread
+    // (its stack is still poisoned), ThreadSanitizer a thread that ended
+    // inside an interceptor. The plain build runs this case.
+    QSKIP("thread termination is not supported under the sanitizers");
+#endif
     StuckInput stuck("s16le", "sample_rate=48000:ch_layout=stereo");
     InputFormat::install("dshow", &stuck);
     LogCapture log;
@@ -226,8 +239,31 @@ void TestAudioCapture::closeTerminatesAStuckThread()
     QVERIFY(capture.isFinished());
     QVERIFY2(elapsed >= 2990 && elapsed < 8000, qPrintable(QString::number(elapsed)));
     QCOMPARE(log.count(QStringLiteral("terminated grabber")), 1);
-    QVERIFY(log.indexOf(QStringLiteral("terminated grabber"))
-            < log.indexOf(QStringLiteral("micphone closed.")));
+    QVERIFY(log.indexOf(QStringLiteral("terminated grabber")) <
+            log.indexOf(QStringLiteral("micphone closed.")));
+}
+
+void TestAudioCapture::dropsPacketsOfOtherStreams()
+{
+    // Picture first: the microphone takes the first sound stream.
+    const QString file = TestHome::path() + QStringLiteral("/picture-and-sound.mkv");
+    QVERIFY(FileInput::makePictureAndSound(file));
+    FileInput input(file);
+    InputFormat::install("dshow", &input);
+    LogCapture log;
+    AudioCapture capture;
+    Receiver receiver;
+    receiver.attach(&capture, false);
+    QVERIFY(capture.open(QStringLiteral("microphone of a camera")));
+    QCOMPARE(capture.codecContext()->sample_rate, 8000);
+    QVERIFY(waitFor(
+        [&] {
+            return receiver.frameCount() >= 10 &&
+                   log.count(QStringLiteral("Got packet, but not valid stream id!")) >= 5;
+        },
+        10000));
+    capture.close();
+    QCOMPARE(receiver.errors.load(), 0);
 }
 
 ORVEX_TEST_GUILESS_MAIN(TestAudioCapture)

@@ -67,8 +67,8 @@ void TestAVFormatOpenInput::finishedCarriesTheResult_data()
     QTest::addColumn<QByteArray>("option");
     QTest::addColumn<int>("expected"); // 1: any negative code
 
-    QTest::newRow("simulated camera opens") << QByteArray("video=sim#vid_4e45&pid_5501#camera")
-                                            << QByteArray() << 0;
+    QTest::newRow("simulated camera opens")
+        << QByteArray("video=sim#vid_4e45&pid_5501#camera") << QByteArray() << 0;
     QTest::newRow("device listing ends the opening")
         << QByteArray("video=dummy") << QByteArray("list_devices") << AVERROR_EXIT;
     QTest::newRow("camera that is not there")

@@ -5,6 +5,7 @@
 #include "capture/backend/v4l2devices.h"
 #include "capture/backend/v4l2modes.h"
 #include "capture/devicestore.h"
+#include "capture/ffmpegptr.h"
 #include "tests/capture/logcapture.h"
 #include "tests/capture/replayinput.h"
 #include "tests/support/testhome.h"
@@ -14,6 +15,9 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
 
 Q_DECLARE_METATYPE(QList<QByteArray>)
 
@@ -48,12 +52,12 @@ QStringList entries(const QList<DeviceInfo *> &list)
     return result;
 }
 
-const QString koruA = QStringLiteral(
-    "@device_pnp_\\\\?\\usb#vid_4e45&pid_5501&mi_00#7&2a6b1c3d&0&0000#"
-    "{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global");
-const QString koruB = QStringLiteral(
-    "@device_pnp_\\\\?\\usb#vid_4e45&pid_5501&mi_00#7&3b7c2d4e&0&0000#"
-    "{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global");
+const QString koruA =
+    QStringLiteral("@device_pnp_\\\\?\\usb#vid_4e45&pid_5501&mi_00#7&2a6b1c3d&0&0000#"
+                   "{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global");
+const QString koruB =
+    QStringLiteral("@device_pnp_\\\\?\\usb#vid_4e45&pid_5501&mi_00#7&3b7c2d4e&0&0000#"
+                   "{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global");
 const QString micA = QStringLiteral("@device_cm_{33D9A762-90C8-11D0-BD43-00A0C911CE86}\\wave_"
                                     "{9C3D7E21-4B1A-4E5F-8A2B-6D0E1F2A3B4C}");
 const QString micB = QStringLiteral("@device_cm_{33D9A762-90C8-11D0-BD43-00A0C911CE86}\\wave_"
@@ -88,7 +92,8 @@ struct FakeCamera
     {
         if (request == VIDIOC_ENUM_FMT) {
             auto *format = static_cast<v4l2_fmtdesc *>(argument);
-            if (format->type != V4L2_BUF_TYPE_VIDEO_CAPTURE || format->index >= quint32(formats.size()))
+            if (format->type != V4L2_BUF_TYPE_VIDEO_CAPTURE ||
+                format->index >= quint32(formats.size()))
                 return fail();
             format->pixelformat = formats.at(int(format->index)).fourcc;
             return 0;
@@ -174,6 +179,8 @@ private slots:
     void printsV4l2Modes_data();
     void printsV4l2Modes();
     void queriesTheSimulatedCamera();
+    void mapsDevicesToLinuxInputs_data();
+    void mapsDevicesToLinuxInputs();
 };
 
 void TestDeviceStore::initTestCase()
@@ -200,7 +207,8 @@ void TestDeviceStore::parsesListings_data()
     QTest::newRow("fixture: webcam and virtual camera dropped, two identical cameras kept")
         << fixtureLines(QStringLiteral("dshow-list-devices.txt")) << fixtureEntries();
 
-    const QString video = QStringLiteral("DirectShow video devices (some may be both video and audio devices)");
+    const QString video =
+        QStringLiteral("DirectShow video devices (some may be both video and audio devices)");
     const QString audio = QStringLiteral("DirectShow audio devices");
     const QString alt = QStringLiteral("    Alternative name \"%1\"");
     QTest::newRow("device line without quotes")
@@ -215,28 +223,37 @@ void TestDeviceStore::parsesListings_data()
                        QStringLiteral("1|TIVA-3 Endoscope|usb#vid_4e45&pid_5501#three")};
     QTest::newRow("non-matching cameras")
         << QStringList{video,
-                       QStringLiteral(" \"Vendor only\""), alt.arg(QStringLiteral("usb#vid_4e45&pid_0001#a")),
-                       QStringLiteral(" \"Product only\""), alt.arg(QStringLiteral("usb#vid_1234&pid_5501#b")),
-                       QStringLiteral(" \"Upper case\""), alt.arg(QStringLiteral("usb#VID_4E45&PID_5501#c")),
-                       QStringLiteral(" \"Endoscope\""), alt.arg(QStringLiteral("usb#pid_5501&vid_4e45#d"))}
+                       QStringLiteral(" \"Vendor only\""),
+                       alt.arg(QStringLiteral("usb#vid_4e45&pid_0001#a")),
+                       QStringLiteral(" \"Product only\""),
+                       alt.arg(QStringLiteral("usb#vid_1234&pid_5501#b")),
+                       QStringLiteral(" \"Upper case\""),
+                       alt.arg(QStringLiteral("usb#VID_4E45&PID_5501#c")),
+                       QStringLiteral(" \"Endoscope\""),
+                       alt.arg(QStringLiteral("usb#pid_5501&vid_4e45#d"))}
         << QStringList{QStringLiteral("1|Endoscope|usb#pid_5501&vid_4e45#d")};
     QTest::newRow("audio devices always kept, after the cameras")
         << QStringList{audio,
-                       QStringLiteral(" \"Line In\""), alt.arg(QStringLiteral("alsa#PCH#0")),
+                       QStringLiteral(" \"Line In\""),
+                       alt.arg(QStringLiteral("alsa#PCH#0")),
                        video,
-                       QStringLiteral(" \"Endoscope\""), alt.arg(QStringLiteral("usb#vid_4e45&pid_5501#e")),
+                       QStringLiteral(" \"Endoscope\""),
+                       alt.arg(QStringLiteral("usb#vid_4e45&pid_5501#e")),
                        audio,
-                       QStringLiteral(" \"Headset\""), alt.arg(QStringLiteral("vid_4e45 absent"))}
+                       QStringLiteral(" \"Headset\""),
+                       alt.arg(QStringLiteral("vid_4e45 absent"))}
         << QStringList{QStringLiteral("1|Endoscope|usb#vid_4e45&pid_5501#e"),
                        QStringLiteral("2|Line In|alsa#PCH#0"),
                        QStringLiteral("2|Headset|vid_4e45 absent")};
     QTest::newRow("lines before a section, other lines and unquoted alternative names")
-        << QStringList{QStringLiteral(" \"Before\""), alt.arg(QStringLiteral("usb#vid_4e45&pid_5501#x")),
+        << QStringList{QStringLiteral(" \"Before\""),
+                       alt.arg(QStringLiteral("usb#vid_4e45&pid_5501#x")),
                        video,
                        QStringLiteral(" \"No alternative\""),
                        QStringLiteral("    some other line \"with quotes\""),
                        QStringLiteral("    Alternative name without quotes"),
-                       QStringLiteral(" \"Good\""), alt.arg(QStringLiteral("usb#vid_4e45&pid_5501#g"))}
+                       QStringLiteral(" \"Good\""),
+                       alt.arg(QStringLiteral("usb#vid_4e45&pid_5501#g"))}
         << QStringList{QStringLiteral("1|Good|usb#vid_4e45&pid_5501#g")};
     QTest::newRow("empty listing") << QStringList() << QStringList();
 }
@@ -247,17 +264,18 @@ void TestDeviceStore::parsesListings()
     QFETCH(QStringList, expected);
     LogCapture log;
     DeviceStore store;
-    store.parseDeviceList({QStringLiteral("DirectShow audio devices"),
-                           QStringLiteral(" \"Old\""),
+    store.parseDeviceList({QStringLiteral("DirectShow audio devices"), QStringLiteral(" \"Old\""),
                            QStringLiteral("    Alternative name \"old\"")});
     QCOMPARE(store.list().size(), 1);
     store.parseDeviceList(lines);
     QCOMPARE(entries(store.list()), expected);
 
     QCOMPARE(log.count(QStringLiteral("-------------- parse start ----------------")), 2);
-    QVERIFY(log.lines().contains(QStringLiteral("\n\n-------------- parse start ---------------- ")
-                                 + QString::number(lines.size())));
-    QVERIFY(log.lines().last().startsWith(QStringLiteral("--------------- parse end -----------------")));
+    QVERIFY(
+        log.lines().contains(QStringLiteral("\n\n-------------- parse start ---------------- ") +
+                             QString::number(lines.size())));
+    QVERIFY(log.lines().last().startsWith(
+        QStringLiteral("--------------- parse end -----------------")));
     // The counter counts every device with an alternative name, accepted or not.
     int named = 0;
     for (const QString &line : lines)
@@ -291,8 +309,9 @@ void TestDeviceStore::refreshCapturesTheLog()
     QVERIFY(log.lines().contains(QStringLiteral("video KORU-7 Endoscope ") + koruB));
     // The fragment was not kept: the buffer held the listing's lines only.
     const int fixtureCount = fixtureLines(QStringLiteral("dshow-list-devices.txt")).size();
-    QVERIFY(log.lines().contains(QStringLiteral("\n\n-------------- parse start ---------------- ")
-                                 + QString::number(fixtureCount + 1)));
+    QVERIFY(
+        log.lines().contains(QStringLiteral("\n\n-------------- parse start ---------------- ") +
+                             QString::number(fixtureCount + 1)));
 
     // After the listing FFmpeg's own log is back: nothing more is captured.
     log.clear();
@@ -314,29 +333,36 @@ void TestDeviceStore::choosesModes_data()
     QTest::newRow("fixture: MJPEG and raw, 30 preferred")
         << fixtureLines(QStringLiteral("dshow-list-options.txt")) << 1 << 30;
     QTest::newRow("25 and 50 -> 50")
-        << QStringList{QStringLiteral("  pixel_format=yuyv422  min s=1280x720 fps=25 max s=1280x720 fps=50")}
+        << QStringList{QStringLiteral(
+               "  pixel_format=yuyv422  min s=1280x720 fps=25 max s=1280x720 fps=50")}
         << -1 << 50;
     QTest::newRow("29.97 -> 29")
-        << QStringList{QStringLiteral("  vcodec=mjpeg  min s=1920x1080 fps=29.97 max s=1920x1080 fps=29.97")}
+        << QStringList{QStringLiteral(
+               "  vcodec=mjpeg  min s=1920x1080 fps=29.97 max s=1920x1080 fps=29.97")}
         << 1 << 29;
     QTest::newRow("15, 30 and 60 -> 30")
         << QStringList{QStringLiteral("  vcodec=mjpeg  min s=640x480 fps=15 max s=640x480 fps=60"),
-                       QStringLiteral("  vcodec=mjpeg  min s=1280x720 fps=30 max s=1280x720 fps=30")}
+                       QStringLiteral(
+                           "  vcodec=mjpeg  min s=1280x720 fps=30 max s=1280x720 fps=30")}
         << 1 << 30;
     QTest::newRow("24 before 60")
-        << QStringList{QStringLiteral("  pixel_format=nv12  min s=640x480 fps=24 max s=640x480 fps=60")}
+        << QStringList{QStringLiteral(
+               "  pixel_format=nv12  min s=640x480 fps=24 max s=640x480 fps=60")}
         << -1 << 24;
     QTest::newRow("60 before larger")
-        << QStringList{QStringLiteral("  pixel_format=nv12  min s=640x480 fps=60 max s=640x480 fps=120")}
+        << QStringList{QStringLiteral(
+               "  pixel_format=nv12  min s=640x480 fps=60 max s=640x480 fps=120")}
         << -1 << 60;
     QTest::newRow("trailing fps= value is collected")
-        << QStringList{QStringLiteral("  pixel_format=yuyv422  min s=640x480 fps=10 max s=640x480 fps=25")}
+        << QStringList{QStringLiteral(
+               "  pixel_format=yuyv422  min s=640x480 fps=10 max s=640x480 fps=25")}
         << -1 << 25;
     QTest::newRow("upper case and a value that is no number")
         << QStringList{QStringLiteral("VCODEC=MJPEG  min s=640x480 FPS=abc max s=640x480 FPS=7.5")}
         << 1 << 7;
     QTest::newRow("no rate -> absent")
-        << QStringList{QStringLiteral(" Pin \"Capture\""), QStringLiteral("  vcodec=h264  min s=640x480")}
+        << QStringList{QStringLiteral(" Pin \"Capture\""),
+                       QStringLiteral("  vcodec=h264  min s=640x480")}
         << -1 << -1;
     QTest::newRow("nothing printed") << QStringList() << -1 << -1;
 }
@@ -393,7 +419,8 @@ void TestDeviceStore::namesAndDisplayNames()
     QCOMPARE(store.displayName(koruB, DeviceInfo::Video), QStringLiteral("PELLO-5 Endoscope"));
     QCOMPARE(store.displayName(QStringLiteral("usb#vid_4e45&pid_5501#tiva"), DeviceInfo::Video),
              QStringLiteral("PELLO-5 Scope (PELLO-5)"));
-    QCOMPARE(store.nameFor(micA, DeviceInfo::Audio), QStringLiteral("Microphone (USB Audio Device)"));
+    QCOMPARE(store.nameFor(micA, DeviceInfo::Audio),
+             QStringLiteral("Microphone (USB Audio Device)"));
     // Audio names are shown as they are.
     QCOMPARE(store.displayName(QStringLiteral("mic-koru"), DeviceInfo::Audio),
              QStringLiteral("KORU-7 TIVA-3 Mic"));
@@ -403,9 +430,10 @@ void TestDeviceStore::namesAndDisplayNames()
     QCOMPARE(store.displayName(QStringLiteral("unknown"), DeviceInfo::Video), QString());
 
     // When several entries match, the last one wins.
-    store.parseDeviceList({QStringLiteral("DirectShow audio devices"),
-                           QStringLiteral(" \"First\""), QStringLiteral("    Alternative name \"same\""),
-                           QStringLiteral(" \"Second\""), QStringLiteral("    Alternative name \"same\"")});
+    store.parseDeviceList({QStringLiteral("DirectShow audio devices"), QStringLiteral(" \"First\""),
+                           QStringLiteral("    Alternative name \"same\""),
+                           QStringLiteral(" \"Second\""),
+                           QStringLiteral("    Alternative name \"same\"")});
     QCOMPARE(store.nameFor(QStringLiteral("same"), DeviceInfo::Audio), QStringLiteral("Second"));
 }
 
@@ -416,33 +444,33 @@ void TestDeviceStore::listsLinuxDevicesOfATree()
 
     // What the backend prints: the metadata node (video1) and the node that
     // is not on USB (video3) are not listed; the webcam is.
-    QCOMPARE(CaptureBackend::instance().deviceListLines(),
-             (QStringList{
-                 QStringLiteral("DirectShow video devices (some may be both video and audio devices)"),
-                 QStringLiteral(" \"KORU-7 Endoscope: KORU-7 Endo\""),
-                 QStringLiteral("    Alternative name \"%1\"").arg(koru),
-                 QStringLiteral(" \"USB2.0 HD UVC WebCam: USB2.0 HD\""),
-                 QStringLiteral("    Alternative name \"usb#vid_13d3&pid_56dd#1-3#video2\""),
-                 QStringLiteral("DirectShow audio devices"),
-                 QStringLiteral(" \"ALC892 Analog (HDA Intel PCH)\""),
-                 QStringLiteral("    Alternative name \"alsa#PCH#0\""),
-                 QStringLiteral(" \"USB Audio (USB Audio Device)\""),
-                 QStringLiteral("    Alternative name \"alsa#Device#0\"")}));
+    QCOMPARE(
+        CaptureBackend::instance().deviceListLines(),
+        (QStringList{
+            QStringLiteral("DirectShow video devices (some may be both video and audio devices)"),
+            QStringLiteral(" \"KORU-7 Endoscope\""),
+            QStringLiteral("    Alternative name \"%1\"").arg(koru),
+            QStringLiteral(" \"USB2.0 HD UVC WebCam\""),
+            QStringLiteral("    Alternative name \"usb#vid_13d3&pid_56dd#1-3#video2\""),
+            QStringLiteral("DirectShow audio devices"),
+            QStringLiteral(" \"ALC892 Analog (HDA Intel PCH)\""),
+            QStringLiteral("    Alternative name \"alsa#PCH#0\""),
+            QStringLiteral(" \"USB Audio (USB Audio Device)\""),
+            QStringLiteral("    Alternative name \"alsa#Device#0\"")}));
 
     // The store keeps the camera with the endoscope's ids and every microphone.
     DeviceStore store;
     QCOMPARE(entries(store.refresh()),
-             (QStringList{QStringLiteral("1|KORU-7 Endoscope: KORU-7 Endo|") + koru,
+             (QStringList{QStringLiteral("1|KORU-7 Endoscope|") + koru,
                           QStringLiteral("2|ALC892 Analog (HDA Intel PCH)|alsa#PCH#0"),
                           QStringLiteral("2|USB Audio (USB Audio Device)|alsa#Device#0")}));
-    QCOMPARE(store.displayName(koru, DeviceInfo::Video),
-             QStringLiteral("PELLO-5 Endoscope: PELLO-5 Endo"));
+    QCOMPARE(store.displayName(koru, DeviceInfo::Video), QStringLiteral("PELLO-5 Endoscope"));
 
     // With the simulated devices: the camera first, the microphone last.
     qputenv("ORVEX_SIMULATE", "1");
     QCOMPARE(entries(store.refresh()),
              (QStringList{QStringLiteral("1|Simulated Endoscope|sim#vid_4e45&pid_5501#camera"),
-                          QStringLiteral("1|KORU-7 Endoscope: KORU-7 Endo|") + koru,
+                          QStringLiteral("1|KORU-7 Endoscope|") + koru,
                           QStringLiteral("2|ALC892 Analog (HDA Intel PCH)|alsa#PCH#0"),
                           QStringLiteral("2|USB Audio (USB Audio Device)|alsa#Device#0"),
                           QStringLiteral("2|Simulated Microphone|sim#audio#mic")}));
@@ -458,20 +486,25 @@ void TestDeviceStore::resolvesRenumberedCameras()
 {
     const QString root = devRoot();
     V4l2Devices::Device device;
-    QVERIFY(V4l2Devices::resolve(root, QStringLiteral("usb#vid_4e45&pid_5501#1-2#video0"), &device));
+    QVERIFY(
+        V4l2Devices::resolve(root, QStringLiteral("usb#vid_4e45&pid_5501#1-2#video0"), &device));
     QCOMPARE(device.node, root + QStringLiteral("/dev/video0"));
     // Plugged in again, the camera may come back under another number.
-    QVERIFY(V4l2Devices::resolve(root, QStringLiteral("usb#vid_4e45&pid_5501#1-2#video6"), &device));
+    QVERIFY(
+        V4l2Devices::resolve(root, QStringLiteral("usb#vid_4e45&pid_5501#1-2#video6"), &device));
     QCOMPARE(device.node, root + QStringLiteral("/dev/video0"));
     // A friendly name finds it too.
-    QVERIFY(V4l2Devices::resolve(root, QStringLiteral("KORU-7 Endoscope: KORU-7 Endo"), &device));
+    QVERIFY(V4l2Devices::resolve(root, QStringLiteral("KORU-7 Endoscope"), &device));
     QCOMPARE(device.videoName, QStringLiteral("video0"));
     // A name of the metadata node leads to the camera's capture node.
-    QVERIFY(V4l2Devices::resolve(root, QStringLiteral("usb#vid_4e45&pid_5501#1-2#video1"), &device));
+    QVERIFY(
+        V4l2Devices::resolve(root, QStringLiteral("usb#vid_4e45&pid_5501#1-2#video1"), &device));
     QCOMPARE(device.videoName, QStringLiteral("video0"));
     // Another port or other ids are another camera.
-    QVERIFY(!V4l2Devices::resolve(root, QStringLiteral("usb#vid_4e45&pid_5501#1-4#video0"), &device));
-    QVERIFY(!V4l2Devices::resolve(root, QStringLiteral("usb#vid_4e45&pid_5502#1-2#video0"), &device));
+    QVERIFY(
+        !V4l2Devices::resolve(root, QStringLiteral("usb#vid_4e45&pid_5501#1-4#video0"), &device));
+    QVERIFY(
+        !V4l2Devices::resolve(root, QStringLiteral("usb#vid_4e45&pid_5502#1-2#video0"), &device));
 }
 
 void TestDeviceStore::printsV4l2Modes_data()
@@ -486,15 +519,21 @@ void TestDeviceStore::printsV4l2Modes_data()
 
     FakeCamera endoscope;
     endoscope.formats = {
-        {V4L2_PIX_FMT_MJPEG, {{1920, 1080, {rate(30), rate(15)}}, {1280, 720, {rate(60), rate(30)}}}},
+        {V4L2_PIX_FMT_MJPEG,
+         {{1920, 1080, {rate(30), rate(15)}}, {1280, 720, {rate(60), rate(30)}}}},
         {V4L2_PIX_FMT_YUYV, {{640, 480, {rate(30), rate(5)}}, {1920, 1080, {rate(5)}}}}};
     QTest::newRow("MJPEG and raw")
         << endoscope
-        << QStringList{header1, header2,
-                       QStringLiteral("  vcodec=mjpeg  min s=1920x1080 fps=15 max s=1920x1080 fps=30"),
-                       QStringLiteral("  vcodec=mjpeg  min s=1280x720 fps=30 max s=1280x720 fps=60"),
-                       QStringLiteral("  pixel_format=yuyv422  min s=640x480 fps=5 max s=640x480 fps=30"),
-                       QStringLiteral("  pixel_format=yuyv422  min s=1920x1080 fps=5 max s=1920x1080 fps=5")}
+        << QStringList{header1,
+                       header2,
+                       QStringLiteral(
+                           "  vcodec=mjpeg  min s=1920x1080 fps=15 max s=1920x1080 fps=30"),
+                       QStringLiteral(
+                           "  vcodec=mjpeg  min s=1280x720 fps=30 max s=1280x720 fps=60"),
+                       QStringLiteral(
+                           "  pixel_format=yuyv422  min s=640x480 fps=5 max s=640x480 fps=30"),
+                       QStringLiteral(
+                           "  pixel_format=yuyv422  min s=1920x1080 fps=5 max s=1920x1080 fps=5")}
         << 1 << 30;
 
     FakeCamera pal;
@@ -502,7 +541,8 @@ void TestDeviceStore::printsV4l2Modes_data()
     QTest::newRow("25 and 50")
         << pal
         << QStringList{header1, header2,
-                       QStringLiteral("  pixel_format=yuyv422  min s=720x576 fps=25 max s=720x576 fps=50")}
+                       QStringLiteral(
+                           "  pixel_format=yuyv422  min s=720x576 fps=25 max s=720x576 fps=50")}
         << -1 << 50;
 
     FakeCamera ntsc;
@@ -511,7 +551,8 @@ void TestDeviceStore::printsV4l2Modes_data()
     QTest::newRow("29.97 and a format without rates")
         << ntsc
         << QStringList{header1, header2,
-                       QStringLiteral("  vcodec=mjpeg  min s=1280x720 fps=29.97 max s=1280x720 fps=29.97"),
+                       QStringLiteral(
+                           "  vcodec=mjpeg  min s=1280x720 fps=29.97 max s=1280x720 fps=29.97"),
                        QStringLiteral("  pixel_format=zz16  min s=320x240 max s=320x240")}
         << 1 << 29;
 
@@ -520,7 +561,8 @@ void TestDeviceStore::printsV4l2Modes_data()
     QTest::newRow("stepwise intervals")
         << stepwise
         << QStringList{header1, header2,
-                       QStringLiteral("  pixel_format=nv12  min s=800x600 fps=1 max s=800x600 fps=120")}
+                       QStringLiteral(
+                           "  pixel_format=nv12  min s=800x600 fps=1 max s=800x600 fps=120")}
         << -1 << 120;
 
     QTest::newRow("no formats") << FakeCamera() << QStringList{header1, header2} << -1 << -1;
@@ -544,7 +586,8 @@ void TestDeviceStore::queriesTheSimulatedCamera()
 {
     qputenv("ORVEX_SIMULATE", "1");
     QMap<QString, int> options;
-    QVERIFY(DeviceStore::queryVideoOptions(QStringLiteral("sim#vid_4e45&pid_5501#camera"), options));
+    QVERIFY(
+        DeviceStore::queryVideoOptions(QStringLiteral("sim#vid_4e45&pid_5501#camera"), options));
     QCOMPARE(options.value(QStringLiteral("mjpeg"), -1), -1);
     QCOMPARE(options.value(QStringLiteral("fps"), -1), 30);
 
@@ -555,13 +598,81 @@ void TestDeviceStore::queriesTheSimulatedCamera()
     QCOMPARE(options.value(QStringLiteral("fps"), -1), 15);
 
     // A camera that is not there: nothing found, still true.
-    QVERIFY(DeviceStore::queryVideoOptions(QStringLiteral("usb#vid_4e45&pid_5501#9-9#video9"), options));
+    QVERIFY(DeviceStore::queryVideoOptions(QStringLiteral("usb#vid_4e45&pid_5501#9-9#video9"),
+                                           options));
     QVERIFY(options.isEmpty());
 
     // Without the switch the simulated camera does not exist.
     qunsetenv("ORVEX_SIMULATE");
-    QVERIFY(DeviceStore::queryVideoOptions(QStringLiteral("sim#vid_4e45&pid_5501#camera"), options));
+    QVERIFY(
+        DeviceStore::queryVideoOptions(QStringLiteral("sim#vid_4e45&pid_5501#camera"), options));
     QVERIFY(options.isEmpty());
+}
+
+namespace {
+// FFmpeg's log while a Linux input is tried.
+std::mutex ffmpegLogLock;
+QStringList ffmpegLog;
+void collectFfmpegLog(void *, int, const char *format, va_list arguments)
+{
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    std::lock_guard<std::mutex> locker(ffmpegLogLock);
+    ffmpegLog << QString::fromUtf8(text);
+}
+} // namespace
+
+void TestDeviceStore::mapsDevicesToLinuxInputs_data()
+{
+    QTest::addColumn<QByteArray>("url");
+    QTest::addColumn<bool>("mjpeg");
+    QTest::addColumn<QString>("said"); // what the FFmpeg input said
+    QTest::addColumn<QByteArray>("inputFormat");
+
+    // The v4l2 input opened the fixture's node, a plain file, and the driver
+    // query failed; the alsa input names the device it could not open.
+    const QString node = QStringLiteral("ioctl(VIDIOC_QUERYCAP)");
+    QTest::newRow("camera in MJPEG") << QByteArray("video=usb#vid_4e45&pid_5501#1-2#video0") << true
+                                     << node << QByteArray("mjpeg");
+    QTest::newRow("camera raw, renumbered")
+        << QByteArray("video=usb#vid_4e45&pid_5501#1-2#video4") << false << node << QByteArray();
+    QTest::newRow("ALSA microphone")
+        << QByteArray("audio=alsa#NoSuchOrvexCard#0") << false
+        << QStringLiteral("plughw:CARD=NoSuchOrvexCard,DEV=0") << QByteArray();
+}
+
+void TestDeviceStore::mapsDevicesToLinuxInputs()
+{
+    QFETCH(QByteArray, url);
+    QFETCH(bool, mjpeg);
+    QFETCH(QString, said);
+    QFETCH(QByteArray, inputFormat);
+    CaptureBackend::setRoot(devRoot());
+
+    // The fixture's nodes are no devices: FFmpeg's v4l2 and alsa inputs are
+    // asked to open them and fail.
+    AVFormatContext *context = avformat_alloc_context();
+    QVERIFY(context);
+    if (mjpeg)
+        context->video_codec_id = AV_CODEC_ID_MJPEG;
+    ffmpeg::Dictionary options;
+    options.set("framerate", "30");
+    {
+        std::lock_guard<std::mutex> locker(ffmpegLogLock);
+        ffmpegLog.clear();
+    }
+    av_log_set_callback(&collectFfmpegLog);
+    const int result =
+        CaptureBackend::instance().openInput(&context, url.constData(), options.slot());
+    av_log_set_callback(&av_log_default_callback);
+    QVERIFY(result < 0);
+    QVERIFY(!context);
+    std::lock_guard<std::mutex> locker(ffmpegLogLock);
+    QVERIFY2(ffmpegLog.join(QString()).contains(said), qPrintable(ffmpegLog.join(QString())));
+    // The caller's options and the mapped ones went to the input.
+    const AVDictionaryEntry *format = av_dict_get(options.get(), "input_format", nullptr, 0);
+    QCOMPARE(format ? QByteArray(format->value) : QByteArray(), inputFormat);
+    QVERIFY(av_dict_get(options.get(), "framerate", nullptr, 0));
 }
 
 ORVEX_TEST_GUILESS_MAIN(TestDeviceStore)

@@ -3,17 +3,14 @@
 
 #include "capture/backend/capturebackend.h"
 #include "capture/videocapture.h"
+#include "tests/capture/fileinput.h"
 #include "tests/capture/logcapture.h"
 #include "tests/capture/stuckinput.h"
 #include "tests/support/testhome.h"
 
-extern "C" {
-#include <libavutil/pixdesc.h>
-}
-
 #include <QElapsedTimer>
-#include <QMutex>
 #include <QSignalSpy>
+#include <mutex>
 
 #include <atomic>
 #include <vector>
@@ -28,17 +25,21 @@ class FrameWatcher : public QObject
 public:
     void attach(VideoCapture *capture)
     {
-        connect(capture, &VideoCapture::newFrame, this, [this](AVFrame **frame) { see(*frame); },
-                Qt::DirectConnection);
-        connect(capture, &VideoCapture::sig_error, this, [this] {
-            errorAfterLastFrameMs = sinceLastFrame.elapsed();
-            ++errors;
-        }, Qt::QueuedConnection);
+        connect(
+            capture, &VideoCapture::newFrame, this, [this](AVFrame **frame) { see(*frame); },
+            Qt::DirectConnection);
+        connect(
+            capture, &VideoCapture::sig_error, this,
+            [this] {
+                errorAfterLastFrameMs = sinceLastFrame.elapsed();
+                ++errors;
+            },
+            Qt::QueuedConnection);
     }
 
     void see(const AVFrame *frame)
     {
-        QMutexLocker locker(&lock);
+        std::lock_guard<std::mutex> locker(lock);
         if (!frame) {
             ++nullFrames;
             return;
@@ -67,11 +68,11 @@ public:
 
     int frameCount()
     {
-        QMutexLocker locker(&lock);
+        std::lock_guard<std::mutex> locker(lock);
         return frames;
     }
 
-    QMutex lock;
+    std::mutex lock;
     int frames = 0;
     int nullFrames = 0;
     int wrongFormat = 0;
@@ -97,18 +98,21 @@ public:
     }
     void attach(VideoCapture *capture)
     {
-        connect(capture, &VideoCapture::newFrame, this, [this](AVFrame **frame) {
-            QMutexLocker locker(&lock);
-            kept.push_back(*frame);
-            *frame = nullptr;
-        }, Qt::DirectConnection);
+        connect(
+            capture, &VideoCapture::newFrame, this,
+            [this](AVFrame **frame) {
+                std::lock_guard<std::mutex> locker(lock);
+                kept.push_back(*frame);
+                *frame = nullptr;
+            },
+            Qt::DirectConnection);
     }
     int count()
     {
-        QMutexLocker locker(&lock);
+        std::lock_guard<std::mutex> locker(lock);
         return int(kept.size());
     }
-    QMutex lock;
+    std::mutex lock;
     std::vector<AVFrame *> kept;
 };
 
@@ -180,8 +184,10 @@ private slots:
     void opensWithTheChosenModes_data();
     void opensWithTheChosenModes();
     void missingCameraFails();
+    void stoppedCameraSignalsOnce_data();
     void stoppedCameraSignalsOnce();
     void closeTerminatesAStuckGrabber();
+    void dropsPacketsOfOtherStreams();
 };
 
 void TestVideoCapture::init()
@@ -193,8 +199,8 @@ void TestVideoCapture::init()
 void TestVideoCapture::cleanup()
 {
     InputFormat::install("dshow", nullptr);
-    for (const char *knob : {"ORVEX_SIMULATE_SIZE", "ORVEX_SIMULATE_FPS", "ORVEX_SIMULATE_STOP_AFTER",
-                             "ORVEX_SIMULATE_MJPEG"})
+    for (const char *knob : {"ORVEX_SIMULATE_SIZE", "ORVEX_SIMULATE_FPS",
+                             "ORVEX_SIMULATE_STOP_AFTER", "ORVEX_SIMULATE_MJPEG"})
         qunsetenv(knob);
 }
 
@@ -203,6 +209,9 @@ void TestVideoCapture::refusesEmptyNameAndSecondOpen()
     LogCapture log;
     {
         VideoCapture capture;
+        // The hand-over type is known by its name.
+        QVERIFY(QMetaType::type("AVFrame**") != QMetaType::UnknownType);
+        QCOMPARE(QMetaType::type("AVFrame**"), qMetaTypeId<AVFrame **>());
         QCOMPARE(capture.width(), -1);
         QCOMPARE(capture.height(), -1);
         QCOMPARE(capture.frameRate(), -1);
@@ -221,7 +230,8 @@ void TestVideoCapture::refusesEmptyNameAndSecondOpen()
         QCOMPARE(capture.width(), -1);
     }
     QCOMPARE(log.count(QStringLiteral("deconstruct VideoCapture")), 1);
-    QVERIFY(log.lines().contains(QStringLiteral("opening camera(grabber), url: video=") + simulatedCamera));
+    QVERIFY(log.lines().contains(QStringLiteral("opening camera(grabber), url: video=") +
+                                 simulatedCamera));
     QVERIFY(log.lines().contains(QStringLiteral("camera opened successfully")));
     QVERIFY(log.lines().contains(QStringLiteral("camera's codec : rawvideo ----- raw video")));
     QCOMPARE(log.count(QStringLiteral("terminated grabber")), 0);
@@ -268,14 +278,21 @@ void TestVideoCapture::deliversFramesAtTheConfiguredRate()
     const double rate = counted * 1000.0 / double(clock.elapsed());
     capture.close();
 
-    QMutexLocker locker(&watcher.lock);
+    std::lock_guard<std::mutex> locker(watcher.lock);
     QCOMPARE(watcher.wrongFormat, 0);
     QCOMPARE(watcher.width, expectedWidth);
     QCOMPARE(watcher.height, expectedHeight);
     QCOMPARE(watcher.ptsBackwards, 0);
     QVERIFY(watcher.changes > watcher.frames / 2);
-    // Real-time pacing: about the configured rate (wide bounds for a busy machine).
-    QVERIFY2(rate >= expectedFps * 0.5 && rate <= expectedFps * 1.2,
+    // Real-time pacing: about the configured rate (wide bounds for a busy
+    // machine; the sanitizers slow every copy of a picture several times).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const double lowest = 0.1;
+#else
+    const double lowest = 0.5;
+#endif
+    qInfo("%.1f frames per second", rate);
+    QVERIFY2(rate >= expectedFps * lowest && rate <= expectedFps * 1.2,
              qPrintable(QStringLiteral("%1 frames per second").arg(rate)));
 }
 
@@ -291,7 +308,7 @@ void TestVideoCapture::receiverKeepsTheFrame()
     QVERIFY(waitFor([&] { return keeper.count() >= 10; }, 10000));
     capture.reset(); // closes: the grab thread is gone
 
-    QMutexLocker locker(&keeper.lock);
+    std::lock_guard<std::mutex> locker(keeper.lock);
     QCOMPARE(after.frames, 0);
     QCOMPARE(after.nullFrames, int(keeper.kept.size()));
     // Every kept frame is whole and ours: reading all of it is clean under
@@ -328,7 +345,7 @@ void TestVideoCapture::mjpegGoesThroughTheDecoder()
 
     QVERIFY(log.lines().contains(QStringLiteral("support MJPEG, ") + simulatedCamera));
     QVERIFY(log.lines().contains(QStringLiteral("camera's codec : mjpeg ----- Motion JPEG")));
-    QMutexLocker locker(&watcher.lock);
+    std::lock_guard<std::mutex> locker(watcher.lock);
     QCOMPARE(watcher.wrongFormat, 0);
     QCOMPARE(watcher.width, 640);
     QCOMPARE(watcher.height, 360);
@@ -340,13 +357,16 @@ void TestVideoCapture::opensWithTheChosenModes_data()
     QTest::addColumn<QStringList>("modes");
     QTest::addColumn<QByteArray>("framerate");
     QTest::addColumn<bool>("mjpeg");
-    QTest::newRow("no rate found -> 30, raw") << QStringList{QStringLiteral("  pixel_format=yuyv422  min s=640x480")}
-                                              << QByteArray("30") << false;
+    QTest::newRow("no rate found -> 30, raw")
+        << QStringList{QStringLiteral("  pixel_format=yuyv422  min s=640x480")} << QByteArray("30")
+        << false;
     QTest::newRow("25 and 50 -> 50")
-        << QStringList{QStringLiteral("  pixel_format=yuyv422  min s=640x480 fps=25 max s=640x480 fps=50")}
+        << QStringList{QStringLiteral(
+               "  pixel_format=yuyv422  min s=640x480 fps=25 max s=640x480 fps=50")}
         << QByteArray("50") << false;
     QTest::newRow("MJPEG at 30")
-        << QStringList{QStringLiteral("  vcodec=mjpeg  min s=1920x1080 fps=30 max s=1920x1080 fps=30")}
+        << QStringList{QStringLiteral(
+               "  vcodec=mjpeg  min s=1920x1080 fps=30 max s=1920x1080 fps=30")}
         << QByteArray("30") << true;
 }
 
@@ -377,11 +397,21 @@ void TestVideoCapture::missingCameraFails()
     VideoCapture capture;
     QVERIFY(!capture.open(QStringLiteral("usb#vid_4e45&pid_5501#9-9#video9")));
     QVERIFY(!capture.isOpened());
-    QVERIFY(log.lines().contains(QStringLiteral("failed: avformat_open_input, Input/output error")));
+    QVERIFY(
+        log.lines().contains(QStringLiteral("failed: avformat_open_input, Input/output error")));
+}
+
+void TestVideoCapture::stoppedCameraSignalsOnce_data()
+{
+    QTest::addColumn<QByteArray>("mjpeg");
+    QTest::newRow("raw") << QByteArray("0");
+    QTest::newRow("MJPEG") << QByteArray("1");
 }
 
 void TestVideoCapture::stoppedCameraSignalsOnce()
 {
+    QFETCH(QByteArray, mjpeg);
+    qputenv("ORVEX_SIMULATE_MJPEG", mjpeg);
     qputenv("ORVEX_SIMULATE_STOP_AFTER", "1.5");
     LogCapture log;
     VideoCapture capture;
@@ -404,6 +434,13 @@ void TestVideoCapture::stoppedCameraSignalsOnce()
 
 void TestVideoCapture::closeTerminatesAStuckGrabber()
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers do not follow a thread cancelled inside a blocking call:
+    // AddressSanitizer reports a stack-buffer-overflow on the dying thread
+    // (its stack is still poisoned), ThreadSanitizer a thread that ended
+    // inside an interceptor. The plain build runs this case.
+    QSKIP("thread termination is not supported under the sanitizers");
+#endif
     StuckInput stuck("rawvideo", "video_size=64x48:pixel_format=yuv420p:framerate=30");
     InputFormat::install("dshow", &stuck);
     LogCapture log;
@@ -422,6 +459,30 @@ void TestVideoCapture::closeTerminatesAStuckGrabber()
     QVERIFY(capture.isFinished());
     QVERIFY2(elapsed >= 2990 && elapsed < 8000, qPrintable(QString::number(elapsed)));
     QCOMPARE(log.count(QStringLiteral("terminated grabber")), 1);
+}
+
+void TestVideoCapture::dropsPacketsOfOtherStreams()
+{
+    const QString file = TestHome::path() + QStringLiteral("/picture-and-sound.mkv");
+    QVERIFY(FileInput::makePictureAndSound(file));
+    FileInput input(file);
+    InputFormat::install("dshow", &input);
+    LogCapture log;
+    VideoCapture capture;
+    FrameWatcher watcher;
+    watcher.attach(&capture);
+    QVERIFY(capture.open(QStringLiteral("camera with a microphone")));
+    QCOMPARE(capture.width(), 160);
+    QVERIFY(waitFor(
+        [&] {
+            return watcher.frameCount() >= 10 &&
+                   log.count(QStringLiteral("Got packet, but not valid stream id!")) >= 10;
+        },
+        10000));
+    capture.close();
+    // Dropped packets are no read errors.
+    QCOMPARE(watcher.errors.load(), 0);
+    QCOMPARE(log.count(QStringLiteral("grab frame error!!!!")), 0);
 }
 
 ORVEX_TEST_GUILESS_MAIN(TestVideoCapture)
