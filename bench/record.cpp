@@ -108,7 +108,7 @@ int main(int argc, char *argv[])
     // once as we encode (High profile) and once with "ultrafast" alone
     // (Baseline), to show what the High profile costs.
     SimulatedDevices::Camera camera = SimulatedDevices::camera();
-    const QString graph = QString::fromLatin1(SimulatedDevices::cameraGraph(camera, "yuyv422", true));
+    const QString graph = QString::fromLatin1(SimulatedDevices::cameraGraph(camera, SimulatedDevices::rawPixelFormat, true));
     auto runFfmpeg = [&](const QString &output, bool highProfile, double *cpu, long *peak) {
         QStringList arguments{"-v", "error", "-nostdin", "-f", "lavfi", "-i", graph, "-f", "lavfi", "-i",
                               "sine=frequency=440:sample_rate=48000:samples_per_frame=960,"
