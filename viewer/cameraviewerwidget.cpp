@@ -208,8 +208,10 @@ bool CameraViewerWidget::ensureSdl()
 void CameraViewerWidget::createRenderer()
 {
     // SDL_RENDER_DRIVER names a driver explicitly (for example "software"
-    // for measurements); otherwise the first accelerated driver that works,
-    // else the software renderer.
+    // for measurements); otherwise the first accelerated driver that runs
+    // on graphics hardware, else SDL's software renderer. An OpenGL driver
+    // on a software rasteriser (Mesa's llvmpipe on Xvfb) counts as none: it
+    // costs more processor time than the software renderer.
     if (!qEnvironmentVariableIsEmpty("SDL_RENDER_DRIVER"))
         renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
     if (!renderer_) {
@@ -219,6 +221,16 @@ void CameraViewerWidget::createRenderer()
             if (SDL_GetRenderDriverInfo(i, &info) != 0 || !(info.flags & SDL_RENDERER_ACCELERATED))
                 continue;
             renderer_.reset(SDL_CreateRenderer(window_.get(), i, SDL_RENDERER_ACCELERATED));
+            if (renderer_ && isSoftwareGl()) {
+                qDebug().noquote()
+                    << "SDL renderer" << info.name << "runs on a software rasteriser, not used";
+                renderer_.reset();
+                // The OpenGL attempt may have changed SDL's view of the window.
+                window_.reset(SDL_CreateWindowFrom(reinterpret_cast<const void *>(sdlWindowId_)));
+                if (!window_)
+                    return;
+                break;
+            }
         }
     }
     if (!renderer_)
@@ -231,9 +243,28 @@ void CameraViewerWidget::createRenderer()
     if (SDL_GetRendererInfo(renderer_.get(), &info) == 0) {
         rendererName_ = QString::fromUtf8(info.name);
         qDebug().noquote() << "SDL renderer:" << rendererName_
-                           << ((info.flags & SDL_RENDERER_ACCELERATED) ? "accelerated"
-                                                                       : "software");
+                           << ((info.flags & SDL_RENDERER_ACCELERATED) ? "(accelerated)"
+                                                                       : "(software)");
     }
+}
+
+bool CameraViewerWidget::isSoftwareGl() const
+{
+    SDL_RendererInfo info;
+    if (!renderer_ || SDL_GetRendererInfo(renderer_.get(), &info) != 0 ||
+        !QByteArray(info.name).startsWith("opengl") || !SDL_GL_GetCurrentContext())
+        return false;
+    using GetString = const unsigned char *(*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString)
+        return false;
+    constexpr unsigned int GlRenderer = 0x1F01;
+    const unsigned char *name = getString(GlRenderer);
+    if (!name)
+        return false;
+    const QByteArray renderer = QByteArray(reinterpret_cast<const char *>(name)).toLower();
+    return renderer.contains("llvmpipe") || renderer.contains("softpipe") ||
+           renderer.contains("swrast") || renderer.contains("software");
 }
 
 void CameraViewerWidget::destroySdl()

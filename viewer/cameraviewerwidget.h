@@ -63,7 +63,7 @@ public:
     double scale() const { return scale_; }
     QSize frameSize() const { return QSize(frameWidth_, frameHeight_); }
     QSize displaySize() const { return QSize(displayWidth_, displayHeight_); }
-    bool hasWatermark() const { return static_cast<bool>(watermarkTexture_); }
+    bool hasWatermark() const { return !watermarkImage_.isNull(); }
     QSize watermarkSize() const;
     bool isSnapshotHintShown() const { return snapshotClock_.isValid(); }
     bool isWhiteBalanceHintShown() const { return whiteBalanceClock_.isValid(); }
@@ -103,6 +103,8 @@ private:
     // renderer and every texture, unless they exist for that window.
     bool ensureSdl();
     void createRenderer();
+    // True for an OpenGL renderer whose OpenGL runs on the processor.
+    bool isSoftwareGl() const;
     void createVideoTexture();
     void destroySdl();
     void fitToWidget();
