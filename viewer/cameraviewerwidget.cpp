@@ -17,6 +17,8 @@
 #include <QResizeEvent>
 #include <QWheelEvent>
 
+#include <cmath>
+
 double CameraViewerWidget::rotation_ = 0.0;
 int CameraViewerWidget::flipMode_ = 0;
 bool CameraViewerWidget::frozenMirror_ = false;
@@ -332,6 +334,42 @@ static int textureWidth(SDL_Texture *texture)
     return w;
 }
 
+void CameraViewerWidget::drawPicture(const SDL_Rect &target)
+{
+    SDL_Renderer *renderer = renderer_.get();
+    const SDL_RendererFlip flip = sdlFlip(flipMode_);
+    if (std::fmod(rotation_, 360.0) != 0.0) {
+        SDL_RenderCopyEx(renderer, videoTexture_.get(), nullptr, &target, rotation_, nullptr, flip);
+        return;
+    }
+    // Unrotated: only the visible part is copied, so a zoomed picture far
+    // larger than the widget costs no more than a fitted one (the software
+    // renderer would otherwise scale the whole picture first).
+    const SDL_Rect widget{0, 0, width(), height()};
+    SDL_Rect visible;
+    if (!SDL_IntersectRect(&target, &widget, &visible))
+        return;
+    const double sx = double(frameWidth_) / target.w;
+    const double sy = double(frameHeight_) / target.h;
+    int left = visible.x - target.x;
+    int top = visible.y - target.y;
+    // A flipped picture shows the mirrored part of the frame.
+    if (flip == SDL_FLIP_HORIZONTAL)
+        left = target.w - left - visible.w;
+    if (flip == SDL_FLIP_VERTICAL)
+        top = target.h - top - visible.h;
+    SDL_Rect source{int(left * sx), int(top * sy), 0, 0};
+    source.w =
+        qBound(1, int(std::ceil((left + visible.w) * sx)) - source.x, frameWidth_ - source.x);
+    source.h =
+        qBound(1, int(std::ceil((top + visible.h) * sy)) - source.y, frameHeight_ - source.y);
+    if (source.x == 0 && source.y == 0 && source.w == frameWidth_ && source.h == frameHeight_) {
+        SDL_RenderCopyEx(renderer, videoTexture_.get(), nullptr, &target, 0.0, nullptr, flip);
+        return;
+    }
+    SDL_RenderCopyEx(renderer, videoTexture_.get(), &source, &visible, 0.0, nullptr, flip);
+}
+
 void CameraViewerWidget::onTimerDisplay()
 {
     // 1.
@@ -344,7 +382,13 @@ void CameraViewerWidget::onTimerDisplay()
         ++framesTaken_;
     if (!ensureSdl())
         return;
-    // SDL learns of size changes of the window through its own events.
+    // Qt sizes the window; SDL is told, so its renderer covers all of it.
+    int sdlWidth = 0;
+    int sdlHeight = 0;
+    SDL_GetWindowSize(window_.get(), &sdlWidth, &sdlHeight);
+    if (sdlWidth != width() || sdlHeight != height())
+        SDL_SetWindowSize(window_.get(), width(), height());
+    // SDL's own event queue is not used; it is drained so it cannot grow.
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 
@@ -366,8 +410,7 @@ void CameraViewerWidget::onTimerDisplay()
     if (videoTexture_) {
         const QRect picture = ViewGeometry::pictureRect(widget, displaySize());
         const SDL_Rect target{picture.x(), picture.y(), picture.width(), picture.height()};
-        SDL_RenderCopyEx(renderer, videoTexture_.get(), nullptr, &target, rotation_, nullptr,
-                         sdlFlip(flipMode_));
+        drawPicture(target);
     }
     // 6.
     if (frozen_) {

@@ -108,6 +108,8 @@ private:
     void createVideoTexture();
     void destroySdl();
     void fitToWidget();
+    // Draws the video texture into target, rotated and flipped.
+    void drawPicture(const SDL_Rect &target);
     QImage readBack() const;
     sdl::TexturePtr textTexture(const QString &text, const QColor &color) const;
     sdl::TexturePtr imageTexture(const QImage &image) const;

@@ -208,7 +208,31 @@ private slots:
             QApplication::sendEvent(viewer, &event);
             return event.isAccepted();
         };
-        for (int i = 0; i < 25; ++i)
+        // Zoomed to 1.0 the widget shows the middle of the frozen picture at
+        // twice the fitted size.
+        QVERIFY(tickWithNewFrame());
+        viewer->setFreeze(true);
+        viewer->onTimerDisplay();
+        const QImage fitted = viewer->lastRendered();
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(wheel(120));
+        QCOMPARE(viewer->displaySize(), QSize(1920, 1080));
+        viewer->onTimerDisplay();
+        const QImage middle = fitted.copy(240, 80 + 270 - 175, 480, 350).scaled(960, 700);
+        const QRect compared(0, 100, 960, 600); // below the "Freeze" notice
+        QVERIFY(colourCount(middle, compared) > 20);
+        QVERIFY2(
+            meanDifference(middle, viewer->lastRendered(), compared) < 12.0,
+            qPrintable(QString::number(meanDifference(middle, viewer->lastRendered(), compared))));
+        // And mirrored with a horizontal flip.
+        CameraViewerWidget::setFlip(true, false);
+        viewer->onTimerDisplay();
+        QVERIFY(meanDifference(middle, viewer->lastRendered().mirrored(true, false), compared) <
+                12.0);
+        CameraViewerWidget::setFlip(false, false);
+        viewer->setFreeze(false);
+
+        for (int i = 0; i < 20; ++i)
             QVERIFY(wheel(120));
         QVERIFY(qFuzzyCompare(viewer->scale(), 3.0));
         for (int i = 0; i < 12; ++i)
@@ -217,13 +241,18 @@ private slots:
         QCOMPARE(viewer->displaySize(), QSize(7680, 4320));
         // A picture larger than the widget is drawn centred and clipped.
         QVERIFY(tickWithNewFrame());
-        QVERIFY(colourCount(viewer->lastRendered(), viewer->rect()) > 3);
+        QCOMPARE(viewer->lastRendered().size(), QSize(960, 700));
         QCOMPARE(pictureArea().topLeft(), QPoint((960 - 7680) / 2, (700 - 4320) / 2));
 
         // Resizing fits again: the zoom is gone.
         stack->resize(1280, 900);
         QCOMPARE(viewer->size(), QSize(1280, 900));
         QCOMPARE(viewer->displaySize(), QSize(1280, 720));
+        // SDL draws into the whole, larger window.
+        QVERIFY(tickWithNewFrame());
+        QCOMPARE(viewer->lastRendered().size(), QSize(1280, 900));
+        QVERIFY(colourCount(viewer->lastRendered(), QRect(0, 700, 1280, 105)) > 30);
+        QCOMPARE(countPixels(viewer->lastRendered(), QRect(0, 812, 1280, 88), isBlack), 1280 * 88);
         QVERIFY(wheel(120));
         QVERIFY(viewer->displaySize() != QSize(1280, 720));
         // A new camera connection fits as well.
