@@ -17,7 +17,9 @@ extern "C" {
 #include <QSignalSpy>
 #include <QWheelEvent>
 
+#include <csignal>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace {
@@ -85,6 +87,7 @@ class TestCameraViewer : public QObject
     Q_OBJECT
 
     std::unique_ptr<CameraViewerStackedWidget> stack;
+    std::map<int, struct sigaction> handlersBefore; // before SDL was used
     CameraViewerWidget *viewer = nullptr;
 
     // Ticks every 35 ms until a tick has taken a new frame from the recorder
@@ -123,6 +126,8 @@ class TestCameraViewer : public QObject
 private slots:
     void initTestCase()
     {
+        for (int sig : {SIGTERM, SIGINT})
+            sigaction(sig, nullptr, &handlersBefore[sig]);
         avdevice_register_all();
         qputenv("ORVEX_SIMULATE", "1");
         qputenv("ORVEX_SIMULATE_SIZE", "1920x1080");
@@ -534,25 +539,39 @@ private slots:
         QVERIFY(!viewer->updatesEnabled());
     }
 
-    // Moving the stack into another window gives the viewer a new native
-    // window; drawing follows it.
-    void followsNewNativeWindow()
+    // Moving the stack into another window keeps the viewer drawing.
+    void followsNativeWindow()
     {
         showStack(QSize(640, 480));
         QVERIFY(tickWithNewFrame());
-        const WId first = viewer->winId();
-        QWidget other;
-        other.resize(700, 500);
-        stack->setParent(&other);
+        auto release = [this](QWidget *window) {
+            if (stack)
+                stack->setParent(nullptr);
+            delete window;
+        };
+        std::unique_ptr<QWidget, decltype(release)> other(new QWidget, release);
+        other->resize(700, 500);
+        stack->setParent(other.get());
         stack->setGeometry(0, 0, 640, 480);
         stack->show();
-        other.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        other->show();
+        QVERIFY(QTest::qWaitForWindowExposed(other.get()));
         QVERIFY(tickWithNewFrame());
-        QVERIFY(viewer->winId() != first || viewer->canRender());
         QVERIFY(viewer->canRender());
         QVERIFY(colourCount(viewer->lastRendered(), pictureArea()) > 50);
-        stack->setParent(nullptr);
+    }
+
+    // SDL leaves the signals that stop the program alone.
+    void signalsStayWithTheProgram()
+    {
+        showStack(QSize(320, 240));
+        viewer->onTimerDisplay();
+        QVERIFY(viewer->canRender());
+        for (int sig : {SIGTERM, SIGINT}) {
+            struct sigaction now = {};
+            sigaction(sig, nullptr, &now);
+            QVERIFY(now.sa_handler == handlersBefore[sig].sa_handler);
+        }
     }
 
     // Several viewers share SDL; closing one leaves the other drawing.
