@@ -87,7 +87,6 @@ class TestCameraViewer : public QObject
     Q_OBJECT
 
     std::unique_ptr<CameraViewerStackedWidget> stack;
-    std::map<int, struct sigaction> handlersBefore; // before SDL was used
     CameraViewerWidget *viewer = nullptr;
 
     // Ticks every 35 ms until a tick has taken a new frame from the recorder
@@ -126,8 +125,6 @@ class TestCameraViewer : public QObject
 private slots:
     void initTestCase()
     {
-        for (int sig : {SIGTERM, SIGINT})
-            sigaction(sig, nullptr, &handlersBefore[sig]);
         avdevice_register_all();
         qputenv("ORVEX_SIMULATE", "1");
         qputenv("ORVEX_SIMULATE_SIZE", "1920x1080");
@@ -564,14 +561,24 @@ private slots:
     // SDL leaves the signals that stop the program alone.
     void signalsStayWithTheProgram()
     {
+        // SDL takes a signal only while it has the default handling, as in
+        // the program (the test framework has handlers of its own).
+        std::map<int, struct sigaction> testHandlers;
+        for (int sig : {SIGTERM, SIGINT}) {
+            struct sigaction byDefault = {};
+            byDefault.sa_handler = SIG_DFL;
+            sigaction(sig, &byDefault, &testHandlers[sig]);
+        }
         showStack(QSize(320, 240));
         viewer->onTimerDisplay();
         QVERIFY(viewer->canRender());
+        std::map<int, struct sigaction> now;
         for (int sig : {SIGTERM, SIGINT}) {
-            struct sigaction now = {};
-            sigaction(sig, nullptr, &now);
-            QVERIFY(now.sa_handler == handlersBefore[sig].sa_handler);
+            sigaction(sig, nullptr, &now[sig]);
+            sigaction(sig, &testHandlers[sig], nullptr);
         }
+        QVERIFY(now[SIGTERM].sa_handler == SIG_DFL);
+        QVERIFY(now[SIGINT].sa_handler == SIG_DFL);
     }
 
     // Several viewers share SDL; closing one leaves the other drawing.
