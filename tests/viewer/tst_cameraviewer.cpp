@@ -2,6 +2,7 @@
 #include "app/utilhelper.h"
 #include "recording/avrecorder.h"
 #include "tests/support/testhome.h"
+#include "tests/viewer/xtestpointer.h"
 #include "viewer/cameraviewerstackedwidget.h"
 #include "viewer/cameraviewerwidget.h"
 #include "viewer/viewgeometry.h"
@@ -555,6 +556,38 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(other.get()));
         QVERIFY(tickWithNewFrame());
         QVERIFY(viewer->canRender());
+        QVERIFY(colourCount(viewer->lastRendered(), pictureArea()) > 50);
+    }
+
+    // Pointer input reaches Qt through the X server while SDL draws into
+    // the same window: a real double click and wheel turns.
+    void realPointerInput()
+    {
+        showStack(QSize(640, 480));
+        stack->move(100, 100);
+        QVERIFY(tickWithNewFrame());
+        QVERIFY(viewer->canRender());
+        QTRY_COMPARE(viewer->mapToGlobal(QPoint(0, 0)), QPoint(100, 100));
+        XTestPointer pointer;
+        QVERIFY(pointer.isReady());
+        pointer.moveTo(300, 300);
+        QTest::qWait(100);
+
+        const double fitted = viewer->scale();
+        auto click = [&](unsigned int button) { pointer.click(button); };
+        click(4); // wheel away from the user: zoom in
+        QTRY_VERIFY(viewer->scale() > fitted);
+        QVERIFY(qFuzzyCompare(viewer->scale(), fitted + 0.1));
+        click(5);
+        click(5);
+        QTRY_VERIFY(qFuzzyCompare(viewer->scale(), fitted - 0.1));
+
+        QSignalSpy doubleClicked(UtilHelper::instance(), &UtilHelper::previewerDoubleClicked);
+        click(1);
+        click(1);
+        QTRY_COMPARE(doubleClicked.count(), 1);
+        // Still drawing afterwards.
+        QVERIFY(tickWithNewFrame());
         QVERIFY(colourCount(viewer->lastRendered(), pictureArea()) > 50);
     }
 
