@@ -177,6 +177,7 @@ void CameraViewerWidget::createVideoTexture()
                                           SDL_TEXTUREACCESS_STREAMING, frameWidth_, frameHeight_));
     if (!videoTexture_)
         qDebug().noquote() << "SDL_CreateTexture failed:" << SDL_GetError();
+    videoTextureFilled_ = false;
 }
 
 bool CameraViewerWidget::ensureSdl()
@@ -405,9 +406,11 @@ void CameraViewerWidget::onTimerDisplay()
         uploaded = SDL_UpdateYUVTexture(videoTexture_.get(), nullptr, frame->data[0],
                                         frame->linesize[0], frame->data[1], frame->linesize[1],
                                         frame->data[2], frame->linesize[2]) == 0;
+        videoTextureFilled_ = videoTextureFilled_ || uploaded;
     }
-    // 5.
-    if (videoTexture_) {
+    // 5. A texture that never received a picture holds none (SDL leaves
+    // its planes undefined), so it is not drawn.
+    if (videoTexture_ && videoTextureFilled_) {
         const QRect picture = ViewGeometry::pictureRect(widget, displaySize());
         const SDL_Rect target{picture.x(), picture.y(), picture.width(), picture.height()};
         drawPicture(target);

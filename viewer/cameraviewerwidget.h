@@ -136,6 +136,7 @@ private:
     sdl::WindowPtr window_;
     sdl::RendererPtr renderer_;
     sdl::TexturePtr videoTexture_;
+    bool videoTextureFilled_ = false;
     sdl::TexturePtr freezeTexture_;
     sdl::TexturePtr snapshotTexture_;
     sdl::TexturePtr whiteBalanceTexture_;

@@ -404,6 +404,21 @@ private slots:
         QCOMPARE(countPixels(viewer->lastRendered(), QRect(700, 10, 250, 18), isRed), 0);
     }
 
+    // Frozen before any picture arrived: black with "Freeze", no undefined
+    // texture content.
+    void frozenBeforeFirstPicture()
+    {
+        showStack(QSize(640, 480));
+        viewer->setFreeze(true);
+        QVERIFY(tickWithNewFrame());
+        const QImage drawn = viewer->lastRendered();
+        QCOMPARE(countPixels(drawn, QRect(0, 40, 640, 440), isBlack), 640 * 440);
+        QVERIFY(countPixels(drawn, QRect(450, 10, 180, 18), isRed) > 30);
+        viewer->setFreeze(false);
+        QVERIFY(tickWithNewFrame());
+        QVERIFY(colourCount(viewer->lastRendered(), pictureArea()) > 50);
+    }
+
     void recordingMark()
     {
         showStack(QSize(960, 700));
