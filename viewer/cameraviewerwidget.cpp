@@ -213,8 +213,8 @@ void CameraViewerWidget::createRenderer()
     // SDL_RENDER_DRIVER names a driver explicitly (for example "software"
     // for measurements); otherwise the first accelerated driver that runs
     // on graphics hardware, else SDL's software renderer. An OpenGL driver
-    // on a software rasteriser (Mesa's llvmpipe on Xvfb) counts as none: it
-    // costs more processor time than the software renderer.
+    // on a software rasteriser (Mesa's llvmpipe on Xvfb) is no graphics
+    // hardware and counts as none.
     if (!qEnvironmentVariableIsEmpty("SDL_RENDER_DRIVER"))
         renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
     if (!renderer_) {
@@ -383,18 +383,28 @@ void CameraViewerWidget::onTimerDisplay()
         ++framesTaken_;
     if (!ensureSdl())
         return;
-    // Qt sizes the window; SDL is told, so its renderer covers all of it.
+    // Qt sizes the window (in device pixels); SDL is told, so its renderer
+    // covers all of it. Drawing is in widget pixels, as Qt lays out, and
+    // scaled by SDL on a high-density screen.
+    const qreal ratio = devicePixelRatioF();
+    const int pixelWidth = qRound(width() * ratio);
+    const int pixelHeight = qRound(height() * ratio);
     int sdlWidth = 0;
     int sdlHeight = 0;
     SDL_GetWindowSize(window_.get(), &sdlWidth, &sdlHeight);
-    if (sdlWidth != width() || sdlHeight != height())
-        SDL_SetWindowSize(window_.get(), width(), height());
+    if (sdlWidth != pixelWidth || sdlHeight != pixelHeight)
+        SDL_SetWindowSize(window_.get(), pixelWidth, pixelHeight);
     // SDL's own event queue is not used; it is drained so it cannot grow.
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 
     SDL_Renderer *renderer = renderer_.get();
     const QSize widget = size();
+    float scaleX = 1;
+    float scaleY = 1;
+    SDL_RenderGetScale(renderer, &scaleX, &scaleY);
+    if (qAbs(scaleX - ratio) > 1e-3 || qAbs(scaleY - ratio) > 1e-3)
+        SDL_RenderSetScale(renderer, float(ratio), float(ratio));
     // 3.
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);

@@ -404,6 +404,28 @@ private slots:
         QCOMPARE(countPixels(viewer->lastRendered(), QRect(700, 10, 250, 18), isRed), 0);
     }
 
+    // The whole native window is drawn, also on a high-density screen
+    // (run again with QT_SCALE_FACTOR=2): geometry in widget pixels, SDL
+    // scales to device pixels.
+    void fillsWindowAtAnyDensity()
+    {
+        showStack(QSize(640, 480));
+        QVERIFY(tickWithNewFrame());
+        const qreal ratio = viewer->devicePixelRatioF();
+        const auto px = [ratio](int v) { return qRound(v * ratio); };
+        const QImage drawn = viewer->lastRendered();
+        QCOMPARE(drawn.size(), QSize(px(640), px(480)));
+        QCOMPARE(pictureArea(), QRect(0, 60, 640, 360));
+        QCOMPARE(countPixels(drawn, QRect(0, 0, px(640), px(58)), isBlack), px(640) * px(58));
+        QCOMPARE(countPixels(drawn, QRect(0, px(422), px(640), px(58)), isBlack), px(640) * px(58));
+        QVERIFY(colourCount(drawn, QRect(px(320), px(240), px(320), px(178))) > 20);
+        const QImage screen = QGuiApplication::primaryScreen()
+                                  ->grabWindow(viewer->winId())
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(screen.size(), drawn.size());
+    }
+
     // Frozen before any picture arrived: black with "Freeze", no undefined
     // texture content.
     void frozenBeforeFirstPicture()
