@@ -185,12 +185,16 @@ bool CameraViewerWidget::ensureSdl()
     const WId id = winId();
     if (renderer_ && id == sdlWindowId_)
         return true;
+    // A window SDL could not take is not tried again every tick.
+    if (id == failedWindowId_)
+        return false;
     destroySdl();
     if (!video_.isReady())
         return false;
     window_.reset(SDL_CreateWindowFrom(reinterpret_cast<const void *>(id)));
     if (!window_) {
         qDebug().noquote() << "SDL_CreateWindowFrom failed:" << SDL_GetError();
+        failedWindowId_ = id;
         return false;
     }
     sdlWindowId_ = id;
@@ -198,6 +202,7 @@ bool CameraViewerWidget::ensureSdl()
     if (!renderer_) {
         window_.reset();
         sdlWindowId_ = 0;
+        failedWindowId_ = id;
         return false;
     }
     renderNotices();

@@ -144,6 +144,7 @@ private:
     sdl::TexturePtr watermarkTexture_;
     QString rendererName_;
     WId sdlWindowId_ = 0;
+    WId failedWindowId_ = 0;
     QImage watermarkImage_;
 
     quint64 framesTaken_ = 0;
