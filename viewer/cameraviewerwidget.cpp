@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -189,8 +190,15 @@ bool CameraViewerWidget::ensureSdl()
     if (id == failedWindowId_)
         return false;
     destroySdl();
-    if (!video_.isReady())
+    // SDL draws into X11 windows only; on another platform the id is no X
+    // window, and handing it to SDL would end the program with an X error.
+    if (!video_.isReady() || QGuiApplication::platformName() != QLatin1String("xcb")) {
+        if (failedWindowId_ != id)
+            qDebug().noquote() << "live view needs the xcb platform, not"
+                               << QGuiApplication::platformName();
+        failedWindowId_ = id;
         return false;
+    }
     window_.reset(SDL_CreateWindowFrom(reinterpret_cast<const void *>(id)));
     if (!window_) {
         qDebug().noquote() << "SDL_CreateWindowFrom failed:" << SDL_GetError();
