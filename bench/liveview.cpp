@@ -5,6 +5,9 @@
 //    (milliseconds per second; 1000 is one core), and of the whole process;
 //  - the age of each drawn frame from capture to present (median and 95th
 //    percentile), and the frame tick itself (take, upload, draw, present).
+// Reference, in the same run: bare SDL in a window of its own with the same
+// renderer, uploading a camera frame of the same size and drawing it at the
+// same size on a 35 ms timer, without the viewer around it.
 //
 // Capture time: the moment the camera's grab thread hands the decoded and
 // converted frame over (VideoCapture::newFrame), seen through Qt's signal
@@ -20,6 +23,7 @@
 #include "recording/avrecorder.h"
 #include "viewer/cameraviewerstackedwidget.h"
 #include "viewer/cameraviewerwidget.h"
+#include "viewer/sdlhandles.h"
 
 extern "C" {
 #include <libavdevice/avdevice.h>
@@ -29,6 +33,7 @@ extern "C" {
 #include <QElapsedTimer>
 #include <QMetaMethod>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -241,6 +246,82 @@ int main(int argc, char *argv[])
     std::printf(
         "  frame tick (take+upload+draw+present) median %5.1f ms   p95 %5.1f ms   max %5.1f ms\n",
         percentile(tickMs, 0.5), percentile(tickMs, 0.95), percentile(tickMs, 1.0));
+
+    // The reference: one camera frame, drawn by SDL alone.
+    ffmpeg::FramePtr frame;
+    for (int i = 0; i < 400 && !frame; ++i) {
+        frame.reset(hub->recorder()->takeFrame());
+        if (!frame)
+            QThread::msleep(5);
+    }
+    const QSize picture = viewer->displaySize();
+    const QSize size = viewer->size();
+    stack.hide();
     hub->closeCamera();
+    if (!frame) {
+        std::fprintf(stderr, "no frame for the reference\n");
+        return 1;
+    }
+    sdl::VideoSubsystem video;
+    sdl::WindowPtr window(
+        SDL_CreateWindow("reference", 0, 0, size.width(), size.height(), SDL_WINDOW_SHOWN));
+    sdl::RendererPtr renderer(window ? SDL_CreateRenderer(window.get(), -1, 0) : nullptr);
+    sdl::TexturePtr texture(renderer ? SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_YV12,
+                                                         SDL_TEXTUREACCESS_STREAMING, frame->width,
+                                                         frame->height)
+                                     : nullptr);
+    if (!texture) {
+        std::fprintf(stderr, "reference: %s\n", SDL_GetError());
+        return 1;
+    }
+    const SDL_Rect target{(size.width() - picture.width()) / 2,
+                          (size.height() - picture.height()) / 2, picture.width(),
+                          picture.height()};
+    std::vector<double> referenceMs;
+    QTimer reference;
+    reference.setInterval(CameraViewerWidget::DisplayPeriodMs);
+    QObject::connect(&reference, &QTimer::timeout, [&] {
+        const qint64 start = wall.nsecsElapsed();
+        SDL_SetRenderDrawColor(renderer.get(), 0, 0, 0, 255);
+        SDL_RenderClear(renderer.get());
+        SDL_UpdateYUVTexture(texture.get(), nullptr, frame->data[0], frame->linesize[0],
+                             frame->data[1], frame->linesize[1], frame->data[2],
+                             frame->linesize[2]);
+        SDL_RenderCopy(renderer.get(), texture.get(), nullptr, &target);
+        SDL_RenderPresent(renderer.get());
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        if (measuring)
+            referenceMs.push_back((wall.nsecsElapsed() - start) / 1e6);
+    });
+    measuring = false;
+    reference.start();
+    const int referenceSeconds = std::min(seconds, 10);
+    QTimer::singleShot(1000, [&] {
+        measuring = true;
+        cpuStart = threadCpuUs();
+        wallStart = wall.nsecsElapsed() / 1000;
+    });
+    QTimer::singleShot(1000 + referenceSeconds * 1000, &app, &QApplication::quit);
+    app.exec();
+    reference.stop();
+    const double referenceWall = (wall.nsecsElapsed() / 1000 - wallStart) / 1e6;
+    const double referenceCpu = (threadCpuUs() - cpuStart) / 1e3 / referenceWall;
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer.get(), &info);
+    std::printf(
+        "reference: bare SDL (\"%s\"), a frame uploaded and drawn %dx%d every tick, %.1f s, %zu "
+        "ticks\n",
+        info.name, picture.width(), picture.height(), referenceWall, referenceMs.size());
+    std::printf("  GUI thread CPU   %7.1f ms per s; per tick %.2f ms (viewer: %.2f ms per tick, "
+                "%.2f per tick with a new frame)\n",
+                referenceCpu,
+                referenceCpu * referenceWall / std::max<size_t>(1, referenceMs.size()),
+                guiCpu * wallSeconds / std::max<size_t>(1, ticks.size()),
+                guiCpu * wallSeconds / std::max<size_t>(1, drawn.size()));
+    std::printf("  tick median %5.1f ms   p95 %5.1f ms\n", percentile(referenceMs, 0.5),
+                percentile(referenceMs, 0.95));
+    std::printf("  ratio viewer / reference, GUI thread CPU per second: %.2f\n",
+                referenceCpu > 0 ? guiCpu / referenceCpu : 0.0);
     return 0;
 }
