@@ -176,6 +176,7 @@ void CameraViewerWidget::createVideoTexture()
         return;
     videoTexture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_YV12,
                                           SDL_TEXTUREACCESS_STREAMING, frameWidth_, frameHeight_));
+    textureSize_ = videoTexture_ ? QSize(frameWidth_, frameHeight_) : QSize();
     if (!videoTexture_)
         qDebug().noquote() << "SDL_CreateTexture failed:" << SDL_GetError();
     videoTextureFilled_ = false;
@@ -422,10 +423,11 @@ void CameraViewerWidget::onTimerDisplay()
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     // 4. A frame of another size than the texture (a camera that changed
-    // its mode before the next fit) is not uploaded.
+    // its mode before the next camera connection) is not uploaded: SDL
+    // would read the texture's size from the frame's planes.
     bool uploaded = false;
-    if (!frozen_ && frame && videoTexture_ && frame->width == frameWidth_ &&
-        frame->height == frameHeight_ && frame->format == AV_PIX_FMT_YUV420P) {
+    if (!frozen_ && frame && videoTexture_ && frame->width == textureSize_.width() &&
+        frame->height == textureSize_.height() && frame->format == AV_PIX_FMT_YUV420P) {
         uploaded = SDL_UpdateYUVTexture(videoTexture_.get(), nullptr, frame->data[0],
                                         frame->linesize[0], frame->data[1], frame->linesize[1],
                                         frame->data[2], frame->linesize[2]) == 0;

@@ -137,6 +137,7 @@ private:
     sdl::RendererPtr renderer_;
     sdl::TexturePtr videoTexture_;
     bool videoTextureFilled_ = false;
+    QSize textureSize_; // of the video texture
     sdl::TexturePtr freezeTexture_;
     sdl::TexturePtr snapshotTexture_;
     sdl::TexturePtr whiteBalanceTexture_;

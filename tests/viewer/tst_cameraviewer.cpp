@@ -651,6 +651,45 @@ private slots:
         QVERIFY(now[SIGINT].sa_handler == SIG_DFL);
     }
 
+    // A camera of another size behind the viewer's back (no connection
+    // signal reached it): its frames are taken but not uploaded into the
+    // texture of the old size, until the texture is made anew.
+    void frameOfAnotherSize()
+    {
+        CameraViewerWidget viewerAlone;
+        viewer = &viewerAlone;
+        viewerAlone.setKeepRendered(true);
+        viewerAlone.resize(640, 480);
+        viewerAlone.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewerAlone));
+        viewerAlone.resetVideoTexture();
+        QVERIFY(tickWithNewFrame());
+        QCOMPARE(viewerAlone.frameSize(), QSize(1920, 1080));
+
+        qputenv("ORVEX_SIMULATE_SIZE", "320x180");
+        UtilHelper::instance()->closeCamera();
+        QCOMPARE(UtilHelper::instance()->openCamera(camera), 0);
+        qputenv("ORVEX_SIMULATE_SIZE", "1920x1080");
+        QCOMPARE(UtilHelper::instance()->recorder()->frameSize(), QSize(320, 180));
+        viewerAlone.resize(641, 480); // fits to the new frame size, same texture
+        QCOMPARE(viewerAlone.frameSize(), QSize(320, 180));
+        QSignalSpy presented(&viewerAlone, &CameraViewerWidget::framePresented);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(tickWithNewFrame());
+        QCOMPARE(presented.count(), 0);
+
+        viewerAlone.resetVideoTexture();
+        QVERIFY(tickWithNewFrame());
+        QCOMPARE(presented.count(), 1);
+        QCOMPARE(viewerAlone.displaySize(), QSize(320, 180));
+        QVERIFY(colourCount(viewerAlone.lastRendered(), pictureArea()) > 20);
+        viewer = nullptr;
+        // The 1080p camera again for what follows.
+        UtilHelper::instance()->closeCamera();
+        QCOMPARE(UtilHelper::instance()->openCamera(camera), 0);
+        QCOMPARE(UtilHelper::instance()->recorder()->frameSize(), QSize(1920, 1080));
+    }
+
     // Several viewers share SDL; closing one leaves the other drawing.
     void twoViewers()
     {
