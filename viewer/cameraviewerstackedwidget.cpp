@@ -1,0 +1,66 @@
+#include "viewer/cameraviewerstackedwidget.h"
+
+#include "app/utilhelper.h"
+#include "viewer/cameraviewerwidget.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QSpacerItem>
+
+CameraViewerStackedWidget::CameraViewerStackedWidget(QWidget *parent) : QStackedWidget(parent)
+{
+    setObjectName(QStringLiteral("CameraViewerStackedWidget"));
+
+    viewer_ = new CameraViewerWidget(this);
+    viewer_->setObjectName(QStringLiteral("widgetCameraViewer"));
+    addWidget(viewer_);
+
+    QWidget *hintPage = new QWidget(this);
+    QGridLayout *grid = new QGridLayout(hintPage);
+    hintLabel_ = new QLabel(hintPage);
+    hintLabel_->setObjectName(QStringLiteral("NoCamearHintLabel"));
+    hintLabel_->setAlignment(Qt::AlignCenter);
+    hintLabel_->setMinimumSize(300, 200);
+    grid->addItem(new QSpacerItem(200, 20, QSizePolicy::Minimum, QSizePolicy::Expanding), 0, 1);
+    grid->addItem(new QSpacerItem(20, 200, QSizePolicy::Expanding, QSizePolicy::Minimum), 1, 0);
+    grid->addWidget(hintLabel_, 1, 1);
+    grid->addItem(new QSpacerItem(20, 200, QSizePolicy::Expanding, QSizePolicy::Minimum), 1, 2);
+    grid->addItem(new QSpacerItem(200, 20, QSizePolicy::Minimum, QSizePolicy::Expanding), 2, 1);
+    addWidget(hintPage);
+    setCurrentIndex(1);
+    slot_retranslate();
+
+    UtilHelper *hub = UtilHelper::instance();
+    connect(hub, &UtilHelper::cameraConnected, this,
+            &CameraViewerStackedWidget::slot_cameraConnected_changed);
+    connect(hub, &UtilHelper::retranslate, this, &CameraViewerStackedWidget::slot_retranslate);
+}
+
+CameraViewerStackedWidget::~CameraViewerStackedWidget() = default;
+
+void CameraViewerStackedWidget::startPreview()
+{
+    if (currentIndex() == 0)
+        viewer_->startDisplayTimer();
+}
+
+void CameraViewerStackedWidget::stopPreview()
+{
+    viewer_->stopDisplayTimer();
+}
+
+void CameraViewerStackedWidget::slot_cameraConnected_changed(bool connect)
+{
+    if (connect) {
+        setCurrentIndex(0);
+        viewer_->resetVideoTexture();
+    } else {
+        setCurrentIndex(1);
+        viewer_->stopDisplayTimer();
+    }
+}
+
+void CameraViewerStackedWidget::slot_retranslate()
+{
+    hintLabel_->setText(tr("Looking for camera..."));
+}

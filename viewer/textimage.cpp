@@ -1,0 +1,60 @@
+#include "viewer/textimage.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace TextImage {
+
+namespace {
+constexpr int PointSize = 16;
+constexpr int Padding = 3;
+} // namespace
+
+QFont font()
+{
+    QFont font(QStringLiteral("Arial"), PointSize, QFont::Normal);
+    return font;
+}
+
+QImage render(const QString &text, const QColor &color)
+{
+    const QFont f = font();
+    const QFontMetrics metrics(f);
+    QImage image(metrics.horizontalAdvance(text) + 2 * Padding, metrics.height() + 2 * Padding,
+                 QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(f);
+    painter.setPen(color);
+    painter.drawText(Padding, PointSize + Padding, text);
+    painter.end();
+    return image;
+}
+
+QImage recordDot()
+{
+    QImage image(24, 24, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 0, 0));
+    painter.drawEllipse(QPointF(12, 12), 10, 10);
+    painter.end();
+    return image;
+}
+
+QImage onTransparent(const QImage &image)
+{
+    QImage result(image.size(), QImage::Format_ARGB32);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return result;
+}
+
+} // namespace TextImage
