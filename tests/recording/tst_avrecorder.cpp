@@ -43,7 +43,6 @@ int loggedCount(const QString &text)
     return n;
 }
 
-// Waits (processing events) until the recorder has announced count files.
 // Decodes the file with ffmpeg and fails the test with ffmpeg's words.
 #define VERIFY_DECODES(path)                                                                       \
     do {                                                                                           \
@@ -52,21 +51,37 @@ int loggedCount(const QString &text)
         QVERIFY2(FfProbe::timestampsIncrease(path, &errors), qPrintable(QString(path) + ": " + errors)); \
     } while (false)
 
-bool waitForSaved(QSignalSpy &spy, int count, int timeoutMs = 20000)
+// The recorder's saved() as a window receives it: queued to this thread
+// (QSignalSpy would be called on the recorder's worker threads).
+class SavedLog : public QObject
+{
+public:
+    explicit SavedLog(AVRecorder *recorder)
+    {
+        connect(recorder, &AVRecorder::saved, this,
+                [this](bool isImage, const QString &path) { entries.append({isImage, path}); },
+                Qt::QueuedConnection);
+    }
+    int count() const { return entries.size(); }
+    QList<QPair<bool, QString>> entries;
+};
+
+// Waits (processing events) until the recorder has announced count files.
+bool waitForSaved(SavedLog &log, int count, int timeoutMs = 20000)
 {
     QElapsedTimer clock;
     clock.start();
-    while (spy.count() < count && clock.elapsed() < timeoutMs)
-        spy.wait(200);
-    return spy.count() >= count;
+    while (log.count() < count && clock.elapsed() < timeoutMs)
+        QTest::qWait(50);
+    return log.count() >= count;
 }
 
-QStringList savedPaths(const QSignalSpy &spy, bool images)
+QStringList savedPaths(const SavedLog &log, bool images)
 {
     QStringList paths;
-    for (const QList<QVariant> &arguments : spy)
-        if (arguments.at(0).toBool() == images)
-            paths << arguments.at(1).toString();
+    for (const auto &entry : log.entries)
+        if (entry.first == images)
+            paths << entry.second;
     return paths;
 }
 
@@ -119,7 +134,7 @@ private slots:
         QCOMPARE(recorder.open(camera), 0);
         qputenv("ORVEX_SIMULATE_SIZE", "640x360");
         QCOMPARE(recorder.frameSize(), QSize(1920, 1080));
-        QSignalSpy saved(&recorder, &AVRecorder::saved);
+        SavedLog saved(&recorder);
         const QString path = folder + "/with-sound.mp4";
         QCOMPARE(recorder.startRecord(path), 0);
         QVERIFY(AVRecorder::isRecording());
@@ -179,7 +194,7 @@ private slots:
             qputenv("ORVEX_SIMULATE_MIC_FAIL", "1");
         AVRecorder recorder;
         QCOMPARE(recorder.open(camera), 0);
-        QSignalSpy saved(&recorder, &AVRecorder::saved);
+        SavedLog saved(&recorder);
         const QString path = folder + QString("/silent%1.mp4").arg(result);
         record(recorder, path, 1500, result);
         QVERIFY(waitForSaved(saved, 1));
@@ -194,7 +209,7 @@ private slots:
     {
         AVRecorder recorder;
         QCOMPARE(recorder.open(camera), 0);
-        QSignalSpy saved(&recorder, &AVRecorder::saved);
+        SavedLog saved(&recorder);
         const QString path = folder + "/short.mp4";
         QCOMPARE(recorder.startRecord(path), 0);
         QTest::qWait(300);
@@ -216,7 +231,7 @@ private slots:
         Settings::write("ImageFormat", "jpg");
         AVRecorder recorder;
         QCOMPARE(recorder.open(camera), 0);
-        QSignalSpy saved(&recorder, &AVRecorder::saved);
+        SavedLog saved(&recorder);
         const QString path = folder + "/exam.mp4";
         record(recorder, path, 3900, 0);
         QVERIFY(waitForSaved(saved, 3));
@@ -261,7 +276,7 @@ private slots:
     {
         AVRecorder recorder;
         QCOMPARE(recorder.open(camera), 0);
-        QSignalSpy saved(&recorder, &AVRecorder::saved);
+        SavedLog saved(&recorder);
         const QStringList files{folder + "/snap.png", folder + "/snap.bmp", folder + "/snap.jpg"};
         for (int i = 0; i < files.size(); ++i) {
             recorder.snapshot(files.at(i));
