@@ -1,5 +1,7 @@
 #include "capture/audiocapture.h"
 
+#include "capture/streamdecoder.h"
+
 #include <QDebug>
 #include <QElapsedTimer>
 
@@ -70,51 +72,12 @@ bool AudioCapture::open(const QString &name)
     // 6.
     qDebug().noquote() << "microphone opened successfully";
 
-    // 7.
-    int code = avformat_find_stream_info(input.get(), nullptr);
-    if (code < 0) {
-        qDebug().noquote() << "failed: avformat_find_stream_info," << ffmpeg::errorText(code);
-        return false;
-    }
-
-    // 8.
+    // 7.-9. Stream information, the audio stream and its decoder.
     int streamIndex = -1;
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
-        if (input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-            streamIndex = int(i);
-            break;
-        }
-    }
-    if (streamIndex < 0) {
-        qDebug().noquote() << "failed: no codec_type stream of AVMEDIA_TYPE_AUDIO found";
+    ffmpeg::CodecContextPtr decoder =
+        openStreamDecoder(input.get(), AVMEDIA_TYPE_AUDIO, "microphone", &streamIndex);
+    if (!decoder)
         return false;
-    }
-
-    // 9.
-    const AVCodecParameters *parameters = input->streams[streamIndex]->codecpar;
-    const AVCodec *codec = avcodec_find_decoder(parameters->codec_id);
-    if (const AVCodecDescriptor *descriptor = avcodec_descriptor_get(parameters->codec_id))
-        qDebug().noquote() << "microphone's codec :" << descriptor->name << "-----"
-                           << descriptor->long_name;
-    if (!codec) {
-        qDebug().noquote() << "failed: avcodec_find_decodec";
-        return false;
-    }
-    ffmpeg::CodecContextPtr decoder(avcodec_alloc_context3(codec));
-    if (!decoder) {
-        qDebug().noquote() << "failed: avcodec_alloc_context3";
-        return false;
-    }
-    code = avcodec_parameters_to_context(decoder.get(), parameters);
-    if (code < 0) {
-        qDebug().noquote() << "failed: avcodec_parameters_to_context," << ffmpeg::errorText(code);
-        return false;
-    }
-    code = avcodec_open2(decoder.get(), codec, nullptr);
-    if (code < 0) {
-        qDebug().noquote() << "failed: avcodec_open2," << ffmpeg::errorText(code);
-        return false;
-    }
     ffmpeg::PacketPtr packet(av_packet_alloc());
     if (!packet)
         return false;

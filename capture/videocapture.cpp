@@ -3,6 +3,8 @@
 #include "capture/avformatopeninput.h"
 #include "capture/devicestore.h"
 
+#include "capture/streamdecoder.h"
+
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QMap>
@@ -92,51 +94,12 @@ bool VideoCapture::open(const QString &name)
     qDebug().noquote() << "camera opened successfully";
     options.reset();
 
-    // 11.
-    int code = avformat_find_stream_info(input.get(), nullptr);
-    if (code < 0) {
-        qDebug().noquote() << "failed: avformat_find_stream_info," << ffmpeg::errorText(code);
-        return false;
-    }
-
-    // 12.
+    // 11.-13. Stream information, the video stream and its decoder.
     int streamIndex = -1;
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
-        if (input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-            streamIndex = int(i);
-            break;
-        }
-    }
-    if (streamIndex < 0) {
-        qDebug().noquote() << "failed: no codec_type stream of AVMEDIA_TYPE_VIDEO found";
+    ffmpeg::CodecContextPtr decoder =
+        openStreamDecoder(input.get(), AVMEDIA_TYPE_VIDEO, "camera", &streamIndex);
+    if (!decoder)
         return false;
-    }
-
-    // 13.
-    const AVCodecParameters *parameters = input->streams[streamIndex]->codecpar;
-    const AVCodec *codec = avcodec_find_decoder(parameters->codec_id);
-    if (const AVCodecDescriptor *descriptor = avcodec_descriptor_get(parameters->codec_id))
-        qDebug().noquote() << "camera's codec :" << descriptor->name << "-----"
-                           << descriptor->long_name;
-    if (!codec) {
-        qDebug().noquote() << "failed: avcodec_find_decodec";
-        return false;
-    }
-    ffmpeg::CodecContextPtr decoder(avcodec_alloc_context3(codec));
-    if (!decoder) {
-        qDebug().noquote() << "failed: avcodec_alloc_context3";
-        return false;
-    }
-    code = avcodec_parameters_to_context(decoder.get(), parameters);
-    if (code < 0) {
-        qDebug().noquote() << "failed: avcodec_parameters_to_context," << ffmpeg::errorText(code);
-        return false;
-    }
-    code = avcodec_open2(decoder.get(), codec, nullptr);
-    if (code < 0) {
-        qDebug().noquote() << "failed: avcodec_open2," << ffmpeg::errorText(code);
-        return false;
-    }
 
     // 14. One converter for the whole opening.
     ffmpeg::SwsPtr converter(sws_getContext(decoder->width, decoder->height, decoder->pix_fmt,

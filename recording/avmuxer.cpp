@@ -57,7 +57,8 @@ void AVMuxer::open(const QString &filePath, AVCodecContext *audioInputContext)
 
     if (hasAudio) {
         audioFrameSize = audioEncoder->frame_size > 0 ? audioEncoder->frame_size : 1024;
-        audioFifo.reset(av_audio_fifo_alloc(audioEncoder->sample_fmt, audioEncoder->ch_layout.nb_channels,
+        audioFifo.reset(av_audio_fifo_alloc(audioEncoder->sample_fmt,
+                                            audioEncoder->ch_layout.nb_channels,
                                             FifoDepth * audioFrameSize));
         if (!audioFifo)
             qDebug() << "av_audio_fifo_alloc failed";
@@ -253,16 +254,19 @@ bool AVMuxer::setupAudioStream()
     encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (codec->sample_fmts) {
         bool supported = false;
-        for (const AVSampleFormat *format = codec->sample_fmts; *format != AV_SAMPLE_FMT_NONE; ++format)
+        for (const AVSampleFormat *format = codec->sample_fmts; *format != AV_SAMPLE_FMT_NONE;
+             ++format)
             supported = supported || *format == encoder->sample_fmt;
         if (!supported) {
-            qDebug() << "Encoder does not support sample format" << av_get_sample_fmt_name(encoder->sample_fmt);
+            qDebug() << "Encoder does not support sample format"
+                     << av_get_sample_fmt_name(encoder->sample_fmt);
             return false;
         }
     }
     int result = avcodec_open2(encoder, codec, nullptr);
     if (result < 0) {
-        qDebug() << "Can not open the audio encoder, id:" << int(codecId) << "error code:" << result;
+        qDebug() << "Can not open the audio encoder, id:" << int(codecId)
+                 << "error code:" << result;
         return false;
     }
     result = avcodec_parameters_from_context(stream->codecpar, encoder);
@@ -273,15 +277,17 @@ bool AVMuxer::setupAudioStream()
 
     // The microphone may not name its channel order; take the usual one for its count.
     AVChannelLayout inputLayout;
-    if (audioInput->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || !audioInput->ch_layout.nb_channels)
+    if (audioInput->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC ||
+        !audioInput->ch_layout.nb_channels)
         av_channel_layout_default(&inputLayout, audioInput->ch_layout.nb_channels > 0
                                                     ? audioInput->ch_layout.nb_channels
                                                     : 1);
     else
         av_channel_layout_copy(&inputLayout, &audioInput->ch_layout);
     SwrContext *swr = nullptr;
-    result = swr_alloc_set_opts2(&swr, &encoder->ch_layout, encoder->sample_fmt, encoder->sample_rate,
-                                 &inputLayout, audioInput->sample_fmt, audioInput->sample_rate, 0, nullptr);
+    result = swr_alloc_set_opts2(&swr, &encoder->ch_layout, encoder->sample_fmt,
+                                 encoder->sample_rate, &inputLayout, audioInput->sample_fmt,
+                                 audioInput->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&inputLayout);
     if (result < 0 || !swr) {
         qDebug() << "swr_alloc failed";
@@ -345,7 +351,8 @@ void AVMuxer::onVFrame(AVFrame **frame)
         return;
     if (av_fifo_can_write(videoFifo.get()) < 1) {
         ++videoDropped;
-        qDebug() << "buf full, video frame dropped" << av_fifo_can_write(videoFifo.get()) << pictureSize;
+        qDebug() << "buf full, video frame dropped" << av_fifo_can_write(videoFifo.get())
+                 << pictureSize;
         return;
     }
 
@@ -379,10 +386,12 @@ void AVMuxer::onVFrame(AVFrame **frame)
     const int planeHeight[3] = {h, (h + 1) / 2, (h + 1) / 2};
     for (int plane = 0; plane < 3; ++plane) {
         const int copyWidth = std::min(planeWidth[plane], std::abs(picture->linesize[plane]));
-        const int rows = std::min(planeHeight[plane], plane == 0 ? picture->height : (picture->height + 1) / 2);
+        const int rows =
+            std::min(planeHeight[plane], plane == 0 ? picture->height : (picture->height + 1) / 2);
         for (int row = 0; row < planeHeight[plane]; ++row) {
             if (row < rows)
-                std::memcpy(out, picture->data[plane] + row * picture->linesize[plane], size_t(copyWidth));
+                std::memcpy(out, picture->data[plane] + row * picture->linesize[plane],
+                            size_t(copyWidth));
             out += planeWidth[plane];
         }
     }
@@ -398,8 +407,9 @@ void AVMuxer::onAFrame(AVFrame **frame)
     ++audioInCount;
     qDebug() << "input audio frame count:" << audioInCount;
 
-    const int64_t needed = av_rescale_rnd(swr_get_delay(resampler.get(), input->sample_rate) + input->nb_samples,
-                                          audioEncoder->sample_rate, input->sample_rate, AV_ROUND_UP);
+    const int64_t needed =
+        av_rescale_rnd(swr_get_delay(resampler.get(), input->sample_rate) + input->nb_samples,
+                       audioEncoder->sample_rate, input->sample_rate, AV_ROUND_UP);
     if (needed > convertedCapacity) {
         qDebug() << "audio newFrame realloc";
         ffmpeg::FramePtr larger(av_frame_alloc());
@@ -429,10 +439,12 @@ void AVMuxer::onAFrame(AVFrame **frame)
         return;
 
     std::unique_lock<std::mutex> lock(audioLock);
-    audioSpace.wait(lock, [&] { return stopped || av_audio_fifo_space(audioFifo.get()) >= converted; });
+    audioSpace.wait(lock,
+                    [&] { return stopped || av_audio_fifo_space(audioFifo.get()) >= converted; });
     if (stopped)
         return;
-    const int written = av_audio_fifo_write(audioFifo.get(), reinterpret_cast<void **>(convertedAudio->data), converted);
+    const int written = av_audio_fifo_write(
+        audioFifo.get(), reinterpret_cast<void **>(convertedAudio->data), converted);
     if (written < converted)
         qDebug() << "av_audio_fifo_write" << written << converted;
     audioData.notify_one();
@@ -465,8 +477,8 @@ void AVMuxer::run()
         }
         // Sound when the pictures are ahead of it; ties and the start go to the pictures.
         const bool chooseAudio =
-            !audioFinished && (videoFinished || av_compare_ts(lastVideoTs, videoStreamBase, lastAudioTs,
-                                                             audioStreamBase) > 0);
+            !audioFinished && (videoFinished || av_compare_ts(lastVideoTs, videoStreamBase,
+                                                              lastAudioTs, audioStreamBase) > 0);
         if (chooseAudio)
             takeAudio(finishing);
         else if (!videoFinished)
@@ -495,7 +507,8 @@ bool AVMuxer::takeVideo(bool finishing)
                 return false;
             }
         } else {
-            videoData.wait(lock, [this] { return stopped || av_fifo_can_read(videoFifo.get()) >= 1; });
+            videoData.wait(lock,
+                           [this] { return stopped || av_fifo_can_read(videoFifo.get()) >= 1; });
             if (av_fifo_can_read(videoFifo.get()) < 1) {
                 videoFinished = true;
                 lastVideoTs = finishedStream;
@@ -552,7 +565,8 @@ bool AVMuxer::takeAudio(bool finishing)
     return true;
 }
 
-int AVMuxer::encodeOne(AVCodecContext *encoder, AVFrame *frame, bool audio, bool flushing, bool send)
+int AVMuxer::encodeOne(AVCodecContext *encoder, AVFrame *frame, bool audio, bool flushing,
+                       bool send)
 {
     const char *const kind = audio ? "audio" : "video";
     const int sent = send ? avcodec_send_frame(encoder, frame) : 0;
@@ -567,7 +581,8 @@ int AVMuxer::encodeOne(AVCodecContext *encoder, AVFrame *frame, bool audio, bool
     if (!packet)
         return AVERROR(ENOMEM);
     const int received = avcodec_receive_packet(encoder, packet.get());
-    const QString prefix = (flushing ? QStringLiteral("flush ") : QString()) + QString::fromLatin1(kind);
+    const QString prefix =
+        (flushing ? QStringLiteral("flush ") : QString()) + QString::fromLatin1(kind);
     if (received == AVERROR(EAGAIN)) {
         qDebug().noquote() << prefix + " EAGAIN avcodec_receive_packet";
         return received;
@@ -626,9 +641,9 @@ void AVMuxer::drain()
     const AVRational audioStreamBase =
         hasAudio ? output->streams[audioStreamIndex]->time_base : AVRational{1, 1};
     while (true) {
-        const bool chooseAudio =
-            hasAudio && !audioFinished &&
-            (videoFinished || av_compare_ts(lastVideoTs, videoStreamBase, lastAudioTs, audioStreamBase) > 0);
+        const bool chooseAudio = hasAudio && !audioFinished &&
+                                 (videoFinished || av_compare_ts(lastVideoTs, videoStreamBase,
+                                                                 lastAudioTs, audioStreamBase) > 0);
         AVCodecContext *encoder = chooseAudio ? audioEncoder.get() : videoEncoder.get();
         bool &flushSent = chooseAudio ? audioFlushSent : videoFlushSent;
         const int result = encodeOne(encoder, nullptr, chooseAudio, true, !flushSent);

@@ -59,7 +59,8 @@ private:
     bool takeAudio(bool finishing);
     // Sends frame (null: end of stream) when send is set, then receives and
     // writes at most one packet. Returns the receive result, or a failed send.
-    int encodeOne(AVCodecContext *encoder, AVFrame *frame, bool audio, bool flushing, bool send = true);
+    int encodeOne(AVCodecContext *encoder, AVFrame *frame, bool audio, bool flushing,
+                  bool send = true);
     void drain();
 
     std::atomic<bool> stopped{true};

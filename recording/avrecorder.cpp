@@ -19,7 +19,8 @@ using Clock = std::chrono::steady_clock;
 
 qint64 nowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+        .count();
 }
 
 void sleepMs(qint64 ms)
@@ -89,9 +90,9 @@ int AVRecorder::open(const QString &device)
         cameraWidth = videoCapture->width();
         cameraHeight = videoCapture->height();
         cameraRate = videoCapture->frameRate() > 0 ? videoCapture->frameRate() : 30;
-        SwsContext *converter = sws_getContext(cameraWidth, cameraHeight, AV_PIX_FMT_YUV420P, cameraWidth,
-                                               cameraHeight, AV_PIX_FMT_RGB24, SWS_FAST_BILINEAR, nullptr,
-                                               nullptr, nullptr);
+        SwsContext *converter =
+            sws_getContext(cameraWidth, cameraHeight, AV_PIX_FMT_YUV420P, cameraWidth, cameraHeight,
+                           AV_PIX_FMT_RGB24, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
         if (!converter) {
             qDebug() << "sws_getContext error!";
             videoCapture->close();
@@ -104,7 +105,8 @@ int AVRecorder::open(const QString &device)
             std::lock_guard<std::mutex> lock(converterLock);
             rgbConverter.reset(converter);
         }
-        connect(videoCapture, &VideoCapture::newFrame, this, &AVRecorder::on_VideoFrame, Qt::DirectConnection);
+        connect(videoCapture, &VideoCapture::newFrame, this, &AVRecorder::on_VideoFrame,
+                Qt::DirectConnection);
         connect(videoCapture, &VideoCapture::sig_error, this, &AVRecorder::on_AVCaptrueFailed);
     }
     return opened ? 0 : -4;
@@ -219,7 +221,8 @@ int AVRecorder::startRecord(const QString &path)
             auto *capture = new AudioCapture();
             // Sound reaches the muxer of the running segment through the
             // recorder, which knows when a muxer comes and goes.
-            connect(capture, &AudioCapture::newFrame, this, &AVRecorder::on_AudioFrame, Qt::DirectConnection);
+            connect(capture, &AudioCapture::newFrame, this, &AVRecorder::on_AudioFrame,
+                    Qt::DirectConnection);
             const bool opened = capture->open(device);
             std::lock_guard<std::mutex> lock(muxLock);
             audioCapture = capture;
@@ -228,7 +231,8 @@ int AVRecorder::startRecord(const QString &path)
     } else {
         disconnect(audioCapture, &AudioCapture::newFrame, nullptr, nullptr);
         disconnect(audioCapture, &AudioCapture::sig_error, nullptr, nullptr);
-        connect(audioCapture, &AudioCapture::newFrame, this, &AVRecorder::on_AudioFrame, Qt::DirectConnection);
+        connect(audioCapture, &AudioCapture::newFrame, this, &AVRecorder::on_AudioFrame,
+                Qt::DirectConnection);
     }
 
     recordPath = path;
@@ -254,7 +258,8 @@ QString AVRecorder::segmentPath(const QString &recordPath, int index)
     // The number goes before the file name's last dot, or at the end when
     // the name has none after its first character.
     const int nameStart = int(std::max(recordPath.lastIndexOf(QLatin1Char('/')),
-                                       recordPath.lastIndexOf(QLatin1Char('\\')))) + 1;
+                                       recordPath.lastIndexOf(QLatin1Char('\\')))) +
+                          1;
     const int dot = recordPath.lastIndexOf(QLatin1Char('.'));
     if (dot > nameStart)
         return recordPath.left(dot) + number + recordPath.mid(dot);
@@ -373,7 +378,8 @@ void AVRecorder::stopMuxer()
     if (started >= 0) {
         const qint64 elapsed = nowMs() - started;
         if (elapsed < MinimumRecordMs) {
-            qDebug() << "Recording just started, stop will wait for(ms)" << MinimumRecordMs - elapsed;
+            qDebug() << "Recording just started, stop will wait for(ms)"
+                     << MinimumRecordMs - elapsed;
             sleepMs(MinimumRecordMs - elapsed);
         }
     }
@@ -440,17 +446,18 @@ void AVRecorder::saveImage(const AVFrame *frame, const QString &path, double sca
         std::lock_guard<std::mutex> lock(converterLock);
         ffmpeg::SwsPtr temporary;
         SwsContext *converter = nullptr;
-        if (fullSize && rgbConverter && frame->width == cameraWidth && frame->height == cameraHeight) {
+        if (fullSize && rgbConverter && frame->width == cameraWidth &&
+            frame->height == cameraHeight) {
             converter = rgbConverter.get();
         } else {
-            temporary.reset(sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), width,
-                                           height, AV_PIX_FMT_RGB24, SWS_FAST_BILINEAR, nullptr, nullptr,
-                                           nullptr));
+            temporary.reset(sws_getContext(
+                frame->width, frame->height, AVPixelFormat(frame->format), width, height,
+                AV_PIX_FMT_RGB24, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
             converter = temporary.get();
         }
         if (converter)
-            converted = sws_scale(converter, frame->data, frame->linesize, 0, frame->height, rgb->data,
-                                  rgb->linesize);
+            converted = sws_scale(converter, frame->data, frame->linesize, 0, frame->height,
+                                  rgb->data, rgb->linesize);
     }
     if (converted <= 0)
         return;

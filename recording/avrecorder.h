@@ -82,7 +82,7 @@ private:
     std::atomic<qint64> segmentStartMs{-1};
     std::atomic<bool> quitting{false};
     std::atomic<bool> snapshotRequested{false};
-    QString snapshotPath;       // guarded by requestLock
+    QString snapshotPath; // guarded by requestLock
     std::atomic<bool> thumbnailRequested{false};
     int segmentIndex = 0;
     QString recordPath;
