@@ -99,4 +99,28 @@ bool requestClose(unsigned long window)
     return sent;
 }
 
+bool pressKey(unsigned long window, unsigned long keysym)
+{
+    DisplayPtr display(XOpenDisplay(nullptr));
+    if (!display)
+        return false;
+    // Without a window manager the program's own focus request may not have
+    // happened yet: give the window the keyboard focus first.
+    XSetInputFocus(display.get(), window, RevertToParent, CurrentTime);
+    XEvent event{};
+    event.xkey.type = KeyPress;
+    event.xkey.display = display.get();
+    event.xkey.window = window;
+    event.xkey.root = DefaultRootWindow(display.get());
+    event.xkey.subwindow = None;
+    event.xkey.time = CurrentTime;
+    event.xkey.same_screen = True;
+    event.xkey.keycode = XKeysymToKeycode(display.get(), KeySym(keysym));
+    bool sent = XSendEvent(display.get(), window, True, KeyPressMask, &event) != 0;
+    event.xkey.type = KeyRelease;
+    sent = XSendEvent(display.get(), window, True, KeyReleaseMask, &event) != 0 && sent;
+    XFlush(display.get());
+    return sent;
+}
+
 } // namespace X11Windows
