@@ -23,7 +23,8 @@ QString readFile(const QString &path)
 }
 
 // One started copy of Orvex with its own home folder and log file.
-struct Orvex {
+struct Orvex
+{
     QTemporaryDir home;
     QProcess process;
     QString log;
@@ -102,7 +103,8 @@ private slots:
         QVERIFY(closeAndWait(first, firstWindow));
         QCOMPARE(first.process.exitCode(), 0);
         const QString log = first.logText();
-        QVERIFY2(log.indexOf("\texit\n") >= 0 && log.indexOf("\texit\n") < log.indexOf("\tclose sock\n"),
+        QVERIFY2(log.indexOf("\texit\n") >= 0 &&
+                     log.indexOf("\texit\n") < log.indexOf("\tclose sock\n"),
                  qPrintable(log));
 
         // Once the first has ended, a new start is accepted.

@@ -12,7 +12,8 @@
 namespace X11Windows {
 
 namespace {
-struct DisplayCloser {
+struct DisplayCloser
+{
     void operator()(Display *display) const { XCloseDisplay(display); }
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
@@ -26,8 +27,8 @@ QString titleOf(Display *display, Window window)
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
     QString title;
-    if (XGetWindowProperty(display, window, netWmName, 0, 1024, False, utf8, &type, &format,
-                           &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display, window, netWmName, 0, 1024, False, utf8, &type, &format, &count,
+                           &after, &data) == Success &&
         data) {
         title = QString::fromUtf8(reinterpret_cast<const char *>(data), int(count));
         XFree(data);
