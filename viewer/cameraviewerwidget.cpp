@@ -12,10 +12,13 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QWheelEvent>
+
+#include <cmath>
 
 double CameraViewerWidget::rotation_ = 0.0;
 int CameraViewerWidget::flipMode_ = 0;
@@ -173,8 +176,10 @@ void CameraViewerWidget::createVideoTexture()
         return;
     videoTexture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_YV12,
                                           SDL_TEXTUREACCESS_STREAMING, frameWidth_, frameHeight_));
+    textureSize_ = videoTexture_ ? QSize(frameWidth_, frameHeight_) : QSize();
     if (!videoTexture_)
         qDebug().noquote() << "SDL_CreateTexture failed:" << SDL_GetError();
+    videoTextureFilled_ = false;
 }
 
 bool CameraViewerWidget::ensureSdl()
@@ -182,12 +187,23 @@ bool CameraViewerWidget::ensureSdl()
     const WId id = winId();
     if (renderer_ && id == sdlWindowId_)
         return true;
-    destroySdl();
-    if (!video_.isReady())
+    // A window SDL could not take is not tried again every tick.
+    if (id == failedWindowId_)
         return false;
+    destroySdl();
+    // SDL draws into X11 windows only; on another platform the id is no X
+    // window, and handing it to SDL would end the program with an X error.
+    if (!video_.isReady() || QGuiApplication::platformName() != QLatin1String("xcb")) {
+        if (failedWindowId_ != id)
+            qDebug().noquote() << "live view needs the xcb platform, not"
+                               << QGuiApplication::platformName();
+        failedWindowId_ = id;
+        return false;
+    }
     window_.reset(SDL_CreateWindowFrom(reinterpret_cast<const void *>(id)));
     if (!window_) {
         qDebug().noquote() << "SDL_CreateWindowFrom failed:" << SDL_GetError();
+        failedWindowId_ = id;
         return false;
     }
     sdlWindowId_ = id;
@@ -195,6 +211,7 @@ bool CameraViewerWidget::ensureSdl()
     if (!renderer_) {
         window_.reset();
         sdlWindowId_ = 0;
+        failedWindowId_ = id;
         return false;
     }
     renderNotices();
@@ -208,8 +225,10 @@ bool CameraViewerWidget::ensureSdl()
 void CameraViewerWidget::createRenderer()
 {
     // SDL_RENDER_DRIVER names a driver explicitly (for example "software"
-    // for measurements); otherwise the first accelerated driver that works,
-    // else the software renderer.
+    // for measurements); otherwise the first accelerated driver that runs
+    // on graphics hardware, else SDL's software renderer. An OpenGL driver
+    // on a software rasteriser (Mesa's llvmpipe on Xvfb) is no graphics
+    // hardware and counts as none.
     if (!qEnvironmentVariableIsEmpty("SDL_RENDER_DRIVER"))
         renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
     if (!renderer_) {
@@ -219,6 +238,16 @@ void CameraViewerWidget::createRenderer()
             if (SDL_GetRenderDriverInfo(i, &info) != 0 || !(info.flags & SDL_RENDERER_ACCELERATED))
                 continue;
             renderer_.reset(SDL_CreateRenderer(window_.get(), i, SDL_RENDERER_ACCELERATED));
+            if (renderer_ && isSoftwareGl()) {
+                qDebug().noquote()
+                    << "SDL renderer" << info.name << "runs on a software rasteriser, not used";
+                renderer_.reset();
+                // The OpenGL attempt may have changed SDL's view of the window.
+                window_.reset(SDL_CreateWindowFrom(reinterpret_cast<const void *>(sdlWindowId_)));
+                if (!window_)
+                    return;
+                break;
+            }
         }
     }
     if (!renderer_)
@@ -231,9 +260,28 @@ void CameraViewerWidget::createRenderer()
     if (SDL_GetRendererInfo(renderer_.get(), &info) == 0) {
         rendererName_ = QString::fromUtf8(info.name);
         qDebug().noquote() << "SDL renderer:" << rendererName_
-                           << ((info.flags & SDL_RENDERER_ACCELERATED) ? "accelerated"
-                                                                       : "software");
+                           << ((info.flags & SDL_RENDERER_ACCELERATED) ? "(accelerated)"
+                                                                       : "(software)");
     }
+}
+
+bool CameraViewerWidget::isSoftwareGl() const
+{
+    SDL_RendererInfo info;
+    if (!renderer_ || SDL_GetRendererInfo(renderer_.get(), &info) != 0 ||
+        !QByteArray(info.name).startsWith("opengl") || !SDL_GL_GetCurrentContext())
+        return false;
+    using GetString = const unsigned char *(*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString)
+        return false;
+    constexpr unsigned int GlRenderer = 0x1F01;
+    const unsigned char *name = getString(GlRenderer);
+    if (!name)
+        return false;
+    const QByteArray renderer = QByteArray(reinterpret_cast<const char *>(name)).toLower();
+    return renderer.contains("llvmpipe") || renderer.contains("softpipe") ||
+           renderer.contains("swrast") || renderer.contains("software");
 }
 
 void CameraViewerWidget::destroySdl()
@@ -301,6 +349,42 @@ static int textureWidth(SDL_Texture *texture)
     return w;
 }
 
+void CameraViewerWidget::drawPicture(const SDL_Rect &target)
+{
+    SDL_Renderer *renderer = renderer_.get();
+    const SDL_RendererFlip flip = sdlFlip(flipMode_);
+    if (std::fmod(rotation_, 360.0) != 0.0) {
+        SDL_RenderCopyEx(renderer, videoTexture_.get(), nullptr, &target, rotation_, nullptr, flip);
+        return;
+    }
+    // Unrotated: only the visible part is copied, so a zoomed picture far
+    // larger than the widget costs no more than a fitted one (the software
+    // renderer would otherwise scale the whole picture first).
+    const SDL_Rect widget{0, 0, width(), height()};
+    SDL_Rect visible;
+    if (!SDL_IntersectRect(&target, &widget, &visible))
+        return;
+    const double sx = double(frameWidth_) / target.w;
+    const double sy = double(frameHeight_) / target.h;
+    int left = visible.x - target.x;
+    int top = visible.y - target.y;
+    // A flipped picture shows the mirrored part of the frame.
+    if (flip == SDL_FLIP_HORIZONTAL)
+        left = target.w - left - visible.w;
+    if (flip == SDL_FLIP_VERTICAL)
+        top = target.h - top - visible.h;
+    SDL_Rect source{int(left * sx), int(top * sy), 0, 0};
+    source.w =
+        qBound(1, int(std::ceil((left + visible.w) * sx)) - source.x, frameWidth_ - source.x);
+    source.h =
+        qBound(1, int(std::ceil((top + visible.h) * sy)) - source.y, frameHeight_ - source.y);
+    if (source.x == 0 && source.y == 0 && source.w == frameWidth_ && source.h == frameHeight_) {
+        SDL_RenderCopyEx(renderer, videoTexture_.get(), nullptr, &target, 0.0, nullptr, flip);
+        return;
+    }
+    SDL_RenderCopyEx(renderer, videoTexture_.get(), &source, &visible, 0.0, nullptr, flip);
+}
+
 void CameraViewerWidget::onTimerDisplay()
 {
     // 1.
@@ -313,30 +397,48 @@ void CameraViewerWidget::onTimerDisplay()
         ++framesTaken_;
     if (!ensureSdl())
         return;
-    // SDL learns of size changes of the window through its own events.
+    // Qt sizes the window (in device pixels); SDL is told, so its renderer
+    // covers all of it. Drawing is in widget pixels, as Qt lays out, and
+    // scaled by SDL on a high-density screen.
+    const qreal ratio = devicePixelRatioF();
+    const int pixelWidth = qRound(width() * ratio);
+    const int pixelHeight = qRound(height() * ratio);
+    int sdlWidth = 0;
+    int sdlHeight = 0;
+    SDL_GetWindowSize(window_.get(), &sdlWidth, &sdlHeight);
+    if (sdlWidth != pixelWidth || sdlHeight != pixelHeight)
+        SDL_SetWindowSize(window_.get(), pixelWidth, pixelHeight);
+    // SDL's own event queue is not used; it is drained so it cannot grow.
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 
     SDL_Renderer *renderer = renderer_.get();
     const QSize widget = size();
+    float scaleX = 1;
+    float scaleY = 1;
+    SDL_RenderGetScale(renderer, &scaleX, &scaleY);
+    if (qAbs(scaleX - ratio) > 1e-3 || qAbs(scaleY - ratio) > 1e-3)
+        SDL_RenderSetScale(renderer, float(ratio), float(ratio));
     // 3.
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     // 4. A frame of another size than the texture (a camera that changed
-    // its mode before the next fit) is not uploaded.
+    // its mode before the next camera connection) is not uploaded: SDL
+    // would read the texture's size from the frame's planes.
     bool uploaded = false;
-    if (!frozen_ && frame && videoTexture_ && frame->width == frameWidth_ &&
-        frame->height == frameHeight_ && frame->format == AV_PIX_FMT_YUV420P) {
+    if (!frozen_ && frame && videoTexture_ && frame->width == textureSize_.width() &&
+        frame->height == textureSize_.height() && frame->format == AV_PIX_FMT_YUV420P) {
         uploaded = SDL_UpdateYUVTexture(videoTexture_.get(), nullptr, frame->data[0],
                                         frame->linesize[0], frame->data[1], frame->linesize[1],
                                         frame->data[2], frame->linesize[2]) == 0;
+        videoTextureFilled_ = videoTextureFilled_ || uploaded;
     }
-    // 5.
-    if (videoTexture_) {
+    // 5. A texture that never received a picture holds none (SDL leaves
+    // its planes undefined), so it is not drawn.
+    if (videoTexture_ && videoTextureFilled_) {
         const QRect picture = ViewGeometry::pictureRect(widget, displaySize());
         const SDL_Rect target{picture.x(), picture.y(), picture.width(), picture.height()};
-        SDL_RenderCopyEx(renderer, videoTexture_.get(), nullptr, &target, rotation_, nullptr,
-                         sdlFlip(flipMode_));
+        drawPicture(target);
     }
     // 6.
     if (frozen_) {

@@ -63,7 +63,7 @@ public:
     double scale() const { return scale_; }
     QSize frameSize() const { return QSize(frameWidth_, frameHeight_); }
     QSize displaySize() const { return QSize(displayWidth_, displayHeight_); }
-    bool hasWatermark() const { return static_cast<bool>(watermarkTexture_); }
+    bool hasWatermark() const { return !watermarkImage_.isNull(); }
     QSize watermarkSize() const;
     bool isSnapshotHintShown() const { return snapshotClock_.isValid(); }
     bool isWhiteBalanceHintShown() const { return whiteBalanceClock_.isValid(); }
@@ -103,9 +103,13 @@ private:
     // renderer and every texture, unless they exist for that window.
     bool ensureSdl();
     void createRenderer();
+    // True for an OpenGL renderer whose OpenGL runs on the processor.
+    bool isSoftwareGl() const;
     void createVideoTexture();
     void destroySdl();
     void fitToWidget();
+    // Draws the video texture into target, rotated and flipped.
+    void drawPicture(const SDL_Rect &target);
     QImage readBack() const;
     sdl::TexturePtr textTexture(const QString &text, const QColor &color) const;
     sdl::TexturePtr imageTexture(const QImage &image) const;
@@ -132,6 +136,8 @@ private:
     sdl::WindowPtr window_;
     sdl::RendererPtr renderer_;
     sdl::TexturePtr videoTexture_;
+    bool videoTextureFilled_ = false;
+    QSize textureSize_; // of the video texture
     sdl::TexturePtr freezeTexture_;
     sdl::TexturePtr snapshotTexture_;
     sdl::TexturePtr whiteBalanceTexture_;
@@ -139,6 +145,7 @@ private:
     sdl::TexturePtr watermarkTexture_;
     QString rendererName_;
     WId sdlWindowId_ = 0;
+    WId failedWindowId_ = 0;
     QImage watermarkImage_;
 
     quint64 framesTaken_ = 0;

@@ -21,8 +21,8 @@ constexpr int WatermarkMargin = 10;
 
 struct Fit
 {
-    QSize display;      // size of the drawn picture in widget pixels
-    double scale = 0.0; // display width / frame width
+    QSize display{0, 0}; // size of the drawn picture in widget pixels
+    double scale = 0.0;  // display width / frame width
 };
 
 // Fits a frame into a widget: native size when it fits, shrunk (keeping the
