@@ -155,6 +155,81 @@ private slots:
         QCOMPARE(MainWindow::versionText(0), QString());
     }
 
+    // Resizing from the left edge moves only the left edge and never below
+    // the minimum width; dragging by the title bar moves the window, and a
+    // release at the very top maximises it.
+    void dragAndResize()
+    {
+        createWindow(true);
+        window->showNormal();
+        window->setGeometry(100, 100, 900, 600);
+        QTRY_COMPARE(window->geometry(), QRect(100, 100, 900, 600));
+        auto send = [this](QEvent::Type type, const QPoint &local, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, local, window->mapToGlobal(local),
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                              Qt::NoModifier);
+            QApplication::sendEvent(window.get(), &event);
+        };
+        auto sendGlobal = [this](QEvent::Type type, const QPoint &global) {
+            QMouseEvent event(type, window->mapFromGlobal(global), global,
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(window.get(), &event);
+        };
+
+        const QRect start = window->geometry();
+        send(QEvent::MouseButtonPress, QPoint(3, 300), Qt::LeftButton);
+        sendGlobal(QEvent::MouseMove, start.topLeft() + QPoint(3 + 50, 300));
+        QCOMPARE(window->geometry().left(), start.left() + 50);
+        QCOMPARE(window->geometry().right(), start.right());
+        const QRect narrower = window->geometry();
+        sendGlobal(QEvent::MouseMove, start.topLeft() + QPoint(3 + 50 + 5000, 300));
+        QCOMPARE(window->geometry(), narrower);
+        sendGlobal(QEvent::MouseButtonRelease, start.topLeft() + QPoint(3 + 50 + 5000, 300));
+
+        const int titleY = window->findChild<QWidget *>("frameTitleBar")->height() / 2;
+        const QRect before = window->geometry();
+        send(QEvent::MouseButtonPress, QPoint(300, titleY), Qt::LeftButton);
+        const QPoint pressGlobal = window->mapToGlobal(QPoint(300, titleY));
+        sendGlobal(QEvent::MouseMove, pressGlobal + QPoint(30, 40));
+        QTRY_COMPARE(window->pos(), before.topLeft() + QPoint(30, 40));
+        QCOMPARE(window->size(), before.size());
+        QVERIFY(!window->isMaximized());
+        sendGlobal(QEvent::MouseMove, QPoint(pressGlobal.x() + 30, 1));
+        sendGlobal(QEvent::MouseButtonRelease, QPoint(pressGlobal.x() + 30, 1));
+        QTRY_VERIFY(window->isMaximized());
+    }
+
+    // F12 twice returns to the previous state; Esc leaves full screen only.
+    void fullScreenKeys()
+    {
+        createWindow(true);
+        window->showNormal();
+        QTRY_VERIFY(!window->isMaximized());
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QVERIFY(!window->isFullScreen());
+        QTest::keyClick(window.get(), Qt::Key_F12);
+        QTRY_VERIFY(window->isFullScreen());
+        QVERIFY(!window->findChild<QWidget *>("frameTitleBar")->isVisible());
+        QVERIFY(!window->findChild<QWidget *>("frameStatusBar")->isVisible());
+        QVERIFY(!window->mainForm()->findChild<QWidget *>("widgetButtons")->isVisible());
+        QTest::keyClick(window.get(), Qt::Key_F12);
+        QTRY_VERIFY(!window->isFullScreen());
+        QVERIFY(!window->isMaximized());
+        QVERIFY(window->findChild<QWidget *>("frameStatusBar")->isVisible());
+
+        window->showMaximized();
+        QTRY_VERIFY(window->isMaximized());
+        QTest::keyClick(window.get(), Qt::Key_F12);
+        QTRY_VERIFY(window->isFullScreen());
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!window->isFullScreen());
+        QVERIFY(window->isMaximized());
+        QCOMPARE(window->findChild<QWidget *>("toolButtonMax")->property("isMaximized"),
+                 QVariant(true));
+    }
+
     // A record button pressed twice within a second toggles once; a press
     // more than a second after the accepted one is accepted again.
     void recordButtonGuard()
