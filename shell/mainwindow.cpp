@@ -305,7 +305,7 @@ void MainWindow::slot_previewerDoubleClicked()
 
 void MainWindow::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::WindowStateChange) {
+    if (event->type() == QEvent::WindowStateChange && homeForm && examForm) {
         if (!isMinimized())
             setAttribute(Qt::WA_Mapped);
         const bool full = isFullScreen();

@@ -151,6 +151,8 @@ private:
         *actionWater, *actionPng, *actionBmp, *actionJpg, *actionNameFL, *actionNameLF,
         *actionAbout;
     QActionGroup *videoGroup, *audioGroup, *langGroup = nullptr;
+    // The separators of the last device refresh, replaced with the entries.
+    QList<QAction *> deviceSeparators;
     QTranslator *translator = nullptr;
 
     bool dragging = false;

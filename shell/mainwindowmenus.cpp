@@ -352,7 +352,15 @@ void MainWindow::slot_refreshDevicesAction_triggered()
         action->deleteLater();
     }
 
-    menuDevice->addSeparator();
+    // The separators go with the entries: the refresh repeats every second
+    // while no camera is found, and the menu must not grow with it.
+    for (QAction *separator : qAsConst(deviceSeparators)) {
+        menuDevice->removeAction(separator);
+        separator->deleteLater();
+    }
+    deviceSeparators.clear();
+
+    deviceSeparators << menuDevice->addSeparator();
     auto *videoHeading = new QAction(tr("Video devices"), menuDevice);
     videoHeading->setEnabled(false);
     videoGroup->addAction(videoHeading);
@@ -378,7 +386,7 @@ void MainWindow::slot_refreshDevicesAction_triggered()
     }
     slot_videoDeviceAction_triggered(chosenVideo);
 
-    menuDevice->addSeparator();
+    deviceSeparators << menuDevice->addSeparator();
     auto *audioHeading = new QAction(tr("Audio devices"), menuDevice);
     audioHeading->setEnabled(false);
     audioGroup->addAction(audioHeading);

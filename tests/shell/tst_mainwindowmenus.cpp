@@ -185,6 +185,27 @@ private slots:
         QCOMPARE(Settings::read("lastAudioDevice"), simMicrophone);
     }
 
+    // Repeated refreshes replace the entries and their separators.
+    void refreshReplacesEntries()
+    {
+        Settings::write(QStringLiteral("lastVideoDevice"), simCamera);
+        createWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(window.get(), "label_Camera"),
+                                  QStringLiteral("Simulated Endoscope"), 15000);
+        QMenu *menu = entry("refresh")->associatedWidgets().value(0)
+                          ? qobject_cast<QMenu *>(entry("refresh")->associatedWidgets().value(0))
+                          : nullptr;
+        QVERIFY(menu);
+        const int count = menu->actions().size();
+        const QStringList entries = deviceEntries(window.get());
+        for (int i = 0; i < 3; ++i)
+            entry("refresh")->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(menu->actions().size(), count);
+        QCOMPARE(deviceEntries(window.get()), entries);
+        QCOMPARE(UtilHelper::instance()->currentCamera(), simCamera);
+    }
+
     // An unknown stored microphone checks "None" and stores "".
     void unknownMicrophone()
     {
