@@ -6,15 +6,21 @@
 #include "app/utilhelper.h"
 #include "capture/backend/simulateddevices.h"
 #include "recording/avrecorder.h"
+#include "shell/diagnosticformplaceholder.h"
 #include "shell/mainform.h"
 #include "shell/mainwindow.h"
+#include "tests/patients/patientstestkit.h"
 #include "tests/shell/shelltestkit.h"
 #include "tests/support/testhome.h"
+#include "viewer/cameraviewerstackedwidget.h"
+#include "viewer/cameraviewerwidget.h"
 
 #include <QDirIterator>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QUuid>
 
 using namespace ShellTestKit;
 
@@ -447,6 +453,50 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(recordFiles(".mp4").size(), 1, 10000);
         QVERIFY2(recordFiles(".mp4").first().contains("/anonymous_anonymous/anonymous_"),
                  qPrintable(recordFiles(".mp4").first()));
+    }
+
+    // Opening a patient stops a running recording and shows the examination
+    // page with the patient made current; an unknown patient leaves the home
+    // form; going back clears the hub's patient and activates the home form.
+    void openAndLeavePatient()
+    {
+        const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QVERIFY(!PatientsTestKit::insertUser(uuid, "P-9", "Grace", "Hopper", 1, "1990-01-02")
+                     .isEmpty());
+        createWindow(true);
+        waitForCamera();
+        auto *stack = window->findChild<QStackedWidget *>("stackedWidgetMain");
+        QVERIFY(stack);
+
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "slot_showDiagnosticForm",
+                                          Q_ARG(QString, QStringLiteral("no-such-patient"))));
+        QCOMPARE(stack->currentIndex(), 0);
+
+        emit UtilHelper::instance()->operateCamera(CAM_RECORD);
+        QVERIFY(AVRecorder::isRecording());
+        QTRY_VERIFY(actionByData(window.get(), "record")->isChecked());
+        QTest::qWait(1100);
+        emit window->mainForm()->sig_showDiagnosticForm(uuid);
+        QVERIFY(!AVRecorder::isRecording());
+        QCOMPARE(stack->currentIndex(), 1);
+        QCOMPARE(UtilHelper::instance()->patientId(), QStringLiteral("P-9"));
+        QCOMPARE(UtilHelper::instance()->patientName(), QStringLiteral("Grace-Hopper"));
+        QVERIFY(!window->mainForm()->cameraViewer()->viewer()->isDisplaying());
+        // The home form no longer takes operations.
+        QTest::qWait(1100);
+        emit UtilHelper::instance()->operateCamera(CAM_RECORD);
+        QVERIFY(!AVRecorder::isRecording());
+
+        ModalWatcher watcher;
+        window->diagnosticForm()->findChild<QPushButton *>("pushButtonBack")->click();
+        QVERIFY(watcher.texts.isEmpty());
+        QCOMPARE(stack->currentIndex(), 0);
+        QCOMPARE(UtilHelper::instance()->patientId(), QString());
+        QCOMPARE(UtilHelper::instance()->patientName(), QString());
+        QTRY_VERIFY(window->mainForm()->cameraViewer()->viewer()->isDisplaying());
+        QTest::qWait(1100);
+        emit UtilHelper::instance()->operateCamera(CAM_SNAPSHOT);
+        QTRY_COMPARE_WITH_TIMEOUT(recordFiles(".png").size(), 1, 5000);
     }
 
     // Without a camera head on the bus the label stays empty.
