@@ -296,9 +296,10 @@ private slots:
     void drawsPictureAndNotices()
     {
         showStack(QSize(960, 700));
-        viewer->showSnapshotHint();
         QVERIFY(tickWithNewFrame());
         QVERIFY(!viewer->rendererName().isEmpty());
+        viewer->showSnapshotHint();
+        viewer->onTimerDisplay();
         const QImage drawn = viewer->lastRendered();
         QCOMPARE(drawn.size(), QSize(960, 700));
         QCOMPARE(pictureArea(), QRect(0, 80, 960, 540));
@@ -673,6 +674,8 @@ private slots:
         QCOMPARE(UtilHelper::instance()->recorder()->frameSize(), QSize(320, 180));
         viewerAlone.resize(641, 480); // fits to the new frame size, same texture
         QCOMPARE(viewerAlone.frameSize(), QSize(320, 180));
+        // The recorder may still hold the old camera's last frame.
+        QVERIFY(tickWithNewFrame());
         QSignalSpy presented(&viewerAlone, &CameraViewerWidget::framePresented);
         for (int i = 0; i < 3; ++i)
             QVERIFY(tickWithNewFrame());
