@@ -404,6 +404,30 @@ private slots:
         QVERIFY(actionByData(window.get(), "snapshot")->isEnabled());
     }
 
+    // Once the user closed the camera box, later failures stay silent until
+    // a camera opens again; a lost microphone shows nothing.
+    void dismissedDeviceBox()
+    {
+        createWindow(true);
+        waitForCamera();
+        ZMessageBox *box = window->deviceMessageBox();
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "slot_recorderError", Q_ARG(int, -2)));
+        QVERIFY(!box->isVisible());
+        QCOMPARE(labelText(window.get(), "label_Camera"), QStringLiteral("Simulated Endoscope"));
+
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "slot_recorderError", Q_ARG(int, -1)));
+        QVERIFY(box->isVisible());
+        box->reject();
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "slot_recorderError", Q_ARG(int, -1)));
+        QVERIFY(!box->isVisible());
+        // The retry finds the camera again, which clears the dismissal.
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(window.get(), "label_Camera"),
+                                  QStringLiteral("Simulated Endoscope"), cameraTimeout);
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "slot_recorderError", Q_ARG(int, -1)));
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->text(), QStringLiteral("Looking for camera..."));
+    }
+
     void closeFlow()
     {
         createWindow(true);
