@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "app/startup.h"
 #include "app/utilhelper.h"
+#include "shell/mainwindow.h"
 #include "shell/zmessagebox.h"
 
 extern "C" {
@@ -13,7 +14,6 @@ extern "C" {
 
 #include <QApplication>
 #include <QDebug>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
@@ -21,6 +21,10 @@ int main(int argc, char *argv[])
     // surface it does not own, so Orvex runs on xcb (XWayland) unless told otherwise.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // SDL would otherwise turn SIGINT and SIGTERM into SDL quit events that
+    // nobody reads, and the program could no longer be stopped by a signal.
+    if (qEnvironmentVariableIsEmpty("SDL_NO_SIGNAL_HANDLERS"))
+        qputenv("SDL_NO_SIGNAL_HANDLERS", "1");
 
     // 1. High-DPI scaling, before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
@@ -57,17 +61,18 @@ int main(int argc, char *argv[])
     InstanceGuard instance;
     if (!instance.acquire()) {
         Startup::loadLanguage();
-        ZMessageBox::information(nullptr, QCoreApplication::translate("main", "Remind"),
-                                 QCoreApplication::translate("main", "Start failed, check if it is running"));
+        ZMessageBox::information(
+            nullptr, QCoreApplication::translate("main", "Remind"),
+            QCoreApplication::translate("main", "Start failed, check if it is running"));
         return 0;
     }
 
     // 9. The hub: it repairs the record root.
     UtilHelper::instance();
 
-    // 10. The main window, maximised, and the event loop.
-    auto *window = new QMainWindow;
-    window->setWindowTitle(QStringLiteral("Orvex"));
+    // 10. The main window (menus, forms, device list, button reader, timers,
+    // the saved language), maximised, and the event loop.
+    auto *window = new MainWindow;
     window->showMaximized();
     const int result = app.exec();
 

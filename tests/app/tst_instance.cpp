@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include <X11/keysym.h>
+
 namespace {
 const int windowTimeout = 30000;
 
@@ -21,7 +23,8 @@ QString readFile(const QString &path)
 }
 
 // One started copy of Orvex with its own home folder and log file.
-struct Orvex {
+struct Orvex
+{
     QTemporaryDir home;
     QProcess process;
     QString log;
@@ -52,10 +55,19 @@ QString program()
     return TestHome::binDir() + "/orvex";
 }
 
-// Closes the window of that title like a user would, and waits for the end.
-bool closeAndWait(Orvex &orvex, unsigned long window)
+// Closes the window like a user would, answers "Yes" to "Exit this
+// software?" when Orvex asks, and waits for the end.
+bool closeAndWait(Orvex &orvex, unsigned long window, bool confirm = true)
 {
-    return window && X11Windows::requestClose(window) && orvex.process.waitForFinished(windowTimeout);
+    if (!window || !X11Windows::requestClose(window))
+        return false;
+    if (confirm) {
+        const unsigned long question = X11Windows::waitFor("Confirm", windowTimeout);
+        // "Yes" is the default button of the question.
+        if (!question || !X11Windows::pressKey(question, XK_Return))
+            return false;
+    }
+    return orvex.process.waitForFinished(windowTimeout);
 }
 } // namespace
 
@@ -78,7 +90,7 @@ private slots:
         Orvex second(program());
         const unsigned long notice = X11Windows::waitFor("Remind", windowTimeout);
         QVERIFY2(notice, "the second copy shows no notice");
-        QVERIFY(closeAndWait(second, notice));
+        QVERIFY(closeAndWait(second, notice, false));
         QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.process.exitCode(), 0);
         // It left before touching the record folder or the database.
@@ -91,7 +103,8 @@ private slots:
         QVERIFY(closeAndWait(first, firstWindow));
         QCOMPARE(first.process.exitCode(), 0);
         const QString log = first.logText();
-        QVERIFY2(log.indexOf("\texit\n") >= 0 && log.indexOf("\texit\n") < log.indexOf("\tclose sock\n"),
+        QVERIFY2(log.indexOf("\texit\n") >= 0 &&
+                     log.indexOf("\texit\n") < log.indexOf("\tclose sock\n"),
                  qPrintable(log));
 
         // Once the first has ended, a new start is accepted.

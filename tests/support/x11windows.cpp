@@ -12,7 +12,8 @@
 namespace X11Windows {
 
 namespace {
-struct DisplayCloser {
+struct DisplayCloser
+{
     void operator()(Display *display) const { XCloseDisplay(display); }
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
@@ -26,8 +27,8 @@ QString titleOf(Display *display, Window window)
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
     QString title;
-    if (XGetWindowProperty(display, window, netWmName, 0, 1024, False, utf8, &type, &format,
-                           &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display, window, netWmName, 0, 1024, False, utf8, &type, &format, &count,
+                           &after, &data) == Success &&
         data) {
         title = QString::fromUtf8(reinterpret_cast<const char *>(data), int(count));
         XFree(data);
@@ -95,6 +96,30 @@ bool requestClose(unsigned long window)
     event.xclient.data.l[0] = long(XInternAtom(display.get(), "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
     const bool sent = XSendEvent(display.get(), window, False, NoEventMask, &event) != 0;
+    XFlush(display.get());
+    return sent;
+}
+
+bool pressKey(unsigned long window, unsigned long keysym)
+{
+    DisplayPtr display(XOpenDisplay(nullptr));
+    if (!display)
+        return false;
+    // Without a window manager the program's own focus request may not have
+    // happened yet: give the window the keyboard focus first.
+    XSetInputFocus(display.get(), window, RevertToParent, CurrentTime);
+    XEvent event{};
+    event.xkey.type = KeyPress;
+    event.xkey.display = display.get();
+    event.xkey.window = window;
+    event.xkey.root = DefaultRootWindow(display.get());
+    event.xkey.subwindow = None;
+    event.xkey.time = CurrentTime;
+    event.xkey.same_screen = True;
+    event.xkey.keycode = XKeysymToKeycode(display.get(), KeySym(keysym));
+    bool sent = XSendEvent(display.get(), window, True, KeyPressMask, &event) != 0;
+    event.xkey.type = KeyRelease;
+    sent = XSendEvent(display.get(), window, True, KeyReleaseMask, &event) != 0 && sent;
     XFlush(display.get());
     return sent;
 }

@@ -17,4 +17,8 @@ unsigned long waitFor(const QString &title, int timeoutMs);
 // button of a window manager.
 bool requestClose(unsigned long window);
 
+// Sends a key press and release (an X keysym, for example XK_Return) to
+// the window, after giving it the keyboard focus.
+bool pressKey(unsigned long window, unsigned long keysym);
+
 } // namespace X11Windows

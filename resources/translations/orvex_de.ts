@@ -1,0 +1,699 @@
+<?xml version='1.0' encoding='utf-8'?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de">
+<context>
+    <name>CameraViewerStackedWidget</name>
+    <message>
+        <source>Looking for camera...</source>
+        <translation>Kamera wird gesucht...</translation>
+    </message>
+</context>
+<context>
+    <name>CameraViewerWidget</name>
+    <message>
+        <source>Freeze</source>
+        <translation>Standbild</translation>
+    </message>
+    <message>
+        <source>Snapshot</source>
+        <translation>Schnappschuss</translation>
+    </message>
+    <message>
+        <source>White Balance OK</source>
+        <translation>Weißabgleich OK</translation>
+    </message>
+</context>
+<context>
+    <name>DiagnosticFormPlaceholder</name>
+    <message>
+        <source>ID: %1  Name: %2</source>
+        <translation>ID: %1  Name: %2</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Zurück</translation>
+    </message>
+</context>
+<context>
+    <name>HospitalDialog</name>
+    <message>
+        <source>Hospital Name Setting</source>
+        <translation>Krankenhausname</translation>
+    </message>
+    <message>
+        <source>Hospital:</source>
+        <translation>Krankenhaus:</translation>
+    </message>
+    <message>
+        <source>Department:</source>
+        <translation>Abteilung:</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>KeySettingDialog</name>
+    <message>
+        <source>Snapshot</source>
+        <translation>Schnappschuss</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>Aufnahme</translation>
+    </message>
+    <message>
+        <source>Freeze</source>
+        <translation>Standbild</translation>
+    </message>
+    <message>
+        <source>Zoom In</source>
+        <translation>Vergrößern</translation>
+    </message>
+    <message>
+        <source>Zoom Out</source>
+        <translation>Verkleinern</translation>
+    </message>
+    <message>
+        <source>Button settings</source>
+        <translation>Tasteneinstellungen</translation>
+    </message>
+    <message>
+        <source>Button 1:</source>
+        <translation>Taste 1:</translation>
+    </message>
+    <message>
+        <source>Button 2:</source>
+        <translation>Taste 2:</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>LanguageName</name>
+    <message>
+        <source>LANGUAGE</source>
+        <translation>Deutsch</translation>
+    </message>
+</context>
+<context>
+    <name>MainForm</name>
+    <message>
+        <source>anonymous</source>
+        <translation>anonym</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>Failed to create directory!</source>
+        <translation>Ordner konnte nicht angelegt werden!</translation>
+    </message>
+    <message>
+        <source>Failed to start recording!</source>
+        <translation>Aufnahme konnte nicht gestartet werden!</translation>
+    </message>
+    <message>
+        <source>Open audio device failed, video will without audio stream.</source>
+        <translation>Audiogerät konnte nicht geöffnet werden, das Video wird ohne Ton aufgenommen.</translation>
+    </message>
+    <message>
+        <source>Add a patient</source>
+        <translation>Patient hinzufügen</translation>
+    </message>
+    <message>
+        <source>List of Patient</source>
+        <translation>Patientenliste</translation>
+    </message>
+    <message>
+        <source>Camera preview</source>
+        <translation>Kameravorschau</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Orvex</source>
+        <translation>Orvex</translation>
+    </message>
+    <message>
+        <source>Camera:</source>
+        <translation>Kamera:</translation>
+    </message>
+    <message>
+        <source>HID:</source>
+        <translation>HID:</translation>
+    </message>
+    <message>
+        <source>Remaining space of hard disk:</source>
+        <translation>Freier Speicherplatz:</translation>
+    </message>
+    <message>
+        <source>Remind</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>Stop recording?</source>
+        <translation>Aufnahme beenden?</translation>
+    </message>
+    <message>
+        <source>Disk full, please change path or release disk space</source>
+        <translation>Datenträger voll, bitte Pfad ändern oder Speicherplatz freigeben</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Unbekannt</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>Disk available space is less than 500MB</source>
+        <translation>Freier Speicherplatz unter 500MB</translation>
+    </message>
+    <message>
+        <source>Disk is full, stop recording</source>
+        <translation>Datenträger voll, Aufnahme beendet</translation>
+    </message>
+    <message>
+        <source>Looking for camera...</source>
+        <translation>Kamera wird gesucht...</translation>
+    </message>
+    <message>
+        <source>Please stop recording</source>
+        <translation>Bitte zuerst die Aufnahme beenden</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Bestätigen</translation>
+    </message>
+    <message>
+        <source>Exit this software?</source>
+        <translation>Programm beenden?</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>Gerät</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>Ansicht</translation>
+    </message>
+    <message>
+        <source>Option</source>
+        <translation>Bedienung</translation>
+    </message>
+    <message>
+        <source>Setup</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>Darstellung</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Sprache</translation>
+    </message>
+    <message>
+        <source>Image Format</source>
+        <translation>Bildformat</translation>
+    </message>
+    <message>
+        <source>Name Format</source>
+        <translation>Namensformat</translation>
+    </message>
+    <message>
+        <source>Save Path</source>
+        <translation>Speicherpfad</translation>
+    </message>
+    <message>
+        <source>PACS Setting</source>
+        <translation>PACS-Einstellungen</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Aktualisieren</translation>
+    </message>
+    <message>
+        <source>Top Display</source>
+        <translation>Immer im Vordergrund</translation>
+    </message>
+    <message>
+        <source>Full Screen</source>
+        <translation>Vollbild</translation>
+    </message>
+    <message>
+        <source>No Flip</source>
+        <translation>Nicht spiegeln</translation>
+    </message>
+    <message>
+        <source>Horizontal Flip</source>
+        <translation>Horizontal spiegeln</translation>
+    </message>
+    <message>
+        <source>Vertical Flip</source>
+        <translation>Vertikal spiegeln</translation>
+    </message>
+    <message>
+        <source>Rotate 0</source>
+        <translation>Drehen 0°</translation>
+    </message>
+    <message>
+        <source>Rotate 90</source>
+        <translation>Drehen 90°</translation>
+    </message>
+    <message>
+        <source>Rotate 180</source>
+        <translation>Drehen 180°</translation>
+    </message>
+    <message>
+        <source>Rotate 270</source>
+        <translation>Drehen 270°</translation>
+    </message>
+    <message>
+        <source>Snapshot</source>
+        <translation>Schnappschuss</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>Aufnahme</translation>
+    </message>
+    <message>
+        <source>Freeze</source>
+        <translation>Standbild</translation>
+    </message>
+    <message>
+        <source>Zoom In</source>
+        <translation>Vergrößern</translation>
+    </message>
+    <message>
+        <source>Zoom Out</source>
+        <translation>Verkleinern</translation>
+    </message>
+    <message>
+        <source>Hospital Name Setting</source>
+        <translation>Krankenhausname</translation>
+    </message>
+    <message>
+        <source>Report Name Setting</source>
+        <translation>Berichtsname</translation>
+    </message>
+    <message>
+        <source>Video Setting</source>
+        <translation>Videoeinstellungen</translation>
+    </message>
+    <message>
+        <source>Key Setting</source>
+        <translation>Tasteneinstellungen</translation>
+    </message>
+    <message>
+        <source>Watermark</source>
+        <translation>Wasserzeichen</translation>
+    </message>
+    <message>
+        <source>FirstName LastName</source>
+        <translation>Vorname Nachname</translation>
+    </message>
+    <message>
+        <source>LastName FirstName</source>
+        <translation>Nachname Vorname</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>Video devices</source>
+        <translation>Videogeräte</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Keine</translation>
+    </message>
+    <message>
+        <source>Audio devices</source>
+        <translation>Audiogeräte</translation>
+    </message>
+    <message>
+        <source>Orvex 1.1</source>
+        <translation>Orvex 1.1</translation>
+    </message>
+    <message>
+        <source>Failed to open the video device</source>
+        <translation>Videogerät konnte nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>Fail to load translation file</source>
+        <translation>Übersetzungsdatei konnte nicht geladen werden</translation>
+    </message>
+    <message>
+        <source>Fail to install translation</source>
+        <translation>Übersetzung konnte nicht aktiviert werden</translation>
+    </message>
+</context>
+<context>
+    <name>PACSDialog</name>
+    <message>
+        <source>PACS Setting</source>
+        <translation>PACS-Einstellungen</translation>
+    </message>
+</context>
+<context>
+    <name>PACSWidget</name>
+    <message>
+        <source>SCU AE:</source>
+        <translation>SCU-AE:</translation>
+    </message>
+    <message>
+        <source>SCP AE:</source>
+        <translation>SCP-AE:</translation>
+    </message>
+    <message>
+        <source>SCP Host:</source>
+        <translation>SCP-Host:</translation>
+    </message>
+    <message>
+        <source>SCP Port:</source>
+        <translation>SCP-Port:</translation>
+    </message>
+    <message>
+        <source>Connection Test</source>
+        <translation>Verbindungstest</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Send echo dimse successfully</source>
+        <translation>Echo erfolgreich gesendet</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Fehlgeschlagen</translation>
+    </message>
+</context>
+<context>
+    <name>PatientInfoDialog</name>
+    <message>
+        <source>Patient Info</source>
+        <translation>Patientendaten</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;* &lt;/span&gt;ID number&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;* &lt;/span&gt;ID-Nummer&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;* &lt;/span&gt;First Name&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;* &lt;/span&gt;Vorname&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;*&lt;/span&gt; Last Name&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;*&lt;/span&gt; Nachname&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;*&lt;/span&gt; Gender&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;*&lt;/span&gt; Geschlecht&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Male</source>
+        <translation>Männlich</translation>
+    </message>
+    <message>
+        <source>Female</source>
+        <translation>Weiblich</translation>
+    </message>
+    <message>
+        <source>Date of Birth</source>
+        <translation>Geburtsdatum</translation>
+    </message>
+    <message>
+        <source>Country</source>
+        <translation>Land</translation>
+    </message>
+    <message>
+        <source>City/Area</source>
+        <translation>Stadt/Region</translation>
+    </message>
+    <message>
+        <source>Street</source>
+        <translation>Straße</translation>
+    </message>
+    <message>
+        <source>Remark</source>
+        <translation>Bemerkung</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>Ändern</translation>
+    </message>
+    <message>
+        <source>Remind</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>Info invaild</source>
+        <translation>Ungültige Angaben</translation>
+    </message>
+</context>
+<context>
+    <name>PatientListForm</name>
+    <message>
+        <source>List of Patient</source>
+        <translation>Patientenliste</translation>
+    </message>
+    <message>
+        <source>ID number</source>
+        <translation>ID-Nummer</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Gender</source>
+        <translation>Geschlecht</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Alle</translation>
+    </message>
+    <message>
+        <source>Male</source>
+        <translation>Männlich</translation>
+    </message>
+    <message>
+        <source>Female</source>
+        <translation>Weiblich</translation>
+    </message>
+    <message>
+        <source>Date of Birth</source>
+        <translation>Geburtsdatum</translation>
+    </message>
+    <message>
+        <source>Date of Examination</source>
+        <translation>Untersuchungsdatum</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Date of Inspection</source>
+        <translation>Prüfdatum</translation>
+    </message>
+    <message>
+        <source>Remarks</source>
+        <translation>Bemerkungen</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Bestätigen</translation>
+    </message>
+    <message>
+        <source>Are you sure to delete this patient?</source>
+        <translation>Diesen Patienten wirklich löschen?</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>Failed to delete record file of this patient</source>
+        <translation>Die Aufnahmedateien dieses Patienten konnten nicht gelöscht werden</translation>
+    </message>
+    <message>
+        <source>Remind</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>Delete patient failed</source>
+        <translation>Patient konnte nicht gelöscht werden</translation>
+    </message>
+</context>
+<context>
+    <name>ReportNameDialog</name>
+    <message>
+        <source>Report name cannot be empty</source>
+        <translation>Der Berichtsname darf nicht leer sein</translation>
+    </message>
+    <message>
+        <source>The maximum length of report name is %1</source>
+        <translation>Der Berichtsname darf höchstens %1 Zeichen lang sein</translation>
+    </message>
+    <message>
+        <source>Report Name Setting</source>
+        <translation>Berichtsname</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>SavePathDialog</name>
+    <message>
+        <source>Path does not exist</source>
+        <translation>Der Pfad existiert nicht</translation>
+    </message>
+    <message>
+        <source>Path is not valid or read only</source>
+        <translation>Der Pfad ist ungültig oder schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>Path cannot be the installation path or its subpath</source>
+        <translation>Der Pfad darf nicht der Installationspfad oder ein Unterordner davon sein</translation>
+    </message>
+    <message>
+        <source>Path Setting</source>
+        <translation>Pfadeinstellung</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Durchsuchen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>WaterMarkSettingDialog</name>
+    <message>
+        <source>Images</source>
+        <translation>Bilder</translation>
+    </message>
+    <message>
+        <source>The selected image can not be open</source>
+        <translation>Das gewählte Bild kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>Watermark Setting</source>
+        <translation>Wasserzeichen</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Keine</translation>
+    </message>
+    <message>
+        <source>Text:</source>
+        <translation>Text:</translation>
+    </message>
+    <message>
+        <source>Photo:</source>
+        <translation>Bild:</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Durchsuchen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ZMessageBox</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Ja</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Nein</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Remind</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>Start failed, check if it is running</source>
+        <translation>Start fehlgeschlagen, läuft das Programm bereits?</translation>
+    </message>
+</context>
+</TS>

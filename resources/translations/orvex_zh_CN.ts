@@ -1,0 +1,699 @@
+<?xml version='1.0' encoding='utf-8'?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>CameraViewerStackedWidget</name>
+    <message>
+        <source>Looking for camera...</source>
+        <translation>正在查找摄像头...</translation>
+    </message>
+</context>
+<context>
+    <name>CameraViewerWidget</name>
+    <message>
+        <source>Freeze</source>
+        <translation>冻结</translation>
+    </message>
+    <message>
+        <source>Snapshot</source>
+        <translation>拍照</translation>
+    </message>
+    <message>
+        <source>White Balance OK</source>
+        <translation>白平衡完成</translation>
+    </message>
+</context>
+<context>
+    <name>DiagnosticFormPlaceholder</name>
+    <message>
+        <source>ID: %1  Name: %2</source>
+        <translation>ID：%1  姓名：%2</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>返回</translation>
+    </message>
+</context>
+<context>
+    <name>HospitalDialog</name>
+    <message>
+        <source>Hospital Name Setting</source>
+        <translation>医院名称设置</translation>
+    </message>
+    <message>
+        <source>Hospital:</source>
+        <translation>医院：</translation>
+    </message>
+    <message>
+        <source>Department:</source>
+        <translation>科室：</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>KeySettingDialog</name>
+    <message>
+        <source>Snapshot</source>
+        <translation>拍照</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>录像</translation>
+    </message>
+    <message>
+        <source>Freeze</source>
+        <translation>冻结</translation>
+    </message>
+    <message>
+        <source>Zoom In</source>
+        <translation>放大</translation>
+    </message>
+    <message>
+        <source>Zoom Out</source>
+        <translation>缩小</translation>
+    </message>
+    <message>
+        <source>Button settings</source>
+        <translation>按键设置</translation>
+    </message>
+    <message>
+        <source>Button 1:</source>
+        <translation>按键 1：</translation>
+    </message>
+    <message>
+        <source>Button 2:</source>
+        <translation>按键 2：</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>LanguageName</name>
+    <message>
+        <source>LANGUAGE</source>
+        <translation>简体中文</translation>
+    </message>
+</context>
+<context>
+    <name>MainForm</name>
+    <message>
+        <source>anonymous</source>
+        <translation>匿名</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Failed to create directory!</source>
+        <translation>创建目录失败！</translation>
+    </message>
+    <message>
+        <source>Failed to start recording!</source>
+        <translation>开始录像失败！</translation>
+    </message>
+    <message>
+        <source>Open audio device failed, video will without audio stream.</source>
+        <translation>打开音频设备失败，视频将没有声音。</translation>
+    </message>
+    <message>
+        <source>Add a patient</source>
+        <translation>新建患者</translation>
+    </message>
+    <message>
+        <source>List of Patient</source>
+        <translation>患者列表</translation>
+    </message>
+    <message>
+        <source>Camera preview</source>
+        <translation>摄像头预览</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Orvex</source>
+        <translation>Orvex</translation>
+    </message>
+    <message>
+        <source>Camera:</source>
+        <translation>摄像头：</translation>
+    </message>
+    <message>
+        <source>HID:</source>
+        <translation>HID：</translation>
+    </message>
+    <message>
+        <source>Remaining space of hard disk:</source>
+        <translation>硬盘剩余空间：</translation>
+    </message>
+    <message>
+        <source>Remind</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Stop recording?</source>
+        <translation>停止录像？</translation>
+    </message>
+    <message>
+        <source>Disk full, please change path or release disk space</source>
+        <translation>磁盘已满，请更换路径或释放磁盘空间</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>未知</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Disk available space is less than 500MB</source>
+        <translation>磁盘可用空间不足500MB</translation>
+    </message>
+    <message>
+        <source>Disk is full, stop recording</source>
+        <translation>磁盘已满，停止录像</translation>
+    </message>
+    <message>
+        <source>Looking for camera...</source>
+        <translation>正在查找摄像头...</translation>
+    </message>
+    <message>
+        <source>Please stop recording</source>
+        <translation>请先停止录像</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>Exit this software?</source>
+        <translation>退出本软件？</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>设备</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>视图</translation>
+    </message>
+    <message>
+        <source>Option</source>
+        <translation>操作</translation>
+    </message>
+    <message>
+        <source>Setup</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>帮助</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>显示</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>语言</translation>
+    </message>
+    <message>
+        <source>Image Format</source>
+        <translation>图片格式</translation>
+    </message>
+    <message>
+        <source>Name Format</source>
+        <translation>姓名格式</translation>
+    </message>
+    <message>
+        <source>Save Path</source>
+        <translation>存储路径</translation>
+    </message>
+    <message>
+        <source>PACS Setting</source>
+        <translation>PACS设置</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>刷新</translation>
+    </message>
+    <message>
+        <source>Top Display</source>
+        <translation>置顶显示</translation>
+    </message>
+    <message>
+        <source>Full Screen</source>
+        <translation>全屏</translation>
+    </message>
+    <message>
+        <source>No Flip</source>
+        <translation>不翻转</translation>
+    </message>
+    <message>
+        <source>Horizontal Flip</source>
+        <translation>水平翻转</translation>
+    </message>
+    <message>
+        <source>Vertical Flip</source>
+        <translation>垂直翻转</translation>
+    </message>
+    <message>
+        <source>Rotate 0</source>
+        <translation>旋转 0°</translation>
+    </message>
+    <message>
+        <source>Rotate 90</source>
+        <translation>旋转 90°</translation>
+    </message>
+    <message>
+        <source>Rotate 180</source>
+        <translation>旋转 180°</translation>
+    </message>
+    <message>
+        <source>Rotate 270</source>
+        <translation>旋转 270°</translation>
+    </message>
+    <message>
+        <source>Snapshot</source>
+        <translation>拍照</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>录像</translation>
+    </message>
+    <message>
+        <source>Freeze</source>
+        <translation>冻结</translation>
+    </message>
+    <message>
+        <source>Zoom In</source>
+        <translation>放大</translation>
+    </message>
+    <message>
+        <source>Zoom Out</source>
+        <translation>缩小</translation>
+    </message>
+    <message>
+        <source>Hospital Name Setting</source>
+        <translation>医院名称设置</translation>
+    </message>
+    <message>
+        <source>Report Name Setting</source>
+        <translation>报告名称设置</translation>
+    </message>
+    <message>
+        <source>Video Setting</source>
+        <translation>视频设置</translation>
+    </message>
+    <message>
+        <source>Key Setting</source>
+        <translation>按键设置</translation>
+    </message>
+    <message>
+        <source>Watermark</source>
+        <translation>水印</translation>
+    </message>
+    <message>
+        <source>FirstName LastName</source>
+        <translation>名 姓</translation>
+    </message>
+    <message>
+        <source>LastName FirstName</source>
+        <translation>姓 名</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>Video devices</source>
+        <translation>视频设备</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>Audio devices</source>
+        <translation>音频设备</translation>
+    </message>
+    <message>
+        <source>Orvex 1.1</source>
+        <translation>Orvex 1.1</translation>
+    </message>
+    <message>
+        <source>Failed to open the video device</source>
+        <translation>打开视频设备失败</translation>
+    </message>
+    <message>
+        <source>Fail to load translation file</source>
+        <translation>加载翻译文件失败</translation>
+    </message>
+    <message>
+        <source>Fail to install translation</source>
+        <translation>安装翻译失败</translation>
+    </message>
+</context>
+<context>
+    <name>PACSDialog</name>
+    <message>
+        <source>PACS Setting</source>
+        <translation>PACS设置</translation>
+    </message>
+</context>
+<context>
+    <name>PACSWidget</name>
+    <message>
+        <source>SCU AE:</source>
+        <translation>本机 AE：</translation>
+    </message>
+    <message>
+        <source>SCP AE:</source>
+        <translation>服务器 AE：</translation>
+    </message>
+    <message>
+        <source>SCP Host:</source>
+        <translation>服务器地址：</translation>
+    </message>
+    <message>
+        <source>SCP Port:</source>
+        <translation>服务器端口：</translation>
+    </message>
+    <message>
+        <source>Connection Test</source>
+        <translation>连接测试</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Send echo dimse successfully</source>
+        <translation>Echo 测试成功</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>失败</translation>
+    </message>
+</context>
+<context>
+    <name>PatientInfoDialog</name>
+    <message>
+        <source>Patient Info</source>
+        <translation>患者信息</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;* &lt;/span&gt;ID number&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;* &lt;/span&gt;ID号&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;* &lt;/span&gt;First Name&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;* &lt;/span&gt;名&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;*&lt;/span&gt; Last Name&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;*&lt;/span&gt; 姓&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;*&lt;/span&gt; Gender&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;*&lt;/span&gt; 性别&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Male</source>
+        <translation>男</translation>
+    </message>
+    <message>
+        <source>Female</source>
+        <translation>女</translation>
+    </message>
+    <message>
+        <source>Date of Birth</source>
+        <translation>出生日期</translation>
+    </message>
+    <message>
+        <source>Country</source>
+        <translation>国家</translation>
+    </message>
+    <message>
+        <source>City/Area</source>
+        <translation>城市/地区</translation>
+    </message>
+    <message>
+        <source>Street</source>
+        <translation>街道</translation>
+    </message>
+    <message>
+        <source>Remark</source>
+        <translation>备注</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>修改</translation>
+    </message>
+    <message>
+        <source>Remind</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Info invaild</source>
+        <translation>信息无效</translation>
+    </message>
+</context>
+<context>
+    <name>PatientListForm</name>
+    <message>
+        <source>List of Patient</source>
+        <translation>患者列表</translation>
+    </message>
+    <message>
+        <source>ID number</source>
+        <translation>ID号</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>姓名</translation>
+    </message>
+    <message>
+        <source>Gender</source>
+        <translation>性别</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>全部</translation>
+    </message>
+    <message>
+        <source>Male</source>
+        <translation>男</translation>
+    </message>
+    <message>
+        <source>Female</source>
+        <translation>女</translation>
+    </message>
+    <message>
+        <source>Date of Birth</source>
+        <translation>出生日期</translation>
+    </message>
+    <message>
+        <source>Date of Examination</source>
+        <translation>检查日期</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>Date of Inspection</source>
+        <translation>检测日期</translation>
+    </message>
+    <message>
+        <source>Remarks</source>
+        <translation>备注</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>Are you sure to delete this patient?</source>
+        <translation>确定删除该患者吗？</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Failed to delete record file of this patient</source>
+        <translation>删除该患者的记录文件失败</translation>
+    </message>
+    <message>
+        <source>Remind</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Delete patient failed</source>
+        <translation>删除患者失败</translation>
+    </message>
+</context>
+<context>
+    <name>ReportNameDialog</name>
+    <message>
+        <source>Report name cannot be empty</source>
+        <translation>报告名称不能为空</translation>
+    </message>
+    <message>
+        <source>The maximum length of report name is %1</source>
+        <translation>报告名称最大长度为 %1</translation>
+    </message>
+    <message>
+        <source>Report Name Setting</source>
+        <translation>报告名称设置</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>名称：</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>SavePathDialog</name>
+    <message>
+        <source>Path does not exist</source>
+        <translation>路径不存在</translation>
+    </message>
+    <message>
+        <source>Path is not valid or read only</source>
+        <translation>路径无效或只读</translation>
+    </message>
+    <message>
+        <source>Path cannot be the installation path or its subpath</source>
+        <translation>路径不能是安装路径或其子路径</translation>
+    </message>
+    <message>
+        <source>Path Setting</source>
+        <translation>路径设置</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>浏览</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>WaterMarkSettingDialog</name>
+    <message>
+        <source>Images</source>
+        <translation>图片</translation>
+    </message>
+    <message>
+        <source>The selected image can not be open</source>
+        <translation>无法打开所选图片</translation>
+    </message>
+    <message>
+        <source>Watermark Setting</source>
+        <translation>水印设置</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>Text:</source>
+        <translation>文字：</translation>
+    </message>
+    <message>
+        <source>Photo:</source>
+        <translation>图片：</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>浏览</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>ZMessageBox</name>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>是</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>否</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Remind</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Start failed, check if it is running</source>
+        <translation>启动失败，请检查程序是否已在运行</translation>
+    </message>
+</context>
+</TS>

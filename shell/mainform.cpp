@@ -1,0 +1,304 @@
+#include "shell/mainform.h"
+
+#include "app/settings.h"
+#include "patients/patientinfodialog.h"
+#include "patients/patientlistform.h"
+#include "recording/avrecorder.h"
+#include "shell/zmessagebox.h"
+#include "viewer/cameraviewerstackedwidget.h"
+#include "viewer/cameraviewerwidget.h"
+
+#include <QButtonGroup>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+MainForm::MainForm(QWidget *parent) : QWidget(parent)
+{
+    // 1. The form, page 0 current once built.
+    setupUi();
+    fullScreen = false;
+
+    // 2.
+    connect(UtilHelper::instance(), &UtilHelper::retranslate, this, &MainForm::slot_retranslate);
+
+    // 3. The patient list on the list page.
+    patientListForm = new PatientListForm(stackedWidgetPageRecord);
+    connect(patientListForm, &PatientListForm::openPatient, this, &MainForm::slot_patient_open);
+    auto *listLayout = new QHBoxLayout(stackedWidgetPageRecord);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->addWidget(patientListForm);
+
+    // 4. Start on the preview page.
+    labelIndicatorNewPatient->hide();
+    labelIndicatorRecord->hide();
+    labelIndicatorPreview->show();
+    stackedWidgetMainForm->setCurrentIndex(1);
+    pushButtonPreview->setChecked(true);
+}
+
+MainForm::~MainForm()
+{
+    // No recording outlives the form that started it.
+    UtilHelper::instance()->recorder()->stopRecord();
+}
+
+void MainForm::setupUi()
+{
+    setObjectName(QStringLiteral("MainForm"));
+    resize(1149, 671);
+    verticalLayout = new QVBoxLayout(this);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    verticalLayout->setSpacing(0);
+    verticalLayout->setContentsMargins(0, 0, 0, 0);
+
+    widgetButtons = new QWidget(this);
+    widgetButtons->setObjectName(QStringLiteral("widgetButtons"));
+    widgetButtons->setFixedHeight(68);
+    widgetButtons->setAttribute(Qt::WA_StyledBackground, true);
+    horizontalLayout = new QHBoxLayout(widgetButtons);
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    gridLayout = new QGridLayout;
+    gridLayout->setObjectName(QStringLiteral("gridLayout"));
+
+    auto makeButton = [this](const char *name, int column) {
+        auto *button = new QPushButton(widgetButtons);
+        button->setObjectName(QLatin1String(name));
+        button->setCheckable(true);
+        button->setFlat(true);
+        gridLayout->addWidget(button, 0, column);
+        return button;
+    };
+    auto makeIndicator = [this](const char *name, int column) {
+        auto *label = new QLabel(widgetButtons);
+        label->setObjectName(QLatin1String(name));
+        label->setFixedSize(30, 2);
+        gridLayout->addWidget(label, 1, column, Qt::AlignHCenter | Qt::AlignBottom);
+        return label;
+    };
+    pushButtonNewPatient = makeButton("pushButtonNewPatient", 0);
+    pushButtonPreview = makeButton("pushButtonPreview", 1);
+    pushButtonRecord = makeButton("pushButtonRecord", 2);
+    labelIndicatorNewPatient = makeIndicator("labelIndicatorNewPatient", 0);
+    labelIndicatorPreview = makeIndicator("labelIndicatorPreview", 1);
+    labelIndicatorRecord = makeIndicator("labelIndicatorRecord", 2);
+    buttonGroup = new QButtonGroup(this);
+    buttonGroup->setObjectName(QStringLiteral("buttonGroup"));
+    buttonGroup->setExclusive(true);
+    buttonGroup->addButton(pushButtonNewPatient);
+    buttonGroup->addButton(pushButtonPreview);
+    buttonGroup->addButton(pushButtonRecord);
+    horizontalLayout->addLayout(gridLayout);
+    horizontalLayout->addItem(
+        new QSpacerItem(479, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    verticalLayout->addWidget(widgetButtons);
+
+    stackedWidgetMainForm = new QStackedWidget(this);
+    stackedWidgetMainForm->setObjectName(QStringLiteral("stackedWidgetMainForm"));
+
+    stackedWidgetPageNewPatient = new QWidget;
+    stackedWidgetPageNewPatient->setObjectName(QStringLiteral("stackedWidgetPageNewPatient"));
+    gridLayout_3 = new QGridLayout(stackedWidgetPageNewPatient);
+    gridLayout_3->setObjectName(QStringLiteral("gridLayout_3"));
+    pushButtonNew = new QPushButton(stackedWidgetPageNewPatient);
+    pushButtonNew->setObjectName(QStringLiteral("pushButtonNew"));
+    gridLayout_3->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 0,
+                          1);
+    gridLayout_3->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 1,
+                          0);
+    gridLayout_3->addWidget(pushButtonNew, 1, 1);
+    gridLayout_3->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 1,
+                          2);
+    gridLayout_3->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 2,
+                          1);
+    stackedWidgetMainForm->addWidget(stackedWidgetPageNewPatient);
+
+    stackedWidgetPagePreview = new QWidget;
+    stackedWidgetPagePreview->setObjectName(QStringLiteral("stackedWidgetPagePreview"));
+    horizontalLayout_2 = new QHBoxLayout(stackedWidgetPagePreview);
+    horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
+    horizontalLayout_2->setContentsMargins(0, 0, 0, 0);
+    stackedWidgetCameraViewer = new CameraViewerStackedWidget(stackedWidgetPagePreview);
+    horizontalLayout_2->addWidget(stackedWidgetCameraViewer);
+    stackedWidgetMainForm->addWidget(stackedWidgetPagePreview);
+
+    stackedWidgetPageRecord = new QWidget;
+    stackedWidgetPageRecord->setObjectName(QStringLiteral("stackedWidgetPageRecord"));
+    stackedWidgetMainForm->addWidget(stackedWidgetPageRecord);
+
+    verticalLayout->addWidget(stackedWidgetMainForm);
+    stackedWidgetMainForm->setCurrentIndex(0);
+
+    connect(pushButtonNewPatient, &QPushButton::toggled, this,
+            &MainForm::on_pushButtonNewPatient_toggled);
+    connect(pushButtonPreview, &QPushButton::toggled, this,
+            &MainForm::on_pushButtonPreview_toggled);
+    connect(pushButtonRecord, &QPushButton::toggled, this, &MainForm::on_pushButtonRecord_toggled);
+    connect(pushButtonNew, &QPushButton::clicked, this, &MainForm::on_pushButtonNew_clicked);
+    slot_retranslate();
+}
+
+void MainForm::activateCamera()
+{
+    UtilHelper *hub = UtilHelper::instance();
+    disconnect(hub, &UtilHelper::operateCamera, this, &MainForm::on_cameraOpration);
+    connect(hub, &UtilHelper::operateCamera, this, &MainForm::on_cameraOpration);
+    stackedWidgetCameraViewer->startPreview();
+}
+
+void MainForm::deactivateCamera()
+{
+    disconnect(UtilHelper::instance(), &UtilHelper::operateCamera, this,
+               &MainForm::on_cameraOpration);
+    stackedWidgetCameraViewer->stopPreview();
+    if (CameraViewerWidget::isFrozen())
+        stackedWidgetCameraViewer->viewer()->setFreeze(false);
+}
+
+void MainForm::setFullScreen(bool on)
+{
+    fullScreen = on;
+    widgetButtons->setVisible(!(on && stackedWidgetMainForm->currentIndex() == 1));
+}
+
+void MainForm::refreshPatientList()
+{
+    patientListForm->search();
+}
+
+void MainForm::on_pushButtonNewPatient_toggled(bool checked)
+{
+    labelIndicatorNewPatient->setVisible(checked);
+    if (checked)
+        stackedWidgetMainForm->setCurrentIndex(0);
+}
+
+void MainForm::on_pushButtonPreview_toggled(bool checked)
+{
+    labelIndicatorPreview->setVisible(checked);
+    if (!checked)
+        return;
+    stackedWidgetMainForm->setCurrentIndex(1);
+    if (fullScreen)
+        widgetButtons->hide();
+}
+
+void MainForm::on_pushButtonRecord_toggled(bool checked)
+{
+    labelIndicatorRecord->setVisible(checked);
+    if (!checked)
+        return;
+    stackedWidgetMainForm->setCurrentIndex(2);
+    patientListForm->search();
+}
+
+void MainForm::on_pushButtonNew_clicked()
+{
+    PatientInfoDialog dialog(stackedWidgetPageNewPatient, false);
+    const QPoint offset = stackedWidgetPageNewPatient->rect().center() - dialog.rect().center();
+    dialog.move(stackedWidgetPageNewPatient->mapToGlobal(offset));
+    dialog.setReadOnly(false);
+    if (dialog.exec() == QDialog::Accepted && !dialog.uuid().isEmpty())
+        emit sig_showDiagnosticForm(dialog.uuid());
+}
+
+void MainForm::slot_patient_open(QString sPatientID)
+{
+    if (!sPatientID.isEmpty())
+        emit sig_showDiagnosticForm(sPatientID);
+}
+
+void MainForm::on_cameraOpration(CAM_OPERATION type)
+{
+    CameraViewerWidget *viewer = stackedWidgetCameraViewer->viewer();
+    AVRecorder *recorder = UtilHelper::instance()->recorder();
+    // A recording can always be stopped; everything else needs the preview shown.
+    if (!viewer->isVisible() && !(type == CAM_RECORD && AVRecorder::isRecording()))
+        return;
+
+    QString stem;
+    if (type == CAM_SNAPSHOT || type == CAM_RECORD) {
+        const QDateTime now = QDateTime::currentDateTime();
+        const qint64 second = now.toSecsSinceEpoch();
+        if (second == lastRequestSecond)
+            return;
+        lastRequestSecond = second;
+
+        const QString id = tr("anonymous");
+        const QString name = tr("anonymous");
+        const QString root = Settings::read(QStringLiteral("path"), QString());
+        const QString separator = QDir::separator();
+        const QString relative = id + QLatin1Char('_') + name + separator + id + QLatin1Char('_') +
+                                 now.toString(QStringLiteral("yyMMdd")) + separator;
+        if (!QDir(root).mkpath(relative)) {
+            ZMessageBox::information(this, tr("Warning"), tr("Failed to create directory!"));
+            qDebug() << "make save directory failed!" << relative;
+            return;
+        }
+        const QString folder = root + separator + relative;
+        stem = folder + id + QLatin1Char('_') + now.toString(QStringLiteral("yyMMddHHmmss"));
+    }
+
+    switch (type) {
+    case CAM_SNAPSHOT: {
+        const QString path = QDir::toNativeSeparators(
+            stem + QLatin1Char('.') +
+            Settings::read(QStringLiteral("ImageFormat"), QStringLiteral("png")));
+        qDebug() << "take snap:" << path;
+        recorder->snapshot(path);
+        viewer->showSnapshotHint();
+        break;
+    }
+    case CAM_RECORD:
+        if (AVRecorder::isRecording()) {
+            qDebug() << "finish recording";
+            recorder->stopRecord();
+            viewer->setRecording(false);
+        } else {
+            const QString path = QDir::toNativeSeparators(stem + QStringLiteral(".mp4"));
+            qDebug() << "begin recording:" << path;
+            const int r = recorder->startRecord(path);
+            if (r < -10) {
+                ZMessageBox::information(this, tr("Warning"),
+                                         tr("Failed to start recording!") + QString::number(r));
+                break;
+            }
+            viewer->setRecording(true);
+            if (r < 0)
+                ZMessageBox::information(
+                    this, tr("Warning"),
+                    tr("Open audio device failed, video will without audio stream.") +
+                        QString::number(r));
+        }
+        break;
+    case CAM_FREEZE:
+        viewer->setFreeze(true);
+        break;
+    case CAM_UNFREEZE:
+        viewer->setFreeze(false);
+        break;
+    case CAM_ZOOM_IN:
+        viewer->zoom(true);
+        break;
+    case CAM_ZOOM_OUT:
+        viewer->zoom(false);
+        break;
+    case CAM_WHITE_BALANCE:
+        viewer->showWhiteBalanceHint();
+        break;
+    }
+}
+
+void MainForm::slot_retranslate()
+{
+    pushButtonNewPatient->setToolTip(tr("Add a patient"));
+    pushButtonRecord->setToolTip(tr("List of Patient"));
+    pushButtonPreview->setToolTip(tr("Camera preview"));
+}

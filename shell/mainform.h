@@ -1,0 +1,83 @@
+#pragma once
+
+#include "app/utilhelper.h"
+
+#include <QString>
+#include <QWidget>
+
+class CameraViewerStackedWidget;
+class PatientListForm;
+class QButtonGroup;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+// The home form: a navigation bar with three round buttons over three pages:
+// registering a new patient, the live preview (snapshots and recordings under
+// "anonymous") and the patient list. Opening a patient is announced with
+// sig_showDiagnosticForm.
+class MainForm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MainForm(QWidget *parent = nullptr);
+    ~MainForm() override;
+
+    // Makes this form the one receiver of the hub's operateCamera and starts
+    // the live view.
+    void activateCamera();
+    // Stops receiving camera operations and the live view; releases a freeze.
+    void deactivateCamera();
+    // The main window is (not) full screen: the navigation bar hides over the
+    // preview page.
+    void setFullScreen(bool on);
+    // Searches the patient list again.
+    void refreshPatientList();
+
+    CameraViewerStackedWidget *cameraViewer() const { return stackedWidgetCameraViewer; }
+    PatientListForm *patientList() const { return patientListForm; }
+
+signals:
+    void sig_showDiagnosticForm(QString sPatientID);
+
+private slots:
+    void on_pushButtonNewPatient_toggled(bool checked);
+    void on_pushButtonPreview_toggled(bool checked);
+    void on_pushButtonRecord_toggled(bool checked);
+    void on_pushButtonNew_clicked();
+    void slot_patient_open(QString sPatientID);
+    void on_cameraOpration(CAM_OPERATION type);
+    void slot_retranslate();
+
+private:
+    void setupUi();
+
+    PatientListForm *patientListForm = nullptr;
+    bool fullScreen = false;
+    // Whole seconds since the epoch of the last accepted snapshot or record
+    // request: at most one per calendar second.
+    qint64 lastRequestSecond = 0;
+
+    QVBoxLayout *verticalLayout;
+    QWidget *widgetButtons;
+    QHBoxLayout *horizontalLayout;
+    QGridLayout *gridLayout;
+    QPushButton *pushButtonNewPatient;
+    QPushButton *pushButtonPreview;
+    QPushButton *pushButtonRecord;
+    QButtonGroup *buttonGroup;
+    QLabel *labelIndicatorNewPatient;
+    QLabel *labelIndicatorPreview;
+    QLabel *labelIndicatorRecord;
+    QStackedWidget *stackedWidgetMainForm;
+    QWidget *stackedWidgetPageNewPatient;
+    QGridLayout *gridLayout_3;
+    QPushButton *pushButtonNew;
+    QWidget *stackedWidgetPagePreview;
+    QHBoxLayout *horizontalLayout_2;
+    CameraViewerStackedWidget *stackedWidgetCameraViewer;
+    QWidget *stackedWidgetPageRecord;
+};

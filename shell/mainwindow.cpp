@@ -1,0 +1,676 @@
+#include "shell/mainwindow.h"
+
+#include "app/settings.h"
+#include "app/utilhelper.h"
+#include "buttons/usbcamerahid.h"
+#include "capture/devicestore.h"
+#include "recording/avrecorder.h"
+#include "shell/appcursor.h"
+#include "shell/diagnosticformplaceholder.h"
+#include "shell/mainform.h"
+#include "shell/menubar.h"
+#include "shell/zmessagebox.h"
+#include "viewer/cameraviewerwidget.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QStackedWidget>
+#include <QStorageInfo>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const int BorderWidth = 10;
+
+void setMouseTrackingRecursively(QWidget *widget)
+{
+    widget->setMouseTracking(true);
+    const QList<QWidget *> children = widget->findChildren<QWidget *>();
+    for (QWidget *child : children)
+        child->setMouseTracking(true);
+}
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTransport)
+    : QMainWindow(parent)
+{
+    storageProbe = &MainWindow::storageAvailable;
+
+    // 1. The form and the menus; no system frame.
+    setupUi();
+    buildMenus();
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    dragging = false;
+    resizing = false;
+    lastX = lastY = 0;
+    pressedRegion = 0;
+
+    // 2.
+    lowSpaceBox = new ZMessageBox(this);
+    lowSpaceBox->setModal(true);
+
+    // 3. Home form at index 0, examination form at index 1.
+    homeForm = new MainForm(stackedWidgetMain);
+    stackedWidgetMain->insertWidget(0, homeForm);
+    examForm = new DiagnosticFormPlaceholder(stackedWidgetMain);
+    stackedWidgetMain->insertWidget(1, examForm);
+    stackedWidgetMain->setCurrentIndex(0);
+    connect(stackedWidgetMain, &QStackedWidget::currentChanged, this,
+            &MainWindow::on_stackedWidgetMain_currentChanged);
+
+    // 4.
+    connect(homeForm, &MainForm::sig_showDiagnosticForm, this,
+            &MainWindow::slot_showDiagnosticForm);
+    connect(examForm, &DiagnosticFormPlaceholder::sig_showMainForm, this,
+            &MainWindow::slot_showMainForm);
+
+    // 5.
+    connect(&diskTimer, &QTimer::timeout, this, &MainWindow::slot_diskTimer_timeout);
+    diskTimer.start(1000);
+    connect(&menuTimer, &QTimer::timeout, this, &MainWindow::slot_menuTimer_timeout);
+    menuTimer.start(100);
+
+    // 6.
+    UtilHelper *hub = UtilHelper::instance();
+    connect(hub, &UtilHelper::cameraKey_pressed, this, &MainWindow::slot_cameraKey_pressed,
+            Qt::DirectConnection);
+    connect(hub, &UtilHelper::previewerDoubleClicked, this,
+            &MainWindow::slot_previewerDoubleClicked);
+
+    // 7. Cursor feedback at the borders needs moves without a pressed button.
+    setMouseTrackingRecursively(this);
+
+    // 8.
+    deviceStore = new DeviceStore;
+    hid = new UsbCameraHID(this, std::move(hidTransport));
+    deviceBoxDismissed = false;
+    deviceBox = new ZMessageBox(this);
+    deviceBox->setWindowFlags(deviceBox->windowFlags() | Qt::WindowStaysOnTopHint);
+    connect(deviceBox, &QDialog::finished, this, [this] { deviceBoxDismissed = true; });
+
+    // 9.
+    connect(hub, &UtilHelper::retranslate, this, &MainWindow::slot_retranslate);
+    connect(hub->recorder(), &AVRecorder::failed, this, &MainWindow::slot_recorderError,
+            Qt::QueuedConnection);
+
+    // 10.
+    buildLanguageMenu();
+
+    // 11. The first device refresh runs one second from now.
+    deviceRetryTimer.setInterval(1000);
+    connect(&deviceRetryTimer, &QTimer::timeout, this,
+            &MainWindow::slot_refreshDevicesAction_triggered);
+    deviceRetryTimer.start();
+
+    // 12. Polish the new widgets.
+    qApp->setStyleSheet(qApp->styleSheet());
+}
+
+MainWindow::~MainWindow()
+{
+    diskTimer.stop();
+    menuTimer.stop();
+    deviceRetryTimer.stop();
+    delete deviceStore;
+    deviceStore = nullptr;
+}
+
+void MainWindow::setupUi()
+{
+    resize(1050, 578);
+    centralWidget_ = new QWidget(this);
+    centralWidget_->setObjectName(QStringLiteral("centralWidget"));
+    verticalLayoutCentral = new QVBoxLayout(centralWidget_);
+    verticalLayoutCentral->setObjectName(QStringLiteral("verticalLayoutCentral"));
+    verticalLayoutCentral->setSpacing(0);
+    verticalLayoutCentral->setContentsMargins(0, 0, 0, 0);
+
+    frameTitleBar = new QFrame(centralWidget_);
+    frameTitleBar->setObjectName(QStringLiteral("frameTitleBar"));
+    horizontalLayoutTitleBar = new QHBoxLayout(frameTitleBar);
+    horizontalLayoutTitleBar->setObjectName(QStringLiteral("horizontalLayoutTitleBar"));
+    horizontalLayoutTitleBar->setContentsMargins(12, 0, 8, 0);
+    labelLogo = new QLabel(frameTitleBar);
+    labelLogo->setObjectName(QStringLiteral("labelLogo"));
+    labelLogo->setPixmap(QPixmap(QStringLiteral(":/img/01-Home/04.png")));
+    labelLogo->setScaledContents(true);
+    horizontalLayoutTitleBar->addWidget(labelLogo);
+    layoutMenu = new QHBoxLayout;
+    layoutMenu->setObjectName(QStringLiteral("layoutMenu"));
+    horizontalLayoutTitleBar->addLayout(layoutMenu);
+    horizontalLayoutTitleBar->addStretch(1);
+    auto makeButton = [this](const char *name) {
+        auto *button = new QToolButton(frameTitleBar);
+        button->setObjectName(QLatin1String(name));
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        horizontalLayoutTitleBar->addWidget(button);
+        return button;
+    };
+    toolButtonMin = makeButton("toolButtonMin");
+    toolButtonMax = makeButton("toolButtonMax");
+    toolButtonClose = makeButton("toolButtonClose");
+    toolButtonMax->setProperty("isMaximized", false);
+    verticalLayoutCentral->addWidget(frameTitleBar);
+
+    line = new QFrame(centralWidget_);
+    line->setObjectName(QStringLiteral("line"));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    verticalLayoutCentral->addWidget(line);
+
+    stackedWidgetMain = new QStackedWidget(centralWidget_);
+    stackedWidgetMain->setObjectName(QStringLiteral("stackedWidgetMain"));
+    verticalLayoutCentral->addWidget(stackedWidgetMain, 1);
+
+    frameStatusBar = new QFrame(centralWidget_);
+    frameStatusBar->setObjectName(QStringLiteral("frameStatusBar"));
+    horizontalLayoutStatusBar = new QHBoxLayout(frameStatusBar);
+    horizontalLayoutStatusBar->setObjectName(QStringLiteral("horizontalLayoutStatusBar"));
+    horizontalLayoutStatusBar->setContentsMargins(12, 2, 12, 2);
+    auto makeLabel = [this](const char *name) {
+        auto *label = new QLabel(frameStatusBar);
+        label->setObjectName(QLatin1String(name));
+        horizontalLayoutStatusBar->addWidget(label);
+        return label;
+    };
+    label_CamDes = makeLabel("label_CamDes");
+    label_Camera = makeLabel("label_Camera");
+    label_HidDes = makeLabel("label_HidDes");
+    label_HID = makeLabel("label_HID");
+    horizontalLayoutStatusBar->addStretch(1);
+    label_DiskDes = makeLabel("label_DiskDes");
+    label_Disk = makeLabel("label_Disk");
+    verticalLayoutCentral->addWidget(frameStatusBar);
+
+    setCentralWidget(centralWidget_);
+
+    connect(toolButtonMin, &QToolButton::clicked, this, &MainWindow::on_toolButtonMin_clicked);
+    connect(toolButtonMax, &QToolButton::clicked, this, &MainWindow::on_toolButtonMax_clicked);
+    connect(toolButtonClose, &QToolButton::clicked, this, &MainWindow::on_toolButtonClose_clicked);
+    retranslateUi();
+}
+
+void MainWindow::retranslateUi()
+{
+    setWindowTitle(tr("Orvex"));
+    label_CamDes->setText(tr("Camera:"));
+    label_HidDes->setText(tr("HID:"));
+    label_DiskDes->setText(tr("Remaining space of hard disk:"));
+}
+
+// ---------------------------------------------------------------- title bar
+
+void MainWindow::on_toolButtonMin_clicked()
+{
+    if (!isMinimized())
+        showMinimized();
+}
+
+void MainWindow::on_toolButtonMax_clicked()
+{
+    if (isMaximized()) {
+        showNormal();
+    } else {
+        showMaximized();
+        dragging = false;
+    }
+}
+
+void MainWindow::on_toolButtonClose_clicked()
+{
+    close();
+}
+
+// ---------------------------------------------------------------- forms
+
+void MainWindow::on_stackedWidgetMain_currentChanged(int index)
+{
+    if (index == 0) {
+        examForm->deactivateCamera();
+        homeForm->activateCamera();
+    } else if (index == 1) {
+        homeForm->deactivateCamera();
+        examForm->activateCamera();
+    }
+}
+
+void MainWindow::activateCurrentForm()
+{
+    on_stackedWidgetMain_currentChanged(stackedWidgetMain->currentIndex());
+}
+
+void MainWindow::slot_showDiagnosticForm(QString sPatientID)
+{
+    if (actionRecord->isChecked())
+        sendCamera(CAM_RECORD);
+    homeForm->deactivateCamera();
+    if (sPatientID.isEmpty())
+        return;
+    stackedWidgetMain->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    if (examForm->openPatient(sPatientID).isEmpty()) {
+        stackedWidgetMain->setCurrentIndex(0);
+        qDebug() << "patient not found, ID =" << sPatientID;
+    }
+}
+
+void MainWindow::slot_showMainForm()
+{
+    if (AVRecorder::isRecording()) {
+        if (!ZMessageBox::question(this, tr("Remind"), tr("Stop recording?")))
+            return;
+        sendCamera(CAM_RECORD);
+    }
+    sendCamera(CAM_UNFREEZE);
+    examForm->deactivateCamera();
+    UtilHelper::instance()->setPatientName(QString());
+    UtilHelper::instance()->setPatientId(QString());
+    stackedWidgetMain->setCurrentIndex(0);
+    homeForm->refreshPatientList();
+}
+
+void MainWindow::sendCamera(int operation)
+{
+    emit UtilHelper::instance()->operateCamera(static_cast<CAM_OPERATION>(operation));
+}
+
+// ---------------------------------------------------------------- full screen
+
+void MainWindow::setFullScreen(bool on)
+{
+    if (on) {
+        wasMaximized = isMaximized();
+        showFullScreen();
+    } else if (wasMaximized) {
+        showMaximized();
+    } else {
+        showNormal();
+    }
+}
+
+void MainWindow::slot_previewerDoubleClicked()
+{
+    actionFull->setChecked(!actionFull->isChecked());
+    setFullScreen(actionFull->isChecked());
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange && homeForm && examForm) {
+        if (!isMinimized())
+            setAttribute(Qt::WA_Mapped);
+        const bool full = isFullScreen();
+        frameStatusBar->setVisible(!full);
+        frameTitleBar->setVisible(!full);
+        homeForm->setFullScreen(full);
+        examForm->setFullScreen(full);
+        const bool maximized = full || isMaximized();
+        if (toolButtonMax->property("isMaximized").toBool() != maximized) {
+            toolButtonMax->setProperty("isMaximized", maximized);
+            qApp->setStyleSheet(qApp->styleSheet());
+        }
+    }
+    QMainWindow::changeEvent(event);
+}
+
+// ---------------------------------------------------------------- disk
+
+qint64 MainWindow::storageAvailable(const QString &path)
+{
+    QStorageInfo storage(path);
+    if (!storage.isReady() || !storage.isValid())
+        return -1;
+    return storage.bytesAvailable();
+}
+
+void MainWindow::setStorageProbe(StorageProbe probe)
+{
+    storageProbe = probe ? std::move(probe) : StorageProbe(&MainWindow::storageAvailable);
+}
+
+bool MainWindow::hasFreeSpace()
+{
+    const QString path = Settings::read(QStringLiteral("path"), QStringLiteral("."));
+    return storageProbe(path) >= FullBytes;
+}
+
+void MainWindow::showDiskFull()
+{
+    ZMessageBox::information(this, tr("Remind"),
+                             tr("Disk full, please change path or release disk space"));
+}
+
+void MainWindow::slot_diskTimer_timeout()
+{
+    const QString path = Settings::read(QStringLiteral("path"), QStringLiteral("."));
+    const qint64 available = storageProbe(path);
+    if (available < 0) {
+        label_Disk->setText(tr("Unknown"));
+        if (AVRecorder::isRecording())
+            sendCamera(CAM_RECORD);
+        return;
+    }
+
+    const double bytes = static_cast<double>(available);
+    QString text;
+    if (available >= (qint64(1) << 40))
+        text = QString::number(bytes / double(qint64(1) << 40), 'f', 2) + QStringLiteral("TB");
+    else if (available >= (qint64(1) << 30))
+        text = QString::number(bytes / double(qint64(1) << 30), 'f', 2) + QStringLiteral("GB");
+    else if (available >= (qint64(1) << 20))
+        text = QString::number(bytes / double(qint64(1) << 20), 'f', 2) + QStringLiteral("MB");
+    else
+        text = QString::number(bytes / double(qint64(1) << 10), 'f', 2) + QStringLiteral("KB");
+
+    if (available < LowSpaceBytes && !lowSpaceWarned) {
+        lowSpaceBox->setInformation(tr("Warning"), tr("Disk available space is less than 500MB"));
+        lowSpaceBox->show();
+        lowSpaceWarned = true;
+    }
+    label_Disk->setText(text);
+
+    if (available < FullBytes && AVRecorder::isRecording()) {
+        sendCamera(CAM_RECORD);
+        lowSpaceBox->setInformation(tr("Warning"), tr("Disk is full, stop recording"));
+        lowSpaceBox->show();
+        lowSpaceWarned = false;
+    }
+}
+
+void MainWindow::slot_menuTimer_timeout()
+{
+    actionFreeze->setChecked(CameraViewerWidget::isFrozen());
+    actionRecord->setChecked(AVRecorder::isRecording());
+    actionFull->setChecked(isFullScreen());
+}
+
+// ---------------------------------------------------------------- keys and buttons
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    qDebug() << "key pressed" << QKeySequence(event->key()).toString(QKeySequence::NativeText);
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (isFullScreen())
+            setFullScreen(false);
+        break;
+    case Qt::Key_F10:
+        sendCamera(CAM_SNAPSHOT);
+        break;
+    case Qt::Key_F11:
+        if (!AVRecorder::isRecording() && !hasFreeSpace())
+            showDiskFull();
+        else
+            sendCamera(CAM_RECORD);
+        break;
+    case Qt::Key_F12:
+        setFullScreen(!isFullScreen());
+        break;
+    default:
+        break;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void MainWindow::slot_cameraKey_pressed(int key)
+{
+    QString operation;
+    if (key == 1) {
+        operation = Settings::read(QStringLiteral("camera_key_1"), QStringLiteral("snapshot"));
+    } else if (key == 2) {
+        operation = Settings::read(QStringLiteral("camera_key_2"), QStringLiteral("record"));
+    } else if (key == 3) {
+        sendCamera(CAM_WHITE_BALANCE);
+        return;
+    } else {
+        qDebug() << "invalid camera key operation:" << key;
+        return;
+    }
+
+    if ((operation == QLatin1String("snapshot") || operation == QLatin1String("record")) &&
+        !hasFreeSpace()) {
+        showDiskFull();
+        return;
+    }
+    if (operation == QLatin1String("snapshot")) {
+        sendCamera(CAM_SNAPSHOT);
+    } else if (operation == QLatin1String("record")) {
+        const QDateTime now = QDateTime::currentDateTime();
+        if (!lastRecordPress.isValid() || lastRecordPress.msecsTo(now) > 1000) {
+            lastRecordPress = now;
+            sendCamera(CAM_RECORD);
+        }
+    } else if (operation == QLatin1String("freeze")) {
+        sendCamera(actionFreeze->isChecked() ? CAM_UNFREEZE : CAM_FREEZE);
+    } else if (operation == QLatin1String("zoomin")) {
+        sendCamera(CAM_ZOOM_IN);
+    } else if (operation == QLatin1String("zoomout")) {
+        sendCamera(CAM_ZOOM_OUT);
+    }
+}
+
+// ---------------------------------------------------------------- recorder
+
+void MainWindow::slot_recorderError(int type)
+{
+    if (type == -1) {
+        UtilHelper::instance()->closeCamera();
+        const QList<QAction *> cameras = videoGroup->actions();
+        for (QAction *action : cameras) {
+            if (action->isChecked())
+                action->setChecked(false);
+        }
+        setCameraActionsEnabled(false);
+        if (AVRecorder::isRecording())
+            sendCamera(CAM_RECORD);
+        if (!deviceRetryTimer.isActive())
+            deviceRetryTimer.start();
+        label_Camera->clear();
+        label_HID->clear();
+        if (!deviceBoxDismissed && !deviceBox->isVisible()) {
+            deviceBox->setInformation(tr("Warning"), tr("Looking for camera..."));
+            deviceBox->show();
+        }
+    } else {
+        qDebug() << "AVRecorder failed," << type;
+    }
+    QCoreApplication::processEvents();
+}
+
+// ---------------------------------------------------------------- close
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (AVRecorder::isRecording()) {
+        ZMessageBox::information(this, tr("Warning"), tr("Please stop recording"));
+        event->ignore();
+        return;
+    }
+    if (!ZMessageBox::question(this, tr("Confirm"), tr("Exit this software?"))) {
+        event->ignore();
+        return;
+    }
+    UtilHelper::instance()->closeCamera();
+    QMainWindow::closeEvent(event);
+    QCoreApplication::processEvents();
+    hide();
+}
+
+// ---------------------------------------------------------------- mouse
+
+int MainWindow::hitRegion(const QPoint &pos, const QSize &windowSize, int titleBarHeight)
+{
+    int row;
+    if (pos.y() < BorderWidth)
+        row = 1;
+    else if (pos.y() < titleBarHeight)
+        row = 2;
+    else if (pos.y() > windowSize.height() - BorderWidth)
+        row = 4;
+    else
+        row = 3;
+    int column;
+    if (pos.x() < BorderWidth)
+        column = 1;
+    else if (pos.x() > windowSize.width() - BorderWidth)
+        column = 3;
+    else
+        column = 2;
+    return row * 10 + column;
+}
+
+Qt::CursorShape MainWindow::regionCursor(int region)
+{
+    switch (region) {
+    case 11:
+    case 43:
+        return Qt::SizeFDiagCursor;
+    case 13:
+    case 41:
+        return Qt::SizeBDiagCursor;
+    case 12:
+    case 42:
+        return Qt::SizeVerCursor;
+    case 21:
+    case 23:
+    case 31:
+    case 33:
+        return Qt::SizeHorCursor;
+    default:
+        return Qt::ArrowCursor;
+    }
+}
+
+bool MainWindow::isResizeRegion(int region)
+{
+    return regionCursor(region) != Qt::ArrowCursor;
+}
+
+int MainWindow::updateCursor(const QPoint &pos)
+{
+    const int region = hitRegion(pos, size(), frameTitleBar->height());
+    if (isMaximized() || isFullScreen()) {
+        AppCursor::set(Qt::ArrowCursor);
+        return region;
+    }
+    AppCursor::set(regionCursor(region));
+    return region;
+}
+
+void MainWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QMainWindow::mousePressEvent(event);
+        return;
+    }
+    const int region = hitRegion(event->pos(), size(), frameTitleBar->height());
+    if (isMaximized() || isFullScreen()) {
+        resizing = false;
+    } else {
+        updateCursor(event->pos());
+        resizing = isResizeRegion(region);
+    }
+    dragging = region == 22;
+    if (!dragging && !resizing) {
+        lastX = lastY = 0;
+        pressedRegion = 0;
+        return;
+    }
+    lastX = event->globalPos().x();
+    lastY = event->globalPos().y();
+    pressedRegion = region;
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint global = event->globalPos();
+    if (isFullScreen()) {
+        const int limit = frameTitleBar->isVisible() ? frameTitleBar->height() + 4 : 4;
+        frameTitleBar->setVisible(global.y() <= limit);
+        return;
+    }
+
+    const int dx = global.x() - lastX;
+    const int dy = global.y() - lastY;
+    updateCursor(event->pos());
+
+    if (resizing) {
+        QRect g = geometry();
+        const int minWidth = qMax(minimumWidth(), minimumSizeHint().width());
+        const int minHeight = qMax(minimumHeight(), minimumSizeHint().height());
+        const int row = pressedRegion / 10;
+        const int column = pressedRegion % 10;
+        if (row == 1 && g.bottom() - (g.top() + dy) + 1 >= minHeight)
+            g.setTop(g.top() + dy);
+        if (row == 4 && (g.bottom() + dy) - g.top() + 1 >= minHeight)
+            g.setBottom(g.bottom() + dy);
+        if (column == 1 && g.right() - (g.left() + dx) + 1 >= minWidth)
+            g.setLeft(g.left() + dx);
+        if (column == 3 && (g.right() + dx) - g.left() + 1 >= minWidth)
+            g.setRight(g.right() + dx);
+        if (g != geometry())
+            setGeometry(g);
+    }
+    if (dragging) {
+        if (isMaximized()) {
+            showNormal();
+            justRestored = true;
+        } else if (global.y() > 1) {
+            if (justRestored)
+                move(global.x() - frameTitleBar->width() / 2,
+                     global.y() - frameTitleBar->height() / 2);
+            else
+                move(pos() + QPoint(dx, dy));
+            justRestored = false;
+        }
+    }
+    if (!dragging && !resizing) {
+        lastX = lastY = 0;
+    } else {
+        lastX = global.x();
+        lastY = global.y();
+    }
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (dragging && event->globalPos().y() < 2)
+        showMaximized();
+    dragging = false;
+    resizing = false;
+    lastX = lastY = 0;
+    pressedRegion = 0;
+    QMainWindow::mouseReleaseEvent(event);
+}
+
+void MainWindow::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QMainWindow::mouseDoubleClickEvent(event);
+        return;
+    }
+    const int region = updateCursor(event->pos());
+    const int row = region / 10;
+    if (row != 1 && row != 2)
+        return;
+    const QRect logo(labelLogo->mapTo(this, QPoint(0, 0)), labelLogo->size());
+    if (logo.contains(event->pos())) {
+        close();
+        return;
+    }
+    if (isFullScreen() || isMaximized()) {
+        showNormal();
+    } else {
+        showMaximized();
+        dragging = false;
+    }
+}

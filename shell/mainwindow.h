@@ -1,0 +1,179 @@
+#pragma once
+
+#include "buttons/hidtransport.h"
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <QPoint>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class DeviceStore;
+class DiagnosticFormPlaceholder;
+class MainForm;
+class MenuBar;
+class QAction;
+class QActionGroup;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+class QToolButton;
+class QTranslator;
+class QVBoxLayout;
+class UsbCameraHID;
+class ZMessageBox;
+
+// The one top-level window: a frameless window with its own title bar (logo,
+// menus, minimise, maximise, close), a status bar (camera, button firmware,
+// free space) and the home and examination forms in a stack. It watches the
+// disk, turns camera buttons, function keys and menu entries into camera
+// operations, chooses the devices and refuses to close while recording.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 LowSpaceBytes = 524288000; // 500 MiB
+    static constexpr qint64 FullBytes = 5242880;       // 5 MiB
+
+    // The button reader uses hidapi unless a transport is given (tests).
+    explicit MainWindow(QWidget *parent = nullptr, std::unique_ptr<HidTransport> hidTransport = {});
+    ~MainWindow() override;
+
+    void setFullScreen(bool on);
+    // At least 5 MiB are available on the drive of the record root.
+    bool hasFreeSpace();
+
+    // The available bytes of the drive holding a path, -1 when unknown (not
+    // ready or not valid). Tests replace the storage information with their own.
+    using StorageProbe = std::function<qint64(const QString &path)>;
+    void setStorageProbe(StorageProbe probe);
+    static qint64 storageAvailable(const QString &path);
+
+    // The hit region of a window position: row digit (1 top border, 2 title
+    // bar, 3 middle, 4 bottom border) then column digit (1 left border, 2
+    // middle, 3 right border).
+    static int hitRegion(const QPoint &pos, const QSize &windowSize, int titleBarHeight);
+    // The cursor of a region and whether the region resizes the window.
+    static Qt::CursorShape regionCursor(int region);
+    static bool isResizeRegion(int region);
+    // "V%X.%02X" of a release number, "" for 0.
+    static QString versionText(unsigned short version);
+
+    MainForm *mainForm() const { return homeForm; }
+    DiagnosticFormPlaceholder *diagnosticForm() const { return examForm; }
+    UsbCameraHID *cameraButtons() const { return hid; }
+    ZMessageBox *deviceMessageBox() const { return deviceBox; }
+    ZMessageBox *lowSpaceMessageBox() const { return lowSpaceBox; }
+    QTimer *retryTimer() { return &deviceRetryTimer; }
+
+private slots:
+    void on_toolButtonMin_clicked();
+    void on_toolButtonMax_clicked();
+    void on_toolButtonClose_clicked();
+    void on_stackedWidgetMain_currentChanged(int index);
+    void slot_showMainForm();
+    void slot_showDiagnosticForm(QString sPatientID);
+    void slot_menuFileAction_triggered(QAction *action);
+    void slot_menuViewAction_triggered(QAction *action);
+    void slot_menuOptionAction_triggered(QAction *action);
+    void slot_menuSetupAction_triggered(QAction *action);
+    void slot_menuHelpAction_triggered(QAction *action);
+    void slot_menuLangAction_triggered(QAction *action);
+    void slot_refreshDevicesAction_triggered();
+    void slot_videoDeviceAction_triggered(QAction *action);
+    void slot_audioDeviceAction_triggered(QAction *action);
+    void slot_cameraKey_pressed(int key);
+    void slot_previewerDoubleClicked();
+    void slot_diskTimer_timeout();
+    void slot_menuTimer_timeout();
+    void slot_recorderError(int type);
+    void slot_retranslate();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    void setupUi();
+    void retranslateUi();
+    void buildMenus();
+    void retranslateMenus();
+    void buildLanguageMenu();
+    void showCameraPropertyPage();
+    // Hands the camera operations to the form on the current page.
+    void activateCurrentForm();
+    void sendCamera(int operation);
+    void setCameraActionsEnabled(bool enabled);
+    // Sets the cursor of a position and returns its region.
+    int updateCursor(const QPoint &pos);
+    // Puts the check mark back on the stored device after a refused change.
+    void restoreDeviceCheck(QActionGroup *group, const QString &key);
+    void showDiskFull();
+
+    // Title bar and status bar.
+    QWidget *centralWidget_;
+    QVBoxLayout *verticalLayoutCentral;
+    QFrame *frameTitleBar;
+    QHBoxLayout *horizontalLayoutTitleBar;
+    QLabel *labelLogo;
+    QHBoxLayout *layoutMenu;
+    QToolButton *toolButtonMin;
+    QToolButton *toolButtonMax;
+    QToolButton *toolButtonClose;
+    QFrame *line;
+    QStackedWidget *stackedWidgetMain;
+    QFrame *frameStatusBar;
+    QHBoxLayout *horizontalLayoutStatusBar;
+    QLabel *label_CamDes;
+    QLabel *label_Camera;
+    QLabel *label_HidDes;
+    QLabel *label_HID;
+    QLabel *label_DiskDes;
+    QLabel *label_Disk;
+
+    // Menus and their entries.
+    MenuBar *menuBar_ = nullptr;
+    QMenu *menuFile, *menuDevice, *menuView, *menuShow, *menuOption, *menuSetup, *menuLang,
+        *menuImageFormat, *menuNameFormat, *menuHelp;
+    QAction *actionSavePath, *actionPacs, *actionExit, *actionRefresh, *actionTop, *actionFull,
+        *actionNoFlip, *actionHorizontal, *actionVertical, *actionRotate0, *actionRotate90,
+        *actionRotate180, *actionRotate270, *actionSnapshot, *actionRecord, *actionFreeze,
+        *actionZoomIn, *actionZoomOut, *actionHospital, *actionReportName, *actionVideo, *actionKey,
+        *actionWater, *actionPng, *actionBmp, *actionJpg, *actionNameFL, *actionNameLF,
+        *actionAbout;
+    QActionGroup *videoGroup, *audioGroup, *langGroup = nullptr;
+    // The separators of the last device refresh, replaced with the entries.
+    QList<QAction *> deviceSeparators;
+    QTranslator *translator = nullptr;
+
+    bool dragging = false;
+    bool resizing = false;
+    bool justRestored = false;
+    int lastX = 0;
+    int lastY = 0;
+    int pressedRegion = 0;
+    bool wasMaximized = false;
+    QDateTime lastRecordPress;
+
+    MainForm *homeForm = nullptr;
+    DiagnosticFormPlaceholder *examForm = nullptr;
+    ZMessageBox *lowSpaceBox = nullptr;
+    bool lowSpaceWarned = false;
+    QTimer diskTimer;
+    QTimer menuTimer;
+    QTimer deviceRetryTimer;
+    DeviceStore *deviceStore = nullptr;
+    UsbCameraHID *hid = nullptr;
+    ZMessageBox *deviceBox = nullptr;
+    bool deviceBoxDismissed = false;
+    StorageProbe storageProbe;
+};

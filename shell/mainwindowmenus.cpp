@@ -1,0 +1,575 @@
+// The main window's menus, the device selection and the language choice.
+
+#include "shell/mainwindow.h"
+
+#include "app/settings.h"
+#include "app/utilhelper.h"
+#include "buttons/keysettingdialog.h"
+#include "buttons/usbcamerahid.h"
+#include "capture/devicestore.h"
+#include "dicom/pacsdialog.h"
+#include "prefs/savepathdialog.h"
+#include "prefs/watermarksettingdialog.h"
+#include "recording/avrecorder.h"
+#include "reports/hospitaldialog.h"
+#include "reports/reportnamedialog.h"
+#include "shell/diagnosticformplaceholder.h"
+#include "shell/mainform.h"
+#include "shell/menubar.h"
+#include "shell/zmessagebox.h"
+#include "viewer/cameraviewerwidget.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMap>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTranslator>
+
+namespace {
+QAction *addEntry(QMenu *menu, const char *data, bool checkable = false,
+                  QActionGroup *group = nullptr)
+{
+    auto *action = new QAction(menu);
+    action->setData(QString::fromLatin1(data));
+    action->setCheckable(checkable);
+    if (group)
+        group->addAction(action);
+    menu->addAction(action);
+    return action;
+}
+
+QAction *addRawEntry(QMenu *menu, const char *text, QActionGroup *group)
+{
+    QAction *action = addEntry(menu, text, true, group);
+    action->setText(QString::fromLatin1(text));
+    return action;
+}
+} // namespace
+
+void MainWindow::buildMenus()
+{
+    menuBar_ = new MenuBar(frameTitleBar);
+    layoutMenu->addWidget(menuBar_, 0, Qt::AlignVCenter);
+
+    menuFile = menuBar_->addMenu(QString());
+    actionSavePath = addEntry(menuFile, "path");
+    actionPacs = addEntry(menuFile, "pacs");
+    actionExit = addEntry(menuFile, "exit");
+    connect(menuFile, &QMenu::triggered, this, &MainWindow::slot_menuFileAction_triggered);
+
+    menuDevice = menuBar_->addMenu(QString());
+    actionRefresh = addEntry(menuDevice, "refresh");
+    connect(actionRefresh, &QAction::triggered, this,
+            &MainWindow::slot_refreshDevicesAction_triggered);
+    videoGroup = new QActionGroup(this);
+    videoGroup->setExclusive(true);
+    connect(videoGroup, &QActionGroup::triggered, this,
+            &MainWindow::slot_videoDeviceAction_triggered);
+    audioGroup = new QActionGroup(this);
+    audioGroup->setExclusive(true);
+    connect(audioGroup, &QActionGroup::triggered, this,
+            &MainWindow::slot_audioDeviceAction_triggered);
+
+    menuView = menuBar_->addMenu(QString());
+    actionTop = addEntry(menuView, "top", true);
+    actionFull = addEntry(menuView, "full", true);
+    actionFull->setShortcut(QKeySequence(Qt::Key_F12));
+    menuView->addSeparator();
+    menuShow = menuView->addMenu(QString());
+    auto *flipGroup = new QActionGroup(this);
+    actionNoFlip = addEntry(menuShow, "noflip", true, flipGroup);
+    actionHorizontal = addEntry(menuShow, "horizontal", true, flipGroup);
+    actionVertical = addEntry(menuShow, "vertical", true, flipGroup);
+    actionNoFlip->setChecked(true);
+    menuShow->addSeparator();
+    auto *rotateGroup = new QActionGroup(this);
+    actionRotate0 = addEntry(menuShow, "0", true, rotateGroup);
+    actionRotate90 = addEntry(menuShow, "90", true, rotateGroup);
+    actionRotate180 = addEntry(menuShow, "180", true, rotateGroup);
+    actionRotate270 = addEntry(menuShow, "270", true, rotateGroup);
+    actionRotate0->setChecked(true);
+    connect(menuView, &QMenu::triggered, this, &MainWindow::slot_menuViewAction_triggered);
+
+    menuOption = menuBar_->addMenu(QString());
+    actionSnapshot = addEntry(menuOption, "snapshot");
+    actionSnapshot->setShortcut(QKeySequence(Qt::Key_F10));
+    actionRecord = addEntry(menuOption, "record", true);
+    actionRecord->setShortcut(QKeySequence(Qt::Key_F11));
+    actionFreeze = addEntry(menuOption, "freeze", true);
+    actionZoomIn = addEntry(menuOption, "zoomin");
+    actionZoomOut = addEntry(menuOption, "zoomout");
+    connect(menuOption, &QMenu::triggered, this, &MainWindow::slot_menuOptionAction_triggered);
+
+    menuSetup = menuBar_->addMenu(QString());
+    actionHospital = addEntry(menuSetup, "hospital");
+    actionReportName = addEntry(menuSetup, "reportname");
+    actionVideo = addEntry(menuSetup, "video");
+    actionKey = addEntry(menuSetup, "key");
+    actionWater = addEntry(menuSetup, "water");
+    menuLang = menuSetup->addMenu(QString());
+    connect(menuLang, &QMenu::triggered, this, &MainWindow::slot_menuLangAction_triggered);
+    menuImageFormat = menuSetup->addMenu(QString());
+    auto *formatGroup = new QActionGroup(this);
+    actionPng = addRawEntry(menuImageFormat, "png", formatGroup);
+    actionBmp = addRawEntry(menuImageFormat, "bmp", formatGroup);
+    actionJpg = addRawEntry(menuImageFormat, "jpg", formatGroup);
+    const QString format = Settings::read(QStringLiteral("ImageFormat"), QStringLiteral("png"));
+    if (format == QLatin1String("jpg"))
+        actionJpg->setChecked(true);
+    else if (format == QLatin1String("bmp"))
+        actionBmp->setChecked(true);
+    else
+        actionPng->setChecked(true);
+    menuNameFormat = menuSetup->addMenu(QString());
+    auto *nameGroup = new QActionGroup(this);
+    actionNameFL = addEntry(menuNameFormat, "namefl", true, nameGroup);
+    actionNameLF = addEntry(menuNameFormat, "namelf", true, nameGroup);
+    if (UtilHelper::instance()->nameLastFirst())
+        actionNameLF->setChecked(true);
+    else
+        actionNameFL->setChecked(true);
+    connect(menuSetup, &QMenu::triggered, this, &MainWindow::slot_menuSetupAction_triggered);
+
+    menuHelp = menuBar_->addMenu(QString());
+    actionAbout = new QAction(menuHelp);
+    menuHelp->addAction(actionAbout);
+    connect(menuHelp, &QMenu::triggered, this, &MainWindow::slot_menuHelpAction_triggered);
+
+    // The live view's property pages have no counterpart here yet.
+    actionVideo->setEnabled(false);
+    retranslateMenus();
+}
+
+void MainWindow::retranslateMenus()
+{
+    menuFile->setTitle(tr("File"));
+    menuDevice->setTitle(tr("Device"));
+    menuView->setTitle(tr("View"));
+    menuOption->setTitle(tr("Option"));
+    menuSetup->setTitle(tr("Setup"));
+    menuHelp->setTitle(tr("Help"));
+    menuShow->setTitle(tr("Show"));
+    menuLang->setTitle(tr("Language"));
+    menuImageFormat->setTitle(tr("Image Format"));
+    menuNameFormat->setTitle(tr("Name Format"));
+
+    actionSavePath->setText(tr("Save Path"));
+    actionPacs->setText(tr("PACS Setting"));
+    actionExit->setText(tr("Exit"));
+    actionRefresh->setText(tr("Refresh"));
+    actionTop->setText(tr("Top Display"));
+    actionFull->setText(tr("Full Screen"));
+    actionNoFlip->setText(tr("No Flip"));
+    actionHorizontal->setText(tr("Horizontal Flip"));
+    actionVertical->setText(tr("Vertical Flip"));
+    actionRotate0->setText(tr("Rotate 0"));
+    actionRotate90->setText(tr("Rotate 90"));
+    actionRotate180->setText(tr("Rotate 180"));
+    actionRotate270->setText(tr("Rotate 270"));
+    actionSnapshot->setText(tr("Snapshot"));
+    actionRecord->setText(tr("Record"));
+    actionFreeze->setText(tr("Freeze"));
+    actionZoomIn->setText(tr("Zoom In"));
+    actionZoomOut->setText(tr("Zoom Out"));
+    actionHospital->setText(tr("Hospital Name Setting"));
+    actionReportName->setText(tr("Report Name Setting"));
+    actionVideo->setText(tr("Video Setting"));
+    actionKey->setText(tr("Key Setting"));
+    actionWater->setText(tr("Watermark"));
+    actionNameFL->setText(tr("FirstName LastName"));
+    actionNameLF->setText(tr("LastName FirstName"));
+    actionAbout->setText(tr("About"));
+
+    // The headings and "None" of the device menu.
+    const QList<QAction *> video = videoGroup->actions();
+    for (QAction *action : video) {
+        if (!action->isEnabled() && action->data().isNull())
+            action->setText(tr("Video devices"));
+    }
+    const QList<QAction *> audio = audioGroup->actions();
+    for (QAction *action : audio) {
+        if (!action->data().isNull())
+            continue;
+        action->setText(action->isCheckable() ? tr("None") : tr("Audio devices"));
+    }
+}
+
+void MainWindow::slot_retranslate()
+{
+    const QString camera = label_Camera->text();
+    const QString version = label_HID->text();
+    retranslateUi();
+    label_Camera->setText(camera);
+    label_HID->setText(version);
+    retranslateMenus();
+    const QList<QAction *> cameras = videoGroup->actions();
+    for (QAction *action : cameras) {
+        const QString altName = action->data().toString();
+        if (!altName.isEmpty() && action->isChecked())
+            label_Camera->setText(deviceStore->displayName(altName, DeviceInfo::Video));
+    }
+}
+
+// ---------------------------------------------------------------- menus
+
+void MainWindow::slot_menuFileAction_triggered(QAction *action)
+{
+    const QString key = action->data().toString();
+    if (key == QLatin1String("path")) {
+        if (AVRecorder::isRecording()) {
+            qDebug() << "cannot set save path when recording";
+            return;
+        }
+        lowSpaceBox->close();
+        SavePathDialog dialog(this);
+        dialog.exec();
+        lowSpaceWarned = false;
+    } else if (key == QLatin1String("pacs")) {
+        lowSpaceBox->close();
+        PACSDialog dialog(this);
+        dialog.exec();
+        lowSpaceWarned = false;
+    } else if (key == QLatin1String("exit")) {
+        close();
+    }
+}
+
+void MainWindow::slot_menuViewAction_triggered(QAction *action)
+{
+    const QString key = action->data().toString();
+    if (key == QLatin1String("top")) {
+        if (action->isChecked())
+            setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+        else
+            setWindowFlags(windowFlags() & ~Qt::WindowStaysOnTopHint);
+        show();
+    } else if (key == QLatin1String("full")) {
+        setFullScreen(action->isChecked());
+    } else if (key == QLatin1String("noflip")) {
+        CameraViewerWidget::setFlip(false, false);
+    } else if (key == QLatin1String("horizontal")) {
+        CameraViewerWidget::setFlip(true, false);
+    } else if (key == QLatin1String("vertical")) {
+        CameraViewerWidget::setFlip(false, true);
+    } else if (key == QLatin1String("0") || key == QLatin1String("90") ||
+               key == QLatin1String("180") || key == QLatin1String("270")) {
+        CameraViewerWidget::setRotation(key.toDouble());
+    }
+}
+
+void MainWindow::slot_menuOptionAction_triggered(QAction *action)
+{
+    const QString key = action->data().toString();
+    if ((key == QLatin1String("snapshot") || key == QLatin1String("record")) && !hasFreeSpace()) {
+        showDiskFull();
+        return;
+    }
+    if (key == QLatin1String("snapshot"))
+        sendCamera(CAM_SNAPSHOT);
+    else if (key == QLatin1String("record"))
+        sendCamera(CAM_RECORD);
+    else if (key == QLatin1String("freeze"))
+        sendCamera(action->isChecked() ? CAM_FREEZE : CAM_UNFREEZE);
+    else if (key == QLatin1String("zoomin"))
+        sendCamera(CAM_ZOOM_IN);
+    else if (key == QLatin1String("zoomout"))
+        sendCamera(CAM_ZOOM_OUT);
+}
+
+void MainWindow::slot_menuSetupAction_triggered(QAction *action)
+{
+    const QString key = action->data().toString();
+    if (key == QLatin1String("hospital")) {
+        HospitalDialog dialog(this);
+        dialog.exec();
+    } else if (key == QLatin1String("reportname")) {
+        ReportNameDialog dialog(this);
+        dialog.exec();
+    } else if (key == QLatin1String("key")) {
+        KeySettingDialog dialog(this);
+        dialog.exec();
+    } else if (key == QLatin1String("video")) {
+        showCameraPropertyPage();
+    } else if (key == QLatin1String("water")) {
+        WaterMarkSettingDialog dialog(this);
+        if (dialog.exec() == QDialog::Accepted)
+            emit UtilHelper::instance()->setWaterMark();
+    } else if (key == QLatin1String("png") || key == QLatin1String("bmp") ||
+               key == QLatin1String("jpg")) {
+        action->setChecked(true);
+        Settings::write(QStringLiteral("ImageFormat"), key);
+    } else if (key == QLatin1String("namefl") || key == QLatin1String("namelf")) {
+        UtilHelper::instance()->setNameLastFirst(key == QLatin1String("namelf"));
+        examForm->updatePatientLabel();
+    }
+}
+
+void MainWindow::slot_menuHelpAction_triggered(QAction *)
+{
+    ZMessageBox::information(this, tr("About"), tr("Orvex 1.1"));
+}
+
+void MainWindow::showCameraPropertyPage()
+{
+    // The camera's own settings pages are a DirectShow facility; "Video
+    // Setting" stays disabled until a V4L2 controls view exists.
+}
+
+// ---------------------------------------------------------------- devices
+
+void MainWindow::setCameraActionsEnabled(bool enabled)
+{
+    actionSnapshot->setEnabled(enabled);
+    actionRecord->setEnabled(enabled);
+    actionFreeze->setEnabled(enabled);
+    // "Video Setting" has no counterpart yet and stays disabled.
+    actionVideo->setEnabled(false);
+}
+
+void MainWindow::slot_refreshDevicesAction_triggered()
+{
+    if (AVRecorder::isRecording()) {
+        ZMessageBox::information(this, tr("Warning"), tr("Please stop recording"));
+        return;
+    }
+
+    const QList<QAction *> oldVideo = videoGroup->actions();
+    for (QAction *action : oldVideo) {
+        videoGroup->removeAction(action);
+        menuDevice->removeAction(action);
+        action->deleteLater();
+    }
+    const QList<QAction *> oldAudio = audioGroup->actions();
+    for (QAction *action : oldAudio) {
+        audioGroup->removeAction(action);
+        menuDevice->removeAction(action);
+        action->deleteLater();
+    }
+
+    // The separators go with the entries: the refresh repeats every second
+    // while no camera is found, and the menu must not grow with it.
+    for (QAction *separator : qAsConst(deviceSeparators)) {
+        menuDevice->removeAction(separator);
+        separator->deleteLater();
+    }
+    deviceSeparators.clear();
+
+    deviceSeparators << menuDevice->addSeparator();
+    auto *videoHeading = new QAction(tr("Video devices"), menuDevice);
+    videoHeading->setEnabled(false);
+    videoGroup->addAction(videoHeading);
+    menuDevice->addAction(videoHeading);
+
+    const QList<DeviceInfo *> &devices = deviceStore->refresh();
+    const QString lastVideo = Settings::read(QStringLiteral("lastVideoDevice"), QString());
+    QAction *chosenVideo = nullptr;
+    for (int i = 0; i < devices.size(); ++i) {
+        const DeviceInfo *device = devices.at(i);
+        if (device->kind != DeviceInfo::Video)
+            continue;
+        auto *action =
+            new QAction(deviceStore->displayName(device->altName, DeviceInfo::Video), menuDevice);
+        action->setCheckable(true);
+        action->setData(device->altName);
+        videoGroup->addAction(action);
+        menuDevice->addAction(action);
+        if (i == 0 || device->altName == lastVideo) {
+            action->setChecked(true);
+            chosenVideo = action;
+        }
+    }
+    slot_videoDeviceAction_triggered(chosenVideo);
+
+    deviceSeparators << menuDevice->addSeparator();
+    auto *audioHeading = new QAction(tr("Audio devices"), menuDevice);
+    audioHeading->setEnabled(false);
+    audioGroup->addAction(audioHeading);
+    menuDevice->addAction(audioHeading);
+    auto *none = new QAction(tr("None"), menuDevice);
+    none->setCheckable(true);
+    audioGroup->addAction(none);
+    menuDevice->addAction(none);
+
+    const QString lastAudio = Settings::read(QStringLiteral("lastAudioDevice"), QString());
+    QAction *chosenAudio = nullptr;
+    for (const DeviceInfo *device : devices) {
+        if (device->kind != DeviceInfo::Audio)
+            continue;
+        auto *action = new QAction(device->name, menuDevice);
+        action->setCheckable(true);
+        action->setData(device->altName);
+        audioGroup->addAction(action);
+        menuDevice->addAction(action);
+        if (device->altName == lastAudio) {
+            action->setChecked(true);
+            chosenAudio = action;
+        }
+    }
+    slot_audioDeviceAction_triggered(chosenAudio);
+}
+
+void MainWindow::restoreDeviceCheck(QActionGroup *group, const QString &key)
+{
+    const QString stored = Settings::read(key, QString());
+    const QList<QAction *> actions = group->actions();
+    for (int i = 0; i < actions.size(); ++i) {
+        if (actions.at(i)->data().toString() == stored || i == 1)
+            actions.at(i)->setChecked(true);
+    }
+}
+
+void MainWindow::slot_videoDeviceAction_triggered(QAction *action)
+{
+    if (!action) {
+        Settings::write(QStringLiteral("lastVideoDevice"), QString());
+        if (!deviceRetryTimer.isActive())
+            deviceRetryTimer.start();
+        setCameraActionsEnabled(false);
+        return;
+    }
+    if (AVRecorder::isRecording()) {
+        ZMessageBox::information(this, tr("Warning"), tr("Please stop recording"));
+        restoreDeviceCheck(videoGroup, QStringLiteral("lastVideoDevice"));
+        return;
+    }
+
+    setCameraActionsEnabled(true);
+    QCoreApplication::processEvents();
+    const QString altName = action->data().toString();
+    UtilHelper *hub = UtilHelper::instance();
+    const int result = hub->openCamera(altName);
+    action->setChecked(true);
+    if (result == 0) {
+        const unsigned short version =
+            hid->update(deviceStore->nameFor(altName, DeviceInfo::Video));
+        activateCurrentForm();
+        label_Camera->setText(action->text());
+        label_HID->setText(versionText(version));
+        deviceRetryTimer.stop();
+        if (deviceBox->isVisible())
+            deviceBox->accept();
+        deviceBoxDismissed = false;
+        qDebug() << "set video dev: " << altName;
+        Settings::write(QStringLiteral("lastVideoDevice"), altName);
+    } else {
+        hub->closeCamera();
+        label_Camera->clear();
+        label_HID->clear();
+        deviceRetryTimer.stop();
+        deviceBox->setInformation(tr("Warning"), tr("Failed to open the video device") +
+                                                     QStringLiteral(" (%1)").arg(result));
+        deviceBox->show();
+    }
+}
+
+void MainWindow::slot_audioDeviceAction_triggered(QAction *action)
+{
+    if (!action) {
+        const QList<QAction *> actions = audioGroup->actions();
+        if (actions.size() > 1)
+            actions.at(1)->setChecked(true);
+        Settings::write(QStringLiteral("lastAudioDevice"), QString());
+        return;
+    }
+    if (AVRecorder::isRecording()) {
+        ZMessageBox::information(this, tr("Warning"), tr("Please stop recording"));
+        restoreDeviceCheck(audioGroup, QStringLiteral("lastAudioDevice"));
+        return;
+    }
+    const QString altName = action->data().toString();
+    qDebug() << "set audio dev: " << altName;
+    Settings::write(QStringLiteral("lastAudioDevice"), altName);
+}
+
+QString MainWindow::versionText(unsigned short version)
+{
+    if (version == 0)
+        return QString();
+    return QString::asprintf("V%X.%02X", version >> 8, version & 0xff);
+}
+
+// ---------------------------------------------------------------- language
+
+void MainWindow::buildLanguageMenu()
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/lang");
+    QDir dir(folder);
+    QMap<QString, QString> languages; // name -> file, sorted by name
+    if (!dir.exists()) {
+        qDebug() << "lang directory is not exist:" << dir.absolutePath();
+    } else {
+        const QStringList files = dir.entryList({QStringLiteral("*.qm")}, QDir::Files, QDir::Name);
+        for (const QString &file : files) {
+            QTranslator probe;
+            if (!probe.load(dir.filePath(file)))
+                continue;
+            const QString name = probe.translate("LanguageName", "LANGUAGE");
+            if (name.isEmpty())
+                continue;
+            if (languages.contains(name)) {
+                qDebug() << "a same language file is exist." << languages.value(name) << file;
+                continue;
+            }
+            languages.insert(name, file);
+        }
+    }
+    if (!languages.contains(QStringLiteral("English")))
+        languages.insert(QStringLiteral("English"), QString());
+
+    const QString stored = Settings::read(QStringLiteral("language"), QString());
+    langGroup = new QActionGroup(this);
+    langGroup->setExclusive(true);
+    QAction *choice = nullptr;
+    for (auto it = languages.constBegin(); it != languages.constEnd(); ++it) {
+        qDebug() << "load qm:" << dir.path() << it.value() << ", Lang:" << it.key();
+        auto *action = new QAction(it.key(), menuLang);
+        action->setCheckable(true);
+        action->setData(it.value());
+        menuLang->addAction(action);
+        langGroup->addAction(action);
+        if (it.key() == QLatin1String("English") && !choice)
+            choice = action;
+        if (it.value() == stored)
+            choice = action;
+    }
+    slot_menuLangAction_triggered(choice);
+}
+
+void MainWindow::slot_menuLangAction_triggered(QAction *action)
+{
+    if (!action)
+        return;
+    action->setChecked(true);
+    const QString file = action->data().toString();
+    if (translator) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+        translator = nullptr;
+        qDebug() << "Use build in english translation";
+    }
+    if (!file.isEmpty()) {
+        auto *loaded = new QTranslator(this);
+        if (!loaded->load(QCoreApplication::applicationDirPath() + QStringLiteral("/lang/") +
+                          file)) {
+            delete loaded;
+            ZMessageBox::information(this, tr("Remind"), tr("Fail to load translation file"));
+            return;
+        }
+        if (!QCoreApplication::installTranslator(loaded)) {
+            delete loaded;
+            ZMessageBox::information(this, tr("Remind"), tr("Fail to install translation"));
+            return;
+        }
+        qDebug() << "Use qm translation:" << file;
+        translator = loaded;
+    }
+    emit UtilHelper::instance()->retranslate();
+    action->setChecked(true);
+    Settings::write(QStringLiteral("language"), file);
+}

@@ -1,0 +1,302 @@
+// The home form on the simulated camera: anonymous snapshots and recordings
+// with the one-request-per-second guard, the pages that ignore camera
+// operations, the new-patient page and the full-screen navigation bar.
+
+#include "app/settings.h"
+#include "app/utilhelper.h"
+#include "capture/backend/simulateddevices.h"
+#include "patients/patientinfodialog.h"
+#include "recording/avrecorder.h"
+#include "shell/mainform.h"
+#include "tests/shell/shelltestkit.h"
+#include "tests/support/testhome.h"
+#include "viewer/cameraviewerstackedwidget.h"
+#include "viewer/cameraviewerwidget.h"
+
+#include <QDateTime>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+
+using namespace ShellTestKit;
+
+namespace {
+QStringList filesBelow(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    return files;
+}
+
+QStringList endingWith(const QString &root, const QString &suffix)
+{
+    QStringList files;
+    const QStringList all = filesBelow(root);
+    for (const QString &file : all) {
+        if (file.endsWith(suffix))
+            files << file;
+    }
+    return files;
+}
+
+// Waits until a new calendar second has just begun.
+void alignToSecondStart()
+{
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    while (QDateTime::currentSecsSinceEpoch() == second)
+        QTest::qWait(2);
+}
+} // namespace
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<MainForm> form;
+    std::unique_ptr<QTemporaryDir> root;
+
+    void send(CAM_OPERATION operation) { emit UtilHelper::instance()->operateCamera(operation); }
+    CameraViewerWidget *viewer() { return form->cameraViewer()->viewer(); }
+    template <class T> T *child(const char *name)
+    {
+        return form->findChild<T *>(QLatin1String(name));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("ORVEX_SIMULATE", "1");
+        qputenv("ORVEX_SIMULATE_SIZE", "640x360");
+        QVERIFY(SimulatedDevices::enabled());
+        qApp->setQuitOnLastWindowClosed(false);
+    }
+
+    void init()
+    {
+        root = std::make_unique<QTemporaryDir>();
+        Settings::write(QStringLiteral("path"), root->path());
+        Settings::write(QStringLiteral("ImageFormat"), QStringLiteral("png"));
+        UtilHelper::instance()->closeCamera();
+        form = std::make_unique<MainForm>();
+        form->resize(800, 600);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCOMPARE(UtilHelper::instance()->openCamera(QLatin1String(SimulatedDevices::cameraAltName)),
+                 0);
+        form->activateCamera();
+        QTRY_VERIFY(viewer()->isVisible());
+    }
+
+    void cleanup()
+    {
+        if (AVRecorder::isRecording()) {
+            QTest::qWait(1100);
+            send(CAM_RECORD);
+        }
+        form.reset();
+        QVERIFY(!AVRecorder::isRecording());
+    }
+
+    void startsOnThePreviewPage()
+    {
+        QCOMPARE(child<QStackedWidget>("stackedWidgetMainForm")->currentIndex(), 1);
+        QVERIFY(child<QPushButton>("pushButtonPreview")->isChecked());
+        QVERIFY(child<QWidget>("labelIndicatorPreview")->isVisible());
+        QVERIFY(!child<QWidget>("labelIndicatorNewPatient")->isVisible());
+        QVERIFY(!child<QWidget>("labelIndicatorRecord")->isVisible());
+        QCOMPARE(child<QPushButton>("pushButtonRecord")->toolTip(),
+                 QStringLiteral("List of Patient"));
+    }
+
+    // Two snapshots in one calendar second give one file; two in successive
+    // seconds give two, however close.
+    void oneSnapshotPerSecond()
+    {
+        alignToSecondStart();
+        send(CAM_SNAPSHOT);
+        send(CAM_SNAPSHOT);
+        QTRY_COMPARE_WITH_TIMEOUT(filesBelow(root->path()).size(), 1, 5000);
+        QVERIFY(viewer()->isSnapshotHintShown());
+
+        const qint64 second = QDateTime::currentSecsSinceEpoch();
+        while (QDateTime::currentSecsSinceEpoch() == second)
+            QTest::qWait(1);
+        send(CAM_SNAPSHOT);
+        const qint64 next = QDateTime::currentSecsSinceEpoch();
+        while (QDateTime::currentSecsSinceEpoch() == next)
+            QTest::qWait(1);
+        send(CAM_SNAPSHOT);
+        QTRY_COMPARE_WITH_TIMEOUT(filesBelow(root->path()).size(), 3, 5000);
+        QTest::qWait(300);
+        QCOMPARE(filesBelow(root->path()).size(), 3);
+    }
+
+    // A record request in the same second as an accepted snapshot is dropped.
+    void recordInTheSnapshotSecondIsDropped()
+    {
+        alignToSecondStart();
+        send(CAM_SNAPSHOT);
+        send(CAM_RECORD);
+        QVERIFY(!AVRecorder::isRecording());
+        QVERIFY(!viewer()->isRecordingShown());
+        QTRY_COMPARE_WITH_TIMEOUT(filesBelow(root->path()).size(), 1, 5000);
+    }
+
+    // Files go to root/anonymous_anonymous/anonymous_yyMMdd/anonymous_yyMMddHHmmss
+    // with the suffix of "ImageFormat".
+    void anonymousFileNames()
+    {
+        Settings::write(QStringLiteral("ImageFormat"), QStringLiteral("jpg"));
+        alignToSecondStart();
+        const QDateTime now = QDateTime::currentDateTime();
+        send(CAM_SNAPSHOT);
+        const QString expected = root->path() + "/anonymous_anonymous/anonymous_" +
+                                 now.toString("yyMMdd") + "/anonymous_" +
+                                 now.toString("yyMMddHHmmss") + ".jpg";
+        QTRY_COMPARE_WITH_TIMEOUT(filesBelow(root->path()), QStringList{expected}, 5000);
+        QCOMPARE(QImage(expected).size(), QSize(640, 360));
+
+        QTest::qWait(1100);
+        send(CAM_RECORD);
+        QVERIFY(AVRecorder::isRecording());
+        QVERIFY(viewer()->isRecordingShown());
+        QTest::qWait(1300);
+        send(CAM_RECORD);
+        QVERIFY(!AVRecorder::isRecording());
+        QVERIFY(!viewer()->isRecordingShown());
+        QTRY_COMPARE_WITH_TIMEOUT(endingWith(root->path(), ".mp4").size(), 1, 10000);
+    }
+
+    // With the list page current, snapshot, freeze and zoom are ignored but
+    // a running recording can still be stopped.
+    void listPageIgnoresAllButStoppingARecording()
+    {
+        send(CAM_RECORD);
+        QVERIFY(AVRecorder::isRecording());
+        child<QPushButton>("pushButtonRecord")->click();
+        QCOMPARE(child<QStackedWidget>("stackedWidgetMainForm")->currentIndex(), 2);
+        QVERIFY(child<QWidget>("labelIndicatorRecord")->isVisible());
+        QVERIFY(!child<QWidget>("labelIndicatorPreview")->isVisible());
+        QVERIFY(!viewer()->isVisible());
+
+        QTest::qWait(1100);
+        const double scale = viewer()->scale();
+        send(CAM_SNAPSHOT);
+        send(CAM_FREEZE);
+        send(CAM_ZOOM_IN);
+        send(CAM_WHITE_BALANCE);
+        QVERIFY(!CameraViewerWidget::isFrozen());
+        QCOMPARE(viewer()->scale(), scale);
+        QVERIFY(!viewer()->isSnapshotHintShown());
+        QVERIFY(!viewer()->isWhiteBalanceHintShown());
+
+        send(CAM_RECORD);
+        QVERIFY(!AVRecorder::isRecording());
+        QTRY_COMPARE_WITH_TIMEOUT(endingWith(root->path(), ".mp4").size(), 1, 10000);
+        // Only the video's thumbnail is a picture: no snapshot was taken.
+        const QStringList pictures = endingWith(root->path(), ".png");
+        QCOMPARE(pictures.size(), 1);
+        QVERIFY2(pictures.first().endsWith(".mp4-thumbnail.png"), qPrintable(pictures.first()));
+
+        // Back on the preview the operations work again.
+        child<QPushButton>("pushButtonPreview")->click();
+        QTRY_VERIFY(viewer()->isVisible());
+        send(CAM_FREEZE);
+        QVERIFY(CameraViewerWidget::isFrozen());
+        send(CAM_UNFREEZE);
+        QVERIFY(!CameraViewerWidget::isFrozen());
+        send(CAM_ZOOM_OUT);
+        QCOMPARE(viewer()->scale(), scale - 0.1);
+        send(CAM_WHITE_BALANCE);
+        QVERIFY(viewer()->isWhiteBalanceHintShown());
+    }
+
+    // A deactivated form gets no operations and its freeze is released.
+    void deactivateReleasesFreeze()
+    {
+        send(CAM_FREEZE);
+        QVERIFY(CameraViewerWidget::isFrozen());
+        form->deactivateCamera();
+        QVERIFY(!CameraViewerWidget::isFrozen());
+        QVERIFY(!viewer()->isDisplaying());
+        send(CAM_FREEZE);
+        QVERIFY(!CameraViewerWidget::isFrozen());
+        form->activateCamera();
+        form->activateCamera(); // still one connection
+        QSignalSpy spy(UtilHelper::instance(), &UtilHelper::operateCamera);
+        send(CAM_ZOOM_IN);
+        const double scale = viewer()->scale();
+        send(CAM_ZOOM_OUT);
+        QVERIFY(qAbs(viewer()->scale() - (scale - 0.1)) < 1e-9);
+    }
+
+    void cancelledNewPatientEmitsNothing()
+    {
+        QSignalSpy spy(form.get(), &MainForm::sig_showDiagnosticForm);
+        child<QPushButton>("pushButtonNewPatient")->click();
+        QCOMPARE(child<QStackedWidget>("stackedWidgetMainForm")->currentIndex(), 0);
+        ModalWatcher watcher;
+        child<QPushButton>("pushButtonNew")->click();
+        QCOMPARE(watcher.dialogClasses, QStringList{"PatientInfoDialog"});
+        QVERIFY(spy.isEmpty());
+        QCOMPARE(child<QStackedWidget>("stackedWidgetMainForm")->currentIndex(), 0);
+    }
+
+    void acceptedNewPatientOpensHim()
+    {
+        QSignalSpy spy(form.get(), &MainForm::sig_showDiagnosticForm);
+        child<QPushButton>("pushButtonNewPatient")->click();
+        ModalWatcher watcher;
+        QPoint dialogCentre;
+        watcher.onDialog = [&dialogCentre](QDialog *dialog) {
+            dialogCentre = dialog->geometry().center();
+            dialog->findChild<QLineEdit *>("lineEditIDNumber")->setText("P-77");
+            dialog->findChild<QLineEdit *>("lineEditFirstName")->setText("Ada");
+            dialog->findChild<QLineEdit *>("lineEditLastName")->setText("Lovelace");
+            QTimer::singleShot(0, dialog->findChild<QPushButton *>("pushButtonOK"),
+                               &QPushButton::click);
+        };
+        child<QPushButton>("pushButtonNew")->click();
+        QCOMPARE(watcher.dialogClasses, QStringList{"PatientInfoDialog"});
+        QCOMPARE(spy.size(), 1);
+        const QString uuid = spy.first().first().toString();
+        QCOMPARE(uuid.size(), 36);
+        // Centred over the page.
+        QWidget *page = child<QWidget>("stackedWidgetPageNewPatient");
+        const QPoint pageCentre = page->mapToGlobal(page->rect().center());
+        QVERIFY2((dialogCentre - pageCentre).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2 vs %3,%4")
+                                .arg(dialogCentre.x())
+                                .arg(dialogCentre.y())
+                                .arg(pageCentre.x())
+                                .arg(pageCentre.y())));
+        PatientInfoDialog stored;
+        QVERIFY(stored.setPatient(uuid));
+        QCOMPARE(stored.idNumber(), QStringLiteral("P-77"));
+    }
+
+    void fullScreenHidesTheBarOverThePreview()
+    {
+        QWidget *bar = child<QWidget>("widgetButtons");
+        QVERIFY(bar->isVisible());
+        form->setFullScreen(true);
+        QVERIFY(!bar->isVisible());
+        form->setFullScreen(false);
+        QVERIFY(bar->isVisible());
+        child<QPushButton>("pushButtonRecord")->click();
+        form->setFullScreen(true);
+        QVERIFY(bar->isVisible());
+        child<QPushButton>("pushButtonPreview")->click();
+        QVERIFY(!bar->isVisible());
+        form->setFullScreen(false);
+        QVERIFY(bar->isVisible());
+    }
+};
+
+ORVEX_TEST_MAIN(TestMainForm)
+#include "tst_mainform.moc"

@@ -1,0 +1,537 @@
+// The main window on the simulated camera: hit regions and cursors, the
+// camera-button dispatch with its record guard, the disk watch, the lost
+// camera, the close flow and a camera-head button that records end to end.
+
+#include "app/settings.h"
+#include "app/utilhelper.h"
+#include "capture/backend/simulateddevices.h"
+#include "recording/avrecorder.h"
+#include "shell/diagnosticformplaceholder.h"
+#include "shell/mainform.h"
+#include "shell/mainwindow.h"
+#include "tests/patients/patientstestkit.h"
+#include "tests/shell/shelltestkit.h"
+#include "tests/support/testhome.h"
+#include "viewer/cameraviewerstackedwidget.h"
+#include "viewer/cameraviewerwidget.h"
+
+#include <QDirIterator>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QUuid>
+
+using namespace ShellTestKit;
+
+Q_DECLARE_METATYPE(Qt::CursorShape)
+
+namespace {
+const qint64 MiB = 1024 * 1024;
+const int cameraTimeout = 20000;
+
+QString labelText(MainWindow *window, const char *name)
+{
+    auto *label = window->findChild<QLabel *>(QLatin1String(name));
+    return label ? label->text() : QStringLiteral("<no label>");
+}
+
+QList<int> operations(const QSignalSpy &spy)
+{
+    QList<int> result;
+    for (const QList<QVariant> &arguments : spy)
+        result << int(arguments.at(0).value<CAM_OPERATION>());
+    return result;
+}
+
+// The files below the record root whose names end in suffix.
+QStringList recordFiles(const QString &suffix)
+{
+    QStringList files;
+    QDirIterator it(Settings::read(QStringLiteral("path")), QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        if (file.endsWith(suffix))
+            files << file;
+    }
+    return files;
+}
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+    std::shared_ptr<HidBus> bus;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<QTemporaryDir> recordRoot;
+    qint64 available = 0;
+
+    // A window on a HID bus of its own whose free space is `available`.
+    void createWindow(bool show)
+    {
+        window = std::make_unique<MainWindow>(nullptr, fakeHid(bus));
+        window->setStorageProbe([this](const QString &) { return available; });
+        if (show) {
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        }
+    }
+
+    void waitForCamera()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(window.get(), "label_Camera"),
+                                  QStringLiteral("Simulated Endoscope"), cameraTimeout);
+    }
+
+    void stopRecording()
+    {
+        if (AVRecorder::isRecording()) {
+            // The home form takes one snapshot or record request per second.
+            QTest::qWait(1100);
+            emit UtilHelper::instance()->operateCamera(CAM_RECORD);
+            QTRY_VERIFY_WITH_TIMEOUT(!AVRecorder::isRecording(), 10000);
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("ORVEX_SIMULATE", "1");
+        qputenv("ORVEX_SIMULATE_SIZE", "640x360");
+        QVERIFY(SimulatedDevices::enabled());
+        // A closed window must not end the test's event loops.
+        qApp->setQuitOnLastWindowClosed(false);
+    }
+
+    void init()
+    {
+        bus = std::make_shared<HidBus>();
+        available = 100 * 1024 * MiB;
+        UtilHelper::instance()->closeCamera();
+        recordRoot = std::make_unique<QTemporaryDir>();
+        Settings::write(QStringLiteral("path"), recordRoot->path());
+    }
+
+    void cleanup()
+    {
+        stopRecording();
+        window.reset();
+        qunsetenv("ORVEX_SIMULATE_STOP_AFTER");
+        Settings settings;
+        settings.setValue(QStringLiteral("camera_key_1"), QStringLiteral("snapshot"));
+        settings.setValue(QStringLiteral("camera_key_2"), QStringLiteral("record"));
+    }
+
+    void hitRegions_data()
+    {
+        QTest::addColumn<QPoint>("pos");
+        QTest::addColumn<int>("region");
+        QTest::addColumn<Qt::CursorShape>("cursor");
+        // A 1000 x 600 window with a 50 pixel title bar.
+        QTest::newRow("top-left corner") << QPoint(0, 0) << 11 << Qt::SizeFDiagCursor;
+        QTest::newRow("top edge") << QPoint(500, 9) << 12 << Qt::SizeVerCursor;
+        QTest::newRow("top-right corner") << QPoint(995, 3) << 13 << Qt::SizeBDiagCursor;
+        QTest::newRow("title bar, left edge") << QPoint(2, 30) << 21 << Qt::SizeHorCursor;
+        QTest::newRow("title bar") << QPoint(500, 10) << 22 << Qt::ArrowCursor;
+        QTest::newRow("title bar, right edge") << QPoint(991, 49) << 23 << Qt::SizeHorCursor;
+        QTest::newRow("left edge") << QPoint(9, 300) << 31 << Qt::SizeHorCursor;
+        QTest::newRow("middle") << QPoint(10, 50) << 32 << Qt::ArrowCursor;
+        QTest::newRow("right edge") << QPoint(999, 300) << 33 << Qt::SizeHorCursor;
+        QTest::newRow("bottom-left corner") << QPoint(0, 591) << 41 << Qt::SizeBDiagCursor;
+        QTest::newRow("bottom edge") << QPoint(500, 599) << 42 << Qt::SizeVerCursor;
+        QTest::newRow("bottom-right corner") << QPoint(991, 591) << 43 << Qt::SizeFDiagCursor;
+        QTest::newRow("just above the bottom edge") << QPoint(990, 590) << 32 << Qt::ArrowCursor;
+    }
+    void hitRegions()
+    {
+        QFETCH(QPoint, pos);
+        QFETCH(int, region);
+        QFETCH(Qt::CursorShape, cursor);
+        QCOMPARE(MainWindow::hitRegion(pos, QSize(1000, 600), 50), region);
+        QCOMPARE(MainWindow::regionCursor(region), cursor);
+        QCOMPARE(MainWindow::isResizeRegion(region), cursor != Qt::ArrowCursor);
+    }
+
+    void versionText()
+    {
+        QCOMPARE(MainWindow::versionText(0x0102), QStringLiteral("V1.02"));
+        QCOMPARE(MainWindow::versionText(0x1A0F), QStringLiteral("V1A.0F"));
+        QCOMPARE(MainWindow::versionText(0), QString());
+    }
+
+    // Resizing from the left edge moves only the left edge and never below
+    // the minimum width; dragging by the title bar moves the window, and a
+    // release at the very top maximises it.
+    void dragAndResize()
+    {
+        createWindow(true);
+        window->showNormal();
+        window->setGeometry(100, 100, 900, 600);
+        QTRY_COMPARE(window->geometry(), QRect(100, 100, 900, 600));
+        auto send = [this](QEvent::Type type, const QPoint &local, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, local, window->mapToGlobal(local),
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                              Qt::NoModifier);
+            QApplication::sendEvent(window.get(), &event);
+        };
+        auto sendGlobal = [this](QEvent::Type type, const QPoint &global) {
+            QMouseEvent event(type, window->mapFromGlobal(global), global,
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(window.get(), &event);
+        };
+
+        const QRect start = window->geometry();
+        send(QEvent::MouseButtonPress, QPoint(3, 300), Qt::LeftButton);
+        sendGlobal(QEvent::MouseMove, start.topLeft() + QPoint(3 + 50, 300));
+        QCOMPARE(window->geometry().left(), start.left() + 50);
+        QCOMPARE(window->geometry().right(), start.right());
+        const QRect narrower = window->geometry();
+        sendGlobal(QEvent::MouseMove, start.topLeft() + QPoint(3 + 50 + 5000, 300));
+        QCOMPARE(window->geometry(), narrower);
+        sendGlobal(QEvent::MouseButtonRelease, start.topLeft() + QPoint(3 + 50 + 5000, 300));
+
+        const int titleY = window->findChild<QWidget *>("frameTitleBar")->height() / 2;
+        const QRect before = window->geometry();
+        send(QEvent::MouseButtonPress, QPoint(300, titleY), Qt::LeftButton);
+        const QPoint pressGlobal = window->mapToGlobal(QPoint(300, titleY));
+        sendGlobal(QEvent::MouseMove, pressGlobal + QPoint(30, 40));
+        QTRY_COMPARE(window->pos(), before.topLeft() + QPoint(30, 40));
+        QCOMPARE(window->size(), before.size());
+        QVERIFY(!window->isMaximized());
+        sendGlobal(QEvent::MouseMove, QPoint(pressGlobal.x() + 30, 1));
+        sendGlobal(QEvent::MouseButtonRelease, QPoint(pressGlobal.x() + 30, 1));
+        QTRY_VERIFY(window->isMaximized());
+    }
+
+    // F12 twice returns to the previous state; Esc leaves full screen only.
+    void fullScreenKeys()
+    {
+        createWindow(true);
+        window->showNormal();
+        QTRY_VERIFY(!window->isMaximized());
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QVERIFY(!window->isFullScreen());
+        QTest::keyClick(window.get(), Qt::Key_F12);
+        QTRY_VERIFY(window->isFullScreen());
+        QVERIFY(!window->findChild<QWidget *>("frameTitleBar")->isVisible());
+        QVERIFY(!window->findChild<QWidget *>("frameStatusBar")->isVisible());
+        QVERIFY(!window->mainForm()->findChild<QWidget *>("widgetButtons")->isVisible());
+        QTest::keyClick(window.get(), Qt::Key_F12);
+        QTRY_VERIFY(!window->isFullScreen());
+        QVERIFY(!window->isMaximized());
+        QVERIFY(window->findChild<QWidget *>("frameStatusBar")->isVisible());
+
+        window->showMaximized();
+        QTRY_VERIFY(window->isMaximized());
+        QTest::keyClick(window.get(), Qt::Key_F12);
+        QTRY_VERIFY(window->isFullScreen());
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!window->isFullScreen());
+        QVERIFY(window->isMaximized());
+        QCOMPARE(window->findChild<QWidget *>("toolButtonMax")->property("isMaximized"),
+                 QVariant(true));
+    }
+
+    // A record button pressed twice within a second toggles once; a press
+    // more than a second after the accepted one is accepted again.
+    void recordButtonGuard()
+    {
+        createWindow(false);
+        QSignalSpy spy(UtilHelper::instance(), &UtilHelper::operateCamera);
+        UtilHelper *hub = UtilHelper::instance();
+        emit hub->cameraKey_pressed(2);
+        emit hub->cameraKey_pressed(2);
+        QCOMPARE(operations(spy), QList<int>{CAM_RECORD});
+        QTest::qWait(1100);
+        emit hub->cameraKey_pressed(2);
+        QCOMPARE(operations(spy), (QList<int>{CAM_RECORD, CAM_RECORD}));
+        // Snapshots have no such guard here (the form keeps one per second).
+        emit hub->cameraKey_pressed(1);
+        emit hub->cameraKey_pressed(1);
+        QCOMPARE(operations(spy), (QList<int>{CAM_RECORD, CAM_RECORD, CAM_SNAPSHOT, CAM_SNAPSHOT}));
+    }
+
+    void cameraButtons_data()
+    {
+        QTest::addColumn<QString>("key1");
+        QTest::addColumn<QString>("key2");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QList<int>>("sent");
+        QTest::newRow("button 3, whatever the settings")
+            << "zoomin"
+            << "zoomout" << 3 << QList<int>{CAM_WHITE_BALANCE};
+        QTest::newRow("button 1 zoom in") << "zoomin"
+                                          << "record" << 1 << QList<int>{CAM_ZOOM_IN};
+        QTest::newRow("button 2 zoom out") << "snapshot"
+                                           << "zoomout" << 2 << QList<int>{CAM_ZOOM_OUT};
+        QTest::newRow("button 1 freeze") << "freeze"
+                                         << "record" << 1 << QList<int>{CAM_FREEZE};
+        QTest::newRow("unknown operation") << "jump"
+                                           << "record" << 1 << QList<int>{};
+        QTest::newRow("unknown button") << "snapshot"
+                                        << "record" << -1 << QList<int>{};
+    }
+    void cameraButtons()
+    {
+        QFETCH(QString, key1);
+        QFETCH(QString, key2);
+        QFETCH(int, key);
+        QFETCH(QList<int>, sent);
+        Settings::write(QStringLiteral("camera_key_1"), key1);
+        Settings::write(QStringLiteral("camera_key_2"), key2);
+        createWindow(false);
+        QSignalSpy spy(UtilHelper::instance(), &UtilHelper::operateCamera);
+        emit UtilHelper::instance()->cameraKey_pressed(key);
+        QCOMPARE(operations(spy), sent);
+    }
+
+    // Snapshots and recordings are refused from buttons, keys and menus with
+    // less than 5 MiB free.
+    void fullDiskRefusesCaptures()
+    {
+        createWindow(true);
+        available = 4 * MiB;
+        QSignalSpy spy(UtilHelper::instance(), &UtilHelper::operateCamera);
+        ModalWatcher watcher;
+        emit UtilHelper::instance()->cameraKey_pressed(1);
+        QTRY_COMPARE(watcher.texts.size(), 1);
+        QTest::keyClick(window.get(), Qt::Key_F11);
+        QTRY_COMPARE(watcher.texts.size(), 2);
+        QAction *snapshot = actionByData(window.get(), "snapshot");
+        QVERIFY(snapshot);
+        snapshot->setEnabled(true);
+        snapshot->trigger();
+        QTRY_COMPARE(watcher.texts.size(), 3);
+        for (const QString &text : qAsConst(watcher.texts))
+            QCOMPARE(text, QStringLiteral("Disk full, please change path or release disk space"));
+        QCOMPARE(watcher.titles.first(), QStringLiteral("Remind"));
+        QVERIFY(spy.isEmpty());
+    }
+
+    void diskLabel_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("TB") << (qint64(3) << 40) + (qint64(1) << 39) << "3.50TB";
+        QTest::newRow("GB") << qint64(1000204886016) << "931.51GB";
+        QTest::newRow("MB") << 600 * MiB << "600.00MB";
+        QTest::newRow("KB") << qint64(1536) << "1.50KB";
+        QTest::newRow("unknown") << qint64(-1) << "Unknown";
+    }
+    void diskLabel()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        createWindow(false);
+        available = bytes;
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "slot_diskTimer_timeout"));
+        QCOMPARE(labelText(window.get(), "label_Disk"), text);
+    }
+
+    // The warning comes once, not every second; a new storage path lets it
+    // come again; 0.5 MiB warns as well.
+    void lowSpaceWarning()
+    {
+        createWindow(false);
+        ZMessageBox *box = window->lowSpaceMessageBox();
+        available = 400 * MiB;
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "slot_diskTimer_timeout"));
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->windowTitle(), QStringLiteral("Warning"));
+        QCOMPARE(box->text(), QStringLiteral("Disk available space is less than 500MB"));
+        box->hide();
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "slot_diskTimer_timeout"));
+        QTest::qWait(1200); // the window's own timer runs too
+        QVERIFY(!box->isVisible());
+
+        {
+            ModalWatcher watcher;
+            watcher.ignored << box;
+            QAction *path = actionByData(window.get(), "path");
+            QVERIFY(path);
+            path->trigger();
+            QCOMPARE(watcher.dialogClasses, QStringList{"SavePathDialog"});
+        }
+        available = MiB / 2;
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "slot_diskTimer_timeout"));
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->text(), QStringLiteral("Disk available space is less than 500MB"));
+        QCOMPARE(labelText(window.get(), "label_Disk"), QStringLiteral("512.00KB"));
+    }
+
+    // Less than 5 MiB during a recording stops it within a second.
+    void fullDiskStopsRecording()
+    {
+        createWindow(true);
+        waitForCamera();
+        QTest::keyClick(window.get(), Qt::Key_F11);
+        QTRY_VERIFY_WITH_TIMEOUT(AVRecorder::isRecording(), 10000);
+        QTest::qWait(1200);
+        available = 4 * MiB;
+        QTRY_VERIFY_WITH_TIMEOUT(!AVRecorder::isRecording(), 2000);
+        ZMessageBox *box = window->lowSpaceMessageBox();
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->text(), QStringLiteral("Disk is full, stop recording"));
+        QTRY_COMPARE_WITH_TIMEOUT(recordFiles(".mp4").size(), 1, 10000);
+    }
+
+    // A camera that stops: "Looking for camera...", a refresh every second,
+    // and the box closes when the camera comes back.
+    void lostCamera()
+    {
+        qputenv("ORVEX_SIMULATE_STOP_AFTER", "1");
+        createWindow(true);
+        waitForCamera();
+        ZMessageBox *box = window->deviceMessageBox();
+        QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), 10000);
+        QCOMPARE(box->windowTitle(), QStringLiteral("Warning"));
+        QCOMPARE(box->text(), QStringLiteral("Looking for camera..."));
+        QCOMPARE(labelText(window.get(), "label_Camera"), QString());
+        QVERIFY(window->retryTimer()->isActive());
+        QCOMPARE(window->retryTimer()->interval(), 1000);
+        QVERIFY(!actionByData(window.get(), "snapshot")->isEnabled());
+        QVERIFY(!actionByData(window.get(), "record")->isEnabled());
+
+        qunsetenv("ORVEX_SIMULATE_STOP_AFTER");
+        QTRY_VERIFY_WITH_TIMEOUT(!box->isVisible(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(window.get(), "label_Camera"),
+                                  QStringLiteral("Simulated Endoscope"), cameraTimeout);
+        QVERIFY(!window->retryTimer()->isActive());
+        QVERIFY(actionByData(window.get(), "snapshot")->isEnabled());
+    }
+
+    // Once the user closed the camera box, later failures stay silent until
+    // a camera opens again; a lost microphone shows nothing.
+    void dismissedDeviceBox()
+    {
+        createWindow(true);
+        waitForCamera();
+        ZMessageBox *box = window->deviceMessageBox();
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "slot_recorderError", Q_ARG(int, -2)));
+        QVERIFY(!box->isVisible());
+        QCOMPARE(labelText(window.get(), "label_Camera"), QStringLiteral("Simulated Endoscope"));
+
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "slot_recorderError", Q_ARG(int, -1)));
+        QVERIFY(box->isVisible());
+        box->reject();
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "slot_recorderError", Q_ARG(int, -1)));
+        QVERIFY(!box->isVisible());
+        // The retry finds the camera again, which clears the dismissal.
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(window.get(), "label_Camera"),
+                                  QStringLiteral("Simulated Endoscope"), cameraTimeout);
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "slot_recorderError", Q_ARG(int, -1)));
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->text(), QStringLiteral("Looking for camera..."));
+    }
+
+    void closeFlow()
+    {
+        createWindow(true);
+        waitForCamera();
+        emit UtilHelper::instance()->operateCamera(CAM_RECORD);
+        QTRY_VERIFY_WITH_TIMEOUT(AVRecorder::isRecording(), 10000);
+        {
+            ModalWatcher watcher({true});
+            QVERIFY(!window->close());
+            QCOMPARE(watcher.texts, QStringList{"Please stop recording"});
+            QVERIFY(window->isVisible());
+        }
+        stopRecording();
+        {
+            ModalWatcher watcher({false});
+            QVERIFY(!window->close());
+            QCOMPARE(watcher.titles, QStringList{"Confirm"});
+            QCOMPARE(watcher.texts, QStringList{"Exit this software?"});
+            QVERIFY(window->isVisible());
+        }
+        {
+            ModalWatcher watcher({true});
+            QVERIFY(window->close());
+            QVERIFY(!window->isVisible());
+            QCOMPARE(UtilHelper::instance()->currentCamera(), QString());
+        }
+    }
+
+    // A "V" from the camera head with "camera_key_2" = "record" starts a
+    // recording in the home preview; another more than a second later stops
+    // it. The head's release number is shown under "HID:".
+    void cameraHeadRecordsEndToEnd()
+    {
+        bus->addCamera(QStringLiteral("/dev/hidraw-fake0"), QStringLiteral("Simulated Endoscope"),
+                       0x0102);
+        Settings::write(QStringLiteral("camera_key_2"), QStringLiteral("record"));
+        createWindow(true);
+        waitForCamera();
+        QCOMPARE(labelText(window.get(), "label_HID"), QStringLiteral("V1.02"));
+        QVERIFY(window->cameraButtons()->polling());
+
+        bus->pending[QStringLiteral("/dev/hidraw-fake0")].push_back('V');
+        QTRY_VERIFY_WITH_TIMEOUT(AVRecorder::isRecording(), 5000);
+        QTest::qWait(1300);
+        bus->pending[QStringLiteral("/dev/hidraw-fake0")].push_back('V');
+        QTRY_VERIFY_WITH_TIMEOUT(!AVRecorder::isRecording(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(recordFiles(".mp4").size(), 1, 10000);
+        QVERIFY2(recordFiles(".mp4").first().contains("/anonymous_anonymous/anonymous_"),
+                 qPrintable(recordFiles(".mp4").first()));
+    }
+
+    // Opening a patient stops a running recording and shows the examination
+    // page with the patient made current; an unknown patient leaves the home
+    // form; going back clears the hub's patient and activates the home form.
+    void openAndLeavePatient()
+    {
+        const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QVERIFY(!PatientsTestKit::insertUser(uuid, "P-9", "Grace", "Hopper", 1, "1990-01-02")
+                     .isEmpty());
+        createWindow(true);
+        waitForCamera();
+        auto *stack = window->findChild<QStackedWidget *>("stackedWidgetMain");
+        QVERIFY(stack);
+
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "slot_showDiagnosticForm",
+                                          Q_ARG(QString, QStringLiteral("no-such-patient"))));
+        QCOMPARE(stack->currentIndex(), 0);
+
+        emit UtilHelper::instance()->operateCamera(CAM_RECORD);
+        QVERIFY(AVRecorder::isRecording());
+        QTRY_VERIFY(actionByData(window.get(), "record")->isChecked());
+        QTest::qWait(1100);
+        emit window->mainForm()->sig_showDiagnosticForm(uuid);
+        QVERIFY(!AVRecorder::isRecording());
+        QCOMPARE(stack->currentIndex(), 1);
+        QCOMPARE(UtilHelper::instance()->patientId(), QStringLiteral("P-9"));
+        QCOMPARE(UtilHelper::instance()->patientName(), QStringLiteral("Grace-Hopper"));
+        QVERIFY(!window->mainForm()->cameraViewer()->viewer()->isDisplaying());
+        // The home form no longer takes operations.
+        QTest::qWait(1100);
+        emit UtilHelper::instance()->operateCamera(CAM_RECORD);
+        QVERIFY(!AVRecorder::isRecording());
+
+        ModalWatcher watcher;
+        window->diagnosticForm()->findChild<QPushButton *>("pushButtonBack")->click();
+        QVERIFY(watcher.texts.isEmpty());
+        QCOMPARE(stack->currentIndex(), 0);
+        QCOMPARE(UtilHelper::instance()->patientId(), QString());
+        QCOMPARE(UtilHelper::instance()->patientName(), QString());
+        QTRY_VERIFY(window->mainForm()->cameraViewer()->viewer()->isDisplaying());
+        QTest::qWait(1100);
+        emit UtilHelper::instance()->operateCamera(CAM_SNAPSHOT);
+        QTRY_COMPARE_WITH_TIMEOUT(recordFiles(".png").size(), 1, 5000);
+    }
+
+    // Without a camera head on the bus the label stays empty.
+    void noCameraHead()
+    {
+        createWindow(false);
+        waitForCamera();
+        QCOMPARE(labelText(window.get(), "label_HID"), QString());
+        QVERIFY(!window->cameraButtons()->polling());
+    }
+};
+
+ORVEX_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
