@@ -16,16 +16,18 @@ function(orvex_library folder)
   orvex_warnings(orvex_${folder})
 endfunction()
 
-# orvex_test(<name> SOURCES ... LIBS ... [ENGINE] [TIMEOUT s] [LABELS ...] [LOCKS ...])
+# orvex_test(<name> SOURCES ... LIBS ... [ENGINE] [SERIAL] [TIMEOUT s] [LABELS ...] [LOCKS ...])
 # One Qt Test executable registered with CTest. Every test runs with its own
 # fresh HOME (made by the test support library) and finds the built programs
 # through ORVEX_BIN_DIR. ENGINE marks a test of widget-free code: it gets the
 # label "engine" and runs again in the sanitizer builds (scripts/test-sanitized);
 # only ENGINE tests exist in an ORVEX_ENGINE_ONLY build. LOCKS names resources
 # that two tests must not use at once (for example "instance-port" for tests
-# that start Orvex itself).
+# that start Orvex itself). SERIAL runs the test alone: for tests that watch
+# or move things on the shared X display (real pointer input, screen pixels,
+# windows found by title).
 function(orvex_test name)
-  cmake_parse_arguments(ARG "ENGINE" "TIMEOUT" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
+  cmake_parse_arguments(ARG "ENGINE;SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
   if(ORVEX_ENGINE_ONLY AND NOT ARG_ENGINE)
     return()
   endif()
@@ -47,5 +49,6 @@ function(orvex_test name)
     TIMEOUT ${ARG_TIMEOUT}
     LABELS "${ARG_LABELS}"
     RESOURCE_LOCK "${ARG_LOCKS}"
+    RUN_SERIAL ${ARG_SERIAL}
     ENVIRONMENT "ORVEX_BIN_DIR=${CMAKE_BINARY_DIR}/bin;ORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORVEX_SHARED_DIR=${CMAKE_SOURCE_DIR}/../shared")
 endfunction()
