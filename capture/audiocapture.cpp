@@ -1,5 +1,6 @@
 #include "capture/audiocapture.h"
 
+#include "capture/capturethread.h"
 #include "capture/streamdecoder.h"
 
 #include <QDebug>
@@ -150,18 +151,7 @@ void AudioCapture::close()
         return;
     // 2.
     opened_ = false;
-    QElapsedTimer clock;
-    clock.start();
-    while (!isFinished() && isRunning()) {
-        if (clock.elapsed() >= closeTimeoutMs) {
-            terminate();
-            wait();
-            qDebug().noquote() << "terminated grabber";
-            break;
-        }
-        QThread::msleep(closePollMs);
-    }
-    wait();
+    finishCaptureThread(this, closeTimeoutMs, closePollMs);
     runLeft_.load(std::memory_order_acquire);
     // 3.
     decoder_.reset();

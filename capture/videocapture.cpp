@@ -3,6 +3,7 @@
 #include "capture/avformatopeninput.h"
 #include "capture/devicestore.h"
 
+#include "capture/capturethread.h"
 #include "capture/streamdecoder.h"
 
 #include <QDebug>
@@ -218,18 +219,7 @@ void VideoCapture::close()
     opened_ = false;
     // 2. The grab loop ends after its current step; a read stuck inside
     // FFmpeg is cut off after 3 seconds.
-    QElapsedTimer clock;
-    clock.start();
-    while (!isFinished() && isRunning()) {
-        if (clock.elapsed() >= closeTimeoutMs) {
-            terminate();
-            wait();
-            qDebug().noquote() << "terminated grabber";
-            break;
-        }
-        QThread::msleep(closePollMs);
-    }
-    wait();
+    finishCaptureThread(this, closeTimeoutMs, closePollMs);
     runLeft_.load(std::memory_order_acquire);
     // 3.
     decoder_.reset();
