@@ -379,6 +379,11 @@ private slots:
         QVERIFY(box->isVisible());
         QCOMPARE(box->text(), QStringLiteral("Disk is full, stop recording"));
         QTRY_COMPARE_WITH_TIMEOUT(recordFiles(".mp4").size(), 1, 10000);
+        // The next disk checks leave that message for the user to read.
+        for (int check = 0; check < 3; ++check)
+            QVERIFY(QMetaObject::invokeMethod(window.get(), "slot_diskTimer_timeout"));
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->text(), QStringLiteral("Disk is full, stop recording"));
     }
 
     // The record drive goes away during a recording: its free space is
