@@ -69,12 +69,20 @@ unsigned short UsbCameraHID::update(const QString &productName)
 
 void UsbCameraHID::onTimeRead()
 {
-    QMutexLocker locker(&lock);
-    for (auto &[path, device] : devices) {
-        unsigned char byte = 0;
-        if (device->read(&byte, 1) <= 0)
-            continue;
-        qDebug() << "hid read" << static_cast<const void *>(device.get()) << byte;
-        emit UtilHelper::instance()->cameraKey_pressed(keyCode(byte));
+    // The codes are handed on only after the lock is released: a receiver may
+    // run an event loop (a modal box) in which update() takes the lock again
+    // and replaces the devices this loop walks.
+    QList<int> codes;
+    {
+        QMutexLocker locker(&lock);
+        for (auto &[path, device] : devices) {
+            unsigned char byte = 0;
+            if (device->read(&byte, 1) <= 0)
+                continue;
+            qDebug() << "hid read" << static_cast<const void *>(device.get()) << byte;
+            codes << keyCode(byte);
+        }
     }
+    for (int code : qAsConst(codes))
+        emit UtilHelper::instance()->cameraKey_pressed(code);
 }

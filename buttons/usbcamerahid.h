@@ -35,6 +35,8 @@ public:
     bool polling() const { return timer.isActive(); }
 
 public slots:
+    // Reads one byte from every device under the lock, then hands the codes
+    // to the hub with the lock released.
     void onTimeRead();
 
 private:

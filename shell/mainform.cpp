@@ -223,16 +223,22 @@ void MainForm::on_cameraOpration(CAM_OPERATION type)
     if (!viewer->isVisible() && !(type == CAM_RECORD && AVRecorder::isRecording()))
         return;
 
+    // Stopping a running recording writes no new file: it needs neither the
+    // one-request-per-second guard nor a record folder, so neither can
+    // swallow it (a stop must get through even when the drive is gone).
+    const bool stopping = type == CAM_RECORD && AVRecorder::isRecording();
     QString stem;
-    if (type == CAM_SNAPSHOT || type == CAM_RECORD) {
+    if (type == CAM_SNAPSHOT || (type == CAM_RECORD && !stopping)) {
         const QDateTime now = QDateTime::currentDateTime();
         const qint64 second = now.toSecsSinceEpoch();
         if (second == lastRequestSecond)
             return;
         lastRequestSecond = second;
 
-        const QString id = tr("anonymous");
-        const QString name = tr("anonymous");
+        // Folder and file names are the same in every interface language, so
+        // one day's anonymous captures stay in one folder.
+        const QString id = QStringLiteral("anonymous");
+        const QString name = QStringLiteral("anonymous");
         const QString root = Settings::read(QStringLiteral("path"), QString());
         const QString separator = QDir::separator();
         const QString relative = id + QLatin1Char('_') + name + separator + id + QLatin1Char('_') +
@@ -257,7 +263,7 @@ void MainForm::on_cameraOpration(CAM_OPERATION type)
         break;
     }
     case CAM_RECORD:
-        if (AVRecorder::isRecording()) {
+        if (stopping) {
             qDebug() << "finish recording";
             recorder->stopRecord();
             viewer->setRecording(false);

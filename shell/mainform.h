@@ -57,8 +57,9 @@ private:
 
     PatientListForm *patientListForm = nullptr;
     bool fullScreen = false;
-    // Whole seconds since the epoch of the last accepted snapshot or record
-    // request: at most one per calendar second.
+    // Whole seconds since the epoch of the last accepted snapshot or start of
+    // a recording: at most one per calendar second (stopping a recording is
+    // always accepted and leaves it alone).
     qint64 lastRequestSecond = 0;
 
     QVBoxLayout *verticalLayout;

@@ -382,7 +382,9 @@ void MainWindow::slot_diskTimer_timeout()
         sendCamera(CAM_RECORD);
         lowSpaceBox->setInformation(tr("Warning"), tr("Disk is full, stop recording"));
         lowSpaceBox->show();
-        lowSpaceWarned = false;
+        // The user has been warned, and more plainly: the next checks must not
+        // replace the news that the recording stopped with the low-space text.
+        lowSpaceWarned = true;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "shell/zmessagebox.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -52,6 +53,13 @@ void ZMessageBox::retranslateButtons()
     buttonOK->setText(tr("OK"));
     buttonYes->setText(tr("Yes"));
     buttonNo->setText(tr("No"));
+}
+
+void ZMessageBox::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslateButtons();
+    MessageBoxBase::changeEvent(event);
 }
 
 void ZMessageBox::information(QWidget *parent, const QString &title, const QString &text)

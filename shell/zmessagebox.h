@@ -24,6 +24,11 @@ public:
 
     QString text() const;
 
+protected:
+    // A language change gives the buttons their texts in the new language:
+    // the main window keeps two boxes for its whole life.
+    void changeEvent(QEvent *event) override;
+
 private:
     void retranslateButtons();
 

@@ -110,10 +110,6 @@
 <context>
     <name>MainForm</name>
     <message>
-        <source>anonymous</source>
-        <translation>anonym</translation>
-    </message>
-    <message>
         <source>Warning</source>
         <translation>Warnung</translation>
     </message>

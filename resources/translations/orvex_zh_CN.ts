@@ -110,10 +110,6 @@
 <context>
     <name>MainForm</name>
     <message>
-        <source>anonymous</source>
-        <translation>匿名</translation>
-    </message>
-    <message>
         <source>Warning</source>
         <translation>警告</translation>
     </message>

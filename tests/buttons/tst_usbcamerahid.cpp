@@ -2,10 +2,18 @@
 #include "buttons/usbcamerahid.h"
 #include "tests/support/testhome.h"
 
+#include <QDialog>
 #include <QSignalSpy>
+#include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
+#include <mutex>
+#include <thread>
 
 namespace {
 // A HID layer with scripted devices: each device returns its queued bytes,
@@ -59,6 +67,39 @@ public:
 
 private:
     FakeBus *bus;
+};
+
+// Ends the test process with a message when it is not disarmed (destroyed)
+// in time: a check that deadlocks the GUI thread fails at once instead of
+// hanging until CTest's timeout.
+class Watchdog
+{
+public:
+    Watchdog(std::chrono::seconds limit, const char *message)
+        : thread([this, limit, message] {
+              std::unique_lock<std::mutex> guard(mutex);
+              if (!condition.wait_for(guard, limit, [this] { return disarmed; })) {
+                  std::fprintf(stderr, "FAIL! watchdog: %s\n", message);
+                  std::fflush(stderr);
+                  std::_Exit(EXIT_FAILURE);
+              }
+          })
+    {}
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            disarmed = true;
+        }
+        condition.notify_all();
+        thread.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool disarmed = false;
+    std::thread thread;
 };
 
 HidDeviceInfo camera(const QString &path, const QString &product, unsigned short release)
@@ -152,6 +193,61 @@ private slots:
         QVERIFY(bus.exited);
     }
 
+    // The main window answers some buttons with a modal box (for example
+    // "Disk full"), and the device refresh that runs inside the box's event
+    // loop calls update() on the reader whose poll sent the button. That
+    // refresh returns, and the reader goes on reading the refreshed devices.
+    void refreshInsideAModalBoxOpenedByAButton()
+    {
+        FakeBus bus;
+        bus.entries << camera("/dev/hidraw1", "Endoscope", 0x0101);
+        bus.pending["/dev/hidraw1"] = {'S'};
+        UsbCameraHID reader(nullptr, std::make_unique<FakeTransport>(&bus));
+        QCOMPARE(reader.update("Endoscope"), static_cast<unsigned short>(0x0101));
+
+        int boxes = 0;
+        int refreshes = 0;
+        unsigned short refreshed = 0;
+        QList<int> keys;
+        QObject receiver; // disconnects when the test ends, however it ends
+        connect(
+            UtilHelper::instance(), &UtilHelper::cameraKey_pressed, &receiver,
+            [&](int key) {
+                keys << key;
+                if (boxes > 0)
+                    return;
+                ++boxes;
+                QDialog box;
+                box.setWindowTitle(QStringLiteral("Remind"));
+                QTimer refresh;
+                refresh.setSingleShot(true);
+                connect(&refresh, &QTimer::timeout, &box, [&] {
+                    refreshed = reader.update("Endoscope");
+                    ++refreshes;
+                    box.accept();
+                });
+                refresh.start(50);
+                box.exec();
+            },
+            Qt::DirectConnection);
+        {
+            Watchdog watchdog(std::chrono::seconds(90),
+                              "a device refresh inside a modal box opened by a camera button "
+                              "never returned (deadlock)");
+            QTRY_COMPARE_WITH_TIMEOUT(refreshes, 1, 30000);
+        }
+        QCOMPARE(refreshed, static_cast<unsigned short>(0x0101));
+        QCOMPARE(bus.opened, 2);
+        QVERIFY(reader.polling());
+
+        // The refreshed device is polled: a later press arrives.
+        bus.pending["/dev/hidraw1"].push_back('V');
+        {
+            Watchdog watchdog(std::chrono::seconds(90), "the reader hangs after a refresh");
+            QTRY_COMPARE_WITH_TIMEOUT(keys, (QList<int>{1, 2}), 30000);
+        }
+    }
+
     void noDeviceNoPolling()
     {
         FakeBus bus;
@@ -180,5 +276,5 @@ private slots:
     }
 };
 
-ORVEX_TEST_GUILESS_MAIN(TestUsbCameraHID)
+ORVEX_TEST_MAIN(TestUsbCameraHID)
 #include "tst_usbcamerahid.moc"

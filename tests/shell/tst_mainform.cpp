@@ -15,10 +15,15 @@
 
 #include <QDateTime>
 #include <QDirIterator>
+#include <QFile>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTranslator>
+
+#include <algorithm>
 
 using namespace ShellTestKit;
 
@@ -147,6 +152,79 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(filesBelow(root->path()).size(), 1, 5000);
     }
 
+    // A stop of a running recording always gets through: neither a snapshot
+    // in the same second nor a record folder that cannot be made (the drive
+    // is gone) swallows it.
+    void stopGetsThrough_data()
+    {
+        QTest::addColumn<bool>("snapshotFirst");
+        QTest::addColumn<bool>("folderGone");
+        QTest::newRow("snapshot in the same second") << true << false;
+        QTest::newRow("record folder cannot be made") << false << true;
+    }
+    void stopGetsThrough()
+    {
+        QFETCH(bool, snapshotFirst);
+        QFETCH(bool, folderGone);
+        const QString path = Settings::read(QStringLiteral("path"));
+        auto restorePath = qScopeGuard([path] { Settings::write(QStringLiteral("path"), path); });
+
+        // The guard must see the snapshot and the stop in one second; when
+        // the second turns between them, the round proves nothing and runs
+        // again.
+        bool sameSecond = false;
+        bool stopped = false;
+        QStringList texts;
+        for (int round = 0; round < 5 && !sameSecond; ++round) {
+            Settings::write(QStringLiteral("path"), path);
+            alignToSecondStart();
+            send(CAM_RECORD);
+            QVERIFY(AVRecorder::isRecording());
+            QVERIFY(viewer()->isRecordingShown());
+            if (folderGone) {
+                // A file where the record root's parent folder should be.
+                QFile blocker(root->filePath(QStringLiteral("drive")));
+                QVERIFY(blocker.open(QIODevice::WriteOnly));
+                Settings::write(QStringLiteral("path"), blocker.fileName() + "/RecFiles");
+            }
+            alignToSecondStart();
+            const qint64 second = QDateTime::currentSecsSinceEpoch();
+            ModalWatcher watcher;
+            if (snapshotFirst)
+                send(CAM_SNAPSHOT);
+            send(CAM_RECORD);
+            sameSecond = QDateTime::currentSecsSinceEpoch() == second;
+            stopped = !AVRecorder::isRecording();
+            texts = watcher.texts;
+            if (!stopped) {
+                // Today's fault: end the recording some other way.
+                Settings::write(QStringLiteral("path"), path);
+                alignToSecondStart();
+                send(CAM_RECORD);
+                QVERIFY(!AVRecorder::isRecording());
+            }
+        }
+        QVERIFY(sameSecond);
+        QVERIFY2(stopped, "the stop was swallowed");
+        QVERIFY(!viewer()->isRecordingShown());
+        QVERIFY2(texts.isEmpty(), qPrintable(texts.join(", ")));
+        QTRY_VERIFY_WITH_TIMEOUT(!endingWith(root->path(), ".mp4").isEmpty(), 10000);
+        if (snapshotFirst) {
+            // The snapshot of that second was taken (the video's thumbnail
+            // is a picture too).
+            auto snapshots = [this] {
+                QStringList pictures = endingWith(root->path(), ".png");
+                pictures.erase(std::remove_if(pictures.begin(), pictures.end(),
+                                              [](const QString &file) {
+                                                  return file.endsWith("-thumbnail.png");
+                                              }),
+                               pictures.end());
+                return pictures;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(!snapshots().isEmpty(), 10000);
+        }
+    }
+
     // Files go to root/anonymous_anonymous/anonymous_yyMMdd/anonymous_yyMMddHHmmss
     // with the suffix of "ImageFormat".
     void anonymousFileNames()
@@ -170,6 +248,31 @@ private slots:
         QVERIFY(!AVRecorder::isRecording());
         QVERIFY(!viewer()->isRecordingShown());
         QTRY_COMPARE_WITH_TIMEOUT(endingWith(root->path(), ".mp4").size(), 1, 10000);
+    }
+
+    // Anonymous captures are filed under the same English names whatever the
+    // interface language, so one day's files stay in one folder; only the
+    // texts on the screen follow the language.
+    void anonymousNamesInEveryLanguage()
+    {
+        QTranslator german;
+        QVERIFY(german.load(TestHome::binDir() + QStringLiteral("/lang/orvex_de.qm")));
+        QVERIFY(QCoreApplication::installTranslator(&german));
+        auto english = qScopeGuard([&german] {
+            QCoreApplication::removeTranslator(&german);
+            emit UtilHelper::instance()->retranslate();
+        });
+        emit UtilHelper::instance()->retranslate();
+        QCOMPARE(child<QPushButton>("pushButtonRecord")->toolTip(),
+                 QStringLiteral("Patientenliste"));
+
+        alignToSecondStart();
+        const QDateTime now = QDateTime::currentDateTime();
+        send(CAM_SNAPSHOT);
+        const QString expected = root->path() + "/anonymous_anonymous/anonymous_" +
+                                 now.toString("yyMMdd") + "/anonymous_" +
+                                 now.toString("yyMMddHHmmss") + ".png";
+        QTRY_COMPARE_WITH_TIMEOUT(filesBelow(root->path()), QStringList{expected}, 10000);
     }
 
     // With the list page current, snapshot, freeze and zoom are ignored but

@@ -16,7 +16,9 @@
 #include "viewer/cameraviewerwidget.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -376,6 +378,39 @@ private slots:
         ZMessageBox *box = window->lowSpaceMessageBox();
         QVERIFY(box->isVisible());
         QCOMPARE(box->text(), QStringLiteral("Disk is full, stop recording"));
+        QTRY_COMPARE_WITH_TIMEOUT(recordFiles(".mp4").size(), 1, 10000);
+        // The next disk checks leave that message for the user to read.
+        for (int check = 0; check < 3; ++check)
+            QVERIFY(QMetaObject::invokeMethod(window.get(), "slot_diskTimer_timeout"));
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->text(), QStringLiteral("Disk is full, stop recording"));
+    }
+
+    // The record drive goes away during a recording: its free space is
+    // unknown and the record folder cannot be made again. The disk check
+    // stops the recording at once, without a box.
+    void recordDriveGoneStopsRecording()
+    {
+        createWindow(true);
+        waitForCamera();
+        QTest::keyClick(window.get(), Qt::Key_F11);
+        QTRY_VERIFY_WITH_TIMEOUT(AVRecorder::isRecording(), 10000);
+
+        const QString path = Settings::read(QStringLiteral("path"));
+        auto restore = qScopeGuard([this, path] {
+            Settings::write(QStringLiteral("path"), path);
+            available = 100 * 1024 * MiB;
+        });
+        QFile mountPoint(recordRoot->filePath(QStringLiteral("drive")));
+        QVERIFY(mountPoint.open(QIODevice::WriteOnly)); // a file: no folder can be made below
+        Settings::write(QStringLiteral("path"), mountPoint.fileName() + "/RecFiles");
+        ModalWatcher watcher;
+        available = -1;
+        QTRY_VERIFY_WITH_TIMEOUT(!AVRecorder::isRecording() || !watcher.texts.isEmpty(), 30000);
+        QVERIFY2(watcher.texts.isEmpty(), qPrintable(watcher.texts.join(", ")));
+        QVERIFY(!AVRecorder::isRecording());
+        QCOMPARE(labelText(window.get(), "label_Disk"), QStringLiteral("Unknown"));
+        Settings::write(QStringLiteral("path"), path);
         QTRY_COMPARE_WITH_TIMEOUT(recordFiles(".mp4").size(), 1, 10000);
     }
 

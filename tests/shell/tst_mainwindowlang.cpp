@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 
 using namespace ShellTestKit;
@@ -48,6 +49,16 @@ QStringList languages(QMenu *menu)
         entries << action->text() + QLatin1Char('|') + action->data().toString() +
                        (action->isChecked() ? QStringLiteral("*") : QString());
     return entries;
+}
+
+// The texts of a message box's buttons: OK, Yes, No.
+QStringList buttonTexts(ZMessageBox *box)
+{
+    QStringList texts;
+    const QList<QPushButton *> buttons = box->findChildren<QPushButton *>();
+    for (QPushButton *button : buttons)
+        texts << button->text();
+    return texts;
 }
 } // namespace
 
@@ -175,6 +186,30 @@ private slots:
         QVERIFY(menuTitled(window.get(), "File"));
         QCOMPARE(Settings::read("language", "unset"), QString());
         QCOMPARE(QCoreApplication::translate("ZMessageBox", "Yes"), QStringLiteral("Yes"));
+    }
+
+    // The window's two long-lived message boxes, made before the language
+    // changes, show their buttons in the new language.
+    void longLivedBoxesFollowTheLanguage()
+    {
+        layOut({"orvex_zh_CN.qm=orvex_zh_CN.qm", "orvex_de.qm=orvex_de.qm"});
+        Settings::write(QStringLiteral("language"), QString());
+        window = std::make_unique<MainWindow>(nullptr, fakeHid(std::make_shared<HidBus>()));
+        const QList<ZMessageBox *> boxes{window->lowSpaceMessageBox(), window->deviceMessageBox()};
+        for (ZMessageBox *box : boxes)
+            QCOMPARE(buttonTexts(box), (QStringList{"OK", "Yes", "No"}));
+        window->deviceMessageBox()->setInformation("Warning", "Looking for camera...");
+        window->deviceMessageBox()->show(); // one of them on the screen
+
+        languageMenu()->actions().at(2)->trigger(); // 简体中文
+        for (ZMessageBox *box : boxes)
+            QTRY_COMPARE_WITH_TIMEOUT(buttonTexts(box), (QStringList{"确定", "是", "否"}), 30000);
+        languageMenu()->actions().at(0)->trigger(); // Deutsch
+        for (ZMessageBox *box : boxes)
+            QTRY_COMPARE_WITH_TIMEOUT(buttonTexts(box), (QStringList{"OK", "Ja", "Nein"}), 30000);
+        languageMenu()->actions().at(1)->trigger(); // English
+        for (ZMessageBox *box : boxes)
+            QTRY_COMPARE_WITH_TIMEOUT(buttonTexts(box), (QStringList{"OK", "Yes", "No"}), 30000);
     }
 
     // A language file that disappears before it is chosen: the built-in
