@@ -6,9 +6,9 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
-#include <libavutil/audio_fifo.h>
 #include <libavutil/fifo.h>
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
@@ -24,11 +24,9 @@ namespace ffmpeg {
 
 // The one deleter: calls FFmpeg's free function, handing it the pointer or,
 // for the functions that also clear the caller's pointer, its address.
-template <auto Free>
-struct Deleter
+template <auto Free> struct Deleter
 {
-    template <typename T>
-    void operator()(T *handle) const
+    template <typename T> void operator()(T *handle) const
     {
         if constexpr (std::is_invocable_v<decltype(Free), T *>)
             Free(handle);
