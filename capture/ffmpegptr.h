@@ -6,9 +6,9 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
-#include <libavutil/audio_fifo.h>
 #include <libavutil/fifo.h>
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
@@ -18,69 +18,42 @@ extern "C" {
 #include <QString>
 
 #include <memory>
+#include <type_traits>
 
 namespace ffmpeg {
 
-struct FrameDeleter
+// The one deleter: calls FFmpeg's free function, handing it the pointer or,
+// for the functions that also clear the caller's pointer, its address.
+template <auto Free> struct Deleter
 {
-    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
-};
-struct PacketDeleter
-{
-    void operator()(AVPacket *packet) const { av_packet_free(&packet); }
-};
-struct CodecContextDeleter
-{
-    void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
-};
-struct SwsDeleter
-{
-    void operator()(SwsContext *context) const { sws_freeContext(context); }
-};
-
-// A format context opened by FFmpeg itself (not through the capture backend).
-struct FormatContextDeleter
-{
-    void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
-};
-
-struct SwrDeleter
-{
-    void operator()(SwrContext *context) const { swr_free(&context); }
-};
-struct AudioFifoDeleter
-{
-    void operator()(AVAudioFifo *fifo) const { av_audio_fifo_free(fifo); }
-};
-struct FifoDeleter
-{
-    void operator()(AVFifo *fifo) const { av_fifo_freep2(&fifo); }
-};
-struct BufferDeleter
-{
-    void operator()(uint8_t *buffer) const { av_free(buffer); }
-};
-// An output context: closes its file (when it opened one) and frees the context.
-struct OutputContextDeleter
-{
-    void operator()(AVFormatContext *context) const
+    template <typename T> void operator()(T *handle) const
     {
-        if (context->oformat && !(context->oformat->flags & AVFMT_NOFILE))
-            avio_closep(&context->pb);
-        avformat_free_context(context);
+        if constexpr (std::is_invocable_v<decltype(Free), T *>)
+            Free(handle);
+        else
+            Free(&handle);
     }
 };
 
-using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
-using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
-using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
-using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextDeleter>;
-using SwrPtr = std::unique_ptr<SwrContext, SwrDeleter>;
-using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
-using FifoPtr = std::unique_ptr<AVFifo, FifoDeleter>;
-using BufferPtr = std::unique_ptr<uint8_t, BufferDeleter>;
-using OutputContextPtr = std::unique_ptr<AVFormatContext, OutputContextDeleter>;
+// An output context: closes its file (when it opened one) and frees the context.
+inline void closeOutput(AVFormatContext *context)
+{
+    if (context->oformat && !(context->oformat->flags & AVFMT_NOFILE))
+        avio_closep(&context->pb);
+    avformat_free_context(context);
+}
+
+using FramePtr = std::unique_ptr<AVFrame, Deleter<av_frame_free>>;
+using PacketPtr = std::unique_ptr<AVPacket, Deleter<av_packet_free>>;
+using CodecContextPtr = std::unique_ptr<AVCodecContext, Deleter<avcodec_free_context>>;
+using SwsPtr = std::unique_ptr<SwsContext, Deleter<sws_freeContext>>;
+// A format context opened by FFmpeg itself (not through the capture backend).
+using FormatContextPtr = std::unique_ptr<AVFormatContext, Deleter<avformat_close_input>>;
+using SwrPtr = std::unique_ptr<SwrContext, Deleter<swr_free>>;
+using AudioFifoPtr = std::unique_ptr<AVAudioFifo, Deleter<av_audio_fifo_free>>;
+using FifoPtr = std::unique_ptr<AVFifo, Deleter<av_fifo_freep2>>;
+using BufferPtr = std::unique_ptr<uint8_t, Deleter<av_free>>;
+using OutputContextPtr = std::unique_ptr<AVFormatContext, Deleter<closeOutput>>;
 
 // An FFmpeg dictionary; FFmpeg's functions take the address of the pointer,
 // so the owner hands out its slot.

@@ -55,6 +55,22 @@ OFString local8(const QString &s)
     return OFString(s.toLocal8Bit().constData());
 }
 
+// What every association to the PACS shares: our and the peer's AE titles,
+// the peer's address and the time limits.
+void setUpScu(DcmSCU &scu, const PacsEndpoint &endpoint)
+{
+    scu.setAETitle(local8(endpoint.ourae));
+    scu.setPeerHostName(local8(endpoint.host));
+    scu.setPeerPort(Uint16(endpoint.port));
+    scu.setPeerAETitle(local8(endpoint.aet));
+    scu.setACSETimeout(30);
+    // The DIMSE timeout only bounds a wait in non-blocking mode; in blocking
+    // mode a peer that never answers would hold the caller forever.
+    scu.setDIMSEBlockingMode(DIMSE_NONBLOCKING);
+    scu.setDIMSETimeout(60);
+    scu.setDatasetConversionMode(OFTrue);
+}
+
 QString tempFolderTemplate()
 {
     return QDir::tempPath() + QStringLiteral("/orvex-dicom-XXXXXX");
@@ -380,16 +396,7 @@ bool ZDicom::storeFiles(const PacsEndpoint &endpoint, const QStringList &dicomFi
         return false;
     }
     DcmSCU scu;
-    scu.setAETitle(local8(endpoint.ourae));
-    scu.setPeerHostName(local8(endpoint.host));
-    scu.setPeerPort(Uint16(endpoint.port));
-    scu.setPeerAETitle(local8(endpoint.aet));
-    scu.setACSETimeout(30);
-    // The DIMSE timeout only bounds a wait in non-blocking mode; in blocking
-    // mode a peer that never answers would hold the caller forever.
-    scu.setDIMSEBlockingMode(DIMSE_NONBLOCKING);
-    scu.setDIMSETimeout(60);
-    scu.setDatasetConversionMode(OFTrue);
+    setUpScu(scu, endpoint);
 
     OFString sopClass;
     E_TransferSyntax firstXfer = EXS_Unknown;
@@ -538,16 +545,9 @@ bool ZDicom::storeVideos(const PacsEndpoint &endpoint, const QStringList &files,
 bool ZDicom::echo(const PacsEndpoint &endpoint)
 {
     DcmSCU scu;
+    setUpScu(scu, endpoint);
     scu.setVerbosePCMode(OFTrue);
-    scu.setAETitle(local8(endpoint.ourae));
-    scu.setPeerHostName(local8(endpoint.host));
-    scu.setPeerPort(Uint16(endpoint.port));
-    scu.setPeerAETitle(local8(endpoint.aet));
     scu.setConnectionTimeout(10);
-    scu.setACSETimeout(30);
-    scu.setDIMSEBlockingMode(DIMSE_NONBLOCKING);
-    scu.setDIMSETimeout(60);
-    scu.setDatasetConversionMode(OFTrue);
     OFList<OFString> syntaxes;
     syntaxes.push_back(UID_LittleEndianExplicitTransferSyntax);
     syntaxes.push_back(UID_LittleEndianImplicitTransferSyntax);
