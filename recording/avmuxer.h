@@ -103,7 +103,7 @@ private:
     ffmpeg::AudioFifoPtr audioFifo;
     // One audio frame of silence for the gaps of a quiet microphone.
     ffmpeg::FramePtr silence;
-    // When sound last reached the audio FIFO (start clock, ns); under the audio lock.
+    // When sound last arrived (start clock, ns); under the audio lock.
     int64_t lastSoundNs = 0;
     bool soundMissing = false; // the mux thread is filling a gap with silence
     // Samples of silence written in place of sound that had not come; sound
