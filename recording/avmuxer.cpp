@@ -73,7 +73,19 @@ void AVMuxer::open(const QString &filePath, AVCodecContext *audioInputContext)
             if (av_frame_get_buffer(convertedAudio.get(), 0) < 0)
                 convertedAudio.reset();
         }
-        if (!audioFifo || !convertedAudio) {
+        silence.reset(av_frame_alloc());
+        if (silence) {
+            silence->format = audioEncoder->sample_fmt;
+            av_channel_layout_copy(&silence->ch_layout, &audioEncoder->ch_layout);
+            silence->sample_rate = audioEncoder->sample_rate;
+            silence->nb_samples = audioFrameSize;
+            if (av_frame_get_buffer(silence.get(), 0) < 0)
+                silence.reset();
+            else
+                av_samples_set_silence(silence->extended_data, 0, audioFrameSize,
+                                       silence->ch_layout.nb_channels, audioEncoder->sample_fmt);
+        }
+        if (!audioFifo || !convertedAudio || !silence) {
             // Without its buffers the sound cannot be written; the pictures still can.
             hasAudio = false;
             qDebug() << "file saved will without audio";
@@ -109,6 +121,9 @@ void AVMuxer::open(const QString &filePath, AVCodecContext *audioInputContext)
     lastPictureTs = -1;
     measuredRate = fps;
     startClock.restart();
+    lastSoundNs = 0; // the microphone gets its full grace from the start
+    soundMissing = false;
+    silenceOwed = 0;
     // The thread is started here rather than clearing the flag itself, so
     // pictures that arrive before it runs are already kept.
     stopped = false;
@@ -312,6 +327,7 @@ void AVMuxer::release()
     videoFifo.reset();
     audioFifo.reset();
     convertedAudio.reset();
+    silence.reset();
     qDebug() << "release ff-resource";
 }
 
@@ -439,14 +455,28 @@ void AVMuxer::onAFrame(AVFrame **frame)
         return;
 
     std::unique_lock<std::mutex> lock(audioLock);
-    audioSpace.wait(lock,
-                    [&] { return stopped || av_audio_fifo_space(audioFifo.get()) >= converted; });
+    lastSoundNs = startClock.nsecsElapsed();
+    // Sound that silence already stood in for is dropped.
+    const int late = int(std::min<int64_t>(silenceOwed, converted));
+    silenceOwed -= late;
+    const int fresh = converted - late;
+    if (fresh == 0)
+        return;
+    audioSpace.wait(lock, [&] { return stopped || av_audio_fifo_space(audioFifo.get()) >= fresh; });
     if (stopped)
         return;
-    const int written = av_audio_fifo_write(
-        audioFifo.get(), reinterpret_cast<void **>(convertedAudio->data), converted);
-    if (written < converted)
-        qDebug() << "av_audio_fifo_write" << written << converted;
+    const AVSampleFormat format = AVSampleFormat(convertedAudio->format);
+    const int channels = convertedAudio->ch_layout.nb_channels;
+    const bool planar = av_sample_fmt_is_planar(format);
+    const size_t skip =
+        size_t(late) * size_t(av_get_bytes_per_sample(format)) * size_t(planar ? 1 : channels);
+    std::vector<uint8_t *> planes(size_t(planar ? channels : 1));
+    for (size_t plane = 0; plane < planes.size(); ++plane)
+        planes[plane] = convertedAudio->extended_data[plane] + skip;
+    const int written =
+        av_audio_fifo_write(audioFifo.get(), reinterpret_cast<void **>(planes.data()), fresh);
+    if (written < fresh)
+        qDebug() << "av_audio_fifo_write" << written << fresh;
     audioData.notify_one();
 }
 
@@ -538,13 +568,35 @@ bool AVMuxer::takeAudio(bool finishing)
                 return false;
             }
         } else {
-            audioData.wait(lock, [this] {
-                return stopped || av_audio_fifo_size(audioFifo.get()) >= audioFrameSize;
-            });
-            if (av_audio_fifo_size(audioFifo.get()) < audioFrameSize) {
-                audioFinished = true;
-                lastAudioTs = finishedStream;
-                return false;
+            // Wait for sound while the microphone delivers, but never longer
+            // than a gap: the pictures wait behind the sound in the queue.
+            constexpr int64_t gapNs = int64_t(SoundGapMs) * 1000000;
+            while (!stopped && av_audio_fifo_size(audioFifo.get()) < audioFrameSize) {
+                const int64_t quietNs = startClock.nsecsElapsed() - lastSoundNs;
+                if (quietNs >= gapNs)
+                    break;
+                audioData.wait_for(lock, std::chrono::nanoseconds(gapNs - quietNs));
+            }
+            const int buffered = av_audio_fifo_size(audioFifo.get());
+            if (buffered < audioFrameSize) {
+                if (stopped) {
+                    audioFinished = true;
+                    lastAudioTs = finishedStream;
+                    return false;
+                }
+                // The microphone has gone quiet (unplugged, or it gave up):
+                // complete the frame with silence, so the sound keeps pace
+                // with the pictures and the file stays whole.
+                if (!soundMissing)
+                    qDebug() << "no sound for" << SoundGapMs << "ms, silence written";
+                soundMissing = true;
+                const int written = av_audio_fifo_write(
+                    audioFifo.get(), reinterpret_cast<void **>(silence->extended_data),
+                    audioFrameSize - buffered);
+                if (written > 0)
+                    silenceOwed += written;
+            } else {
+                soundMissing = false;
             }
         }
         frame.reset(av_frame_alloc());

@@ -18,12 +18,16 @@
 // FIFOs; the mux thread encodes them, interleaves the packets by time stamp
 // and writes them, and on stop drains the encoders and writes the trailer.
 // A full picture FIFO drops the picture (the camera thread never waits more
-// than 30 µs); a full sound FIFO makes the microphone thread wait.
+// than 30 µs); a full sound FIFO makes the microphone thread wait. The mux
+// thread waits for sound only while the microphone delivers: after
+// SoundGapMs without sound it fills the gap with silence and goes on with the
+// pictures, so a microphone that drops out costs no picture.
 class AVMuxer : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int FifoDepth = 30;
+    static constexpr int SoundGapMs = 500;
 
     explicit AVMuxer(QObject *parent = nullptr);
     ~AVMuxer() override;
@@ -97,6 +101,15 @@ private:
 
     int audioFrameSize = 1024;
     ffmpeg::AudioFifoPtr audioFifo;
+    // One audio frame of silence for the gaps of a quiet microphone.
+    ffmpeg::FramePtr silence;
+    // When sound last arrived (start clock, ns); under the audio lock.
+    int64_t lastSoundNs = 0;
+    bool soundMissing = false; // the mux thread is filling a gap with silence
+    // Samples of silence written in place of sound that had not come; sound
+    // that comes late drops as many, so the sound keeps to the pictures'
+    // time. Under the audio lock.
+    int64_t silenceOwed = 0;
     ffmpeg::FramePtr convertedAudio;
     int convertedCapacity = 0;
 

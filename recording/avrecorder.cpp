@@ -384,17 +384,21 @@ void AVRecorder::stopMuxer()
         }
     }
     AVMuxer *finished = nullptr;
+    QString path;
     {
         std::lock_guard<std::mutex> lock(muxLock);
         finished = muxer;
         muxer = nullptr;
+        path = segmentFile;
     }
     if (!finished)
         return;
-    runTask([this, finished] {
+    runTask([this, finished, path] {
         // Stopping wakes a microphone thread that waits for room in this
         // muxer; once it no longer points here, no sound call is under way.
-        const QString path = finished->stop();
+        // A muxer that could not open its file has nothing to stop; the
+        // segment is still announced by its own name, never by an empty one.
+        finished->stop();
         {
             std::lock_guard<std::mutex> audio(audioLock);
             if (audioMuxer == finished)

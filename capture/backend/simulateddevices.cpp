@@ -137,8 +137,13 @@ int SimulatedDevices::openMicrophone(AVFormatContext **ps, AVDictionary **option
         avformat_close_input(ps);
         return AVERROR(EBUSY);
     }
-    // A 440 Hz tone in the format of a common USB microphone.
-    static const QByteArray graph = "sine=frequency=440:sample_rate=48000:samples_per_frame=960,"
-                                    "aformat=sample_fmts=s16:channel_layouts=stereo,arealtime";
+    // A 440 Hz tone in the format of a common USB microphone. A stopping
+    // microphone ends its tone; the reads after the end fail, as after an unplug.
+    QByteArray graph = "sine=frequency=440:sample_rate=48000:samples_per_frame=960";
+    bool ok = false;
+    const double stopAfter = qgetenv("ORVEX_SIMULATE_MIC_STOP_AFTER").toDouble(&ok);
+    if (ok && stopAfter > 0)
+        graph += ":duration=" + QByteArray::number(stopAfter, 'f', 3);
+    graph += ",aformat=sample_fmts=s16:channel_layouts=stereo,arealtime";
     return openGraph(ps, graph, options);
 }

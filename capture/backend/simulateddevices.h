@@ -16,6 +16,7 @@ extern "C" {
 //   ORVEX_SIMULATE_STOP_AFTER=S    reads fail after S seconds, as if unplugged
 //   ORVEX_SIMULATE_MJPEG=1         the camera delivers MJPEG packets
 //   ORVEX_SIMULATE_MIC_FAIL=1      the microphone cannot be opened
+//   ORVEX_SIMULATE_MIC_STOP_AFTER=S  the microphone's reads fail after S seconds
 class SimulatedDevices
 {
 public:

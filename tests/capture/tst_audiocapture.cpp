@@ -100,6 +100,7 @@ private slots:
     void deliversDecodedFrames();
     void failingMicrophoneIsTriedTenTimes();
     void readErrorsSignalAgainAndAgain();
+    void stoppingSimulatedMicrophoneFailsItsReads();
     void closeTerminatesAStuckThread();
     void dropsPacketsOfOtherStreams();
 };
@@ -113,6 +114,7 @@ void TestAudioCapture::cleanup()
 {
     InputFormat::install("dshow", nullptr);
     qunsetenv("ORVEX_SIMULATE_MIC_FAIL");
+    qunsetenv("ORVEX_SIMULATE_MIC_STOP_AFTER");
 }
 
 void TestAudioCapture::refusesEmptyNameAndSecondOpen()
@@ -210,6 +212,26 @@ void TestAudioCapture::readErrorsSignalAgainAndAgain()
     QVERIFY(capture.isRunning());
     capture.close();
     QVERIFY(log.count(QStringLiteral("grab frame error(audio)!!!!")) >= 2);
+}
+
+void TestAudioCapture::stoppingSimulatedMicrophoneFailsItsReads()
+{
+    // The simulated microphone unplugged after one second: its sound ends
+    // and the reads fail until the capture gives up, as with a real one.
+    qputenv("ORVEX_SIMULATE_MIC_STOP_AFTER", "1");
+    LogCapture log;
+    AudioCapture capture;
+    Receiver receiver;
+    receiver.attach(&capture, false);
+    QVERIFY(capture.open(simulatedMicrophone));
+    QVERIFY(waitFor([&] { return receiver.errors >= 1; }, 30000));
+    const int frames = receiver.frameCount();
+    // About one second of 20 ms frames (50), and none after the end.
+    QVERIFY2(frames > 0 && frames <= 51, qPrintable(QString::number(frames)));
+    QVERIFY(capture.isRunning());
+    capture.close();
+    QCOMPARE(receiver.frameCount(), frames);
+    QVERIFY(log.count(QStringLiteral("grab frame error(audio)!!!!")) >= 1);
 }
 
 void TestAudioCapture::closeTerminatesAStuckThread()

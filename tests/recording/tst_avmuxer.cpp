@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -58,9 +60,16 @@ ffmpeg::CodecContextPtr microphoneContext()
 // Feeds pictures at rate and, with a microphone, 20 ms sound frames, in real
 // time for the given seconds, the way the capture threads do.
 // A burst of pictures at the start (a camera that had some buffered) comes
-// with burst > 0: those pictures arrive back to back.
-void feed(AVMuxer &muxer, int width, int height, int rate, double seconds, bool sound, int burst = 0)
+// with burst > 0: those pictures arrive back to back. A microphone that
+// falls silent (unplugged) stops its sound after soundStopsAfter seconds.
+void feed(AVMuxer &muxer, int width, int height, int rate, double seconds, bool sound,
+          int burst = 0, double soundStopsAfter = 0)
 {
+    // A few moving pictures, made once, shown in turn; made before the
+    // microphone starts, so the sound and the pictures start together.
+    std::vector<ffmpeg::FramePtr> pictures;
+    for (int i = 0; i < 8; ++i)
+        pictures.push_back(makePicture(width, height, i));
     std::atomic<bool> done{false};
     std::thread microphone;
     if (sound)
@@ -69,8 +78,11 @@ void feed(AVMuxer &muxer, int width, int height, int rate, double seconds, bool 
             clock.start();
             int64_t sent = 0;
             double phase = 0;
+            const int64_t lastDue =
+                soundStopsAfter > 0 ? int64_t(soundStopsAfter * 48000) : INT64_MAX;
             while (!done) {
-                const int64_t due = clock.nsecsElapsed() * 48000 / 1000000000;
+                const int64_t due =
+                    std::min<int64_t>(clock.nsecsElapsed() * 48000 / 1000000000, lastDue);
                 while (sent + 960 <= due) {
                     ffmpeg::FramePtr frame(av_frame_alloc());
                     frame->format = AV_SAMPLE_FMT_S16;
@@ -89,10 +101,6 @@ void feed(AVMuxer &muxer, int width, int height, int rate, double seconds, bool 
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
-    // A few moving pictures, made once, shown in turn.
-    std::vector<ffmpeg::FramePtr> pictures;
-    for (int i = 0; i < 8; ++i)
-        pictures.push_back(makePicture(width, height, i));
     QElapsedTimer clock;
     clock.start();
     const int frames = int(seconds * rate);
@@ -161,6 +169,40 @@ private slots:
         QVERIFY2(FfProbe::timestampsIncrease(path, &errors), qPrintable(errors));
         QVERIFY(logged("MuxThreadProc exit,"));
         QVERIFY(logged("release ff-resource") == false); // only on release
+    }
+
+    // A microphone that falls silent in the middle of a recording: the mux
+    // thread stops waiting for its sound after a short gap and goes on with
+    // the pictures, so none is lost; the gap is filled with silence and the
+    // file keeps both streams for the whole recording.
+    void microphoneDropOutLosesNoPicture()
+    {
+        const QString path = TestHome::path() + "/dropout.mp4";
+        ffmpeg::CodecContextPtr microphone = microphoneContext();
+        AVMuxer muxer;
+        muxer.setParams({{"width", 320}, {"height", 240}, {"fps", 30}});
+        muxer.open(path, microphone.get());
+        QVERIFY(muxer.hasAudioStream());
+        feed(muxer, 320, 240, 30, 4.0, true, 0, 1.5);
+        QCOMPARE(muxer.stop(), path);
+
+        const QJsonObject probed = FfProbe::probe(path);
+        if (!TestHome::underSanitizer()) {
+            QCOMPARE(muxer.droppedVideoFrames(), 0);
+            QCOMPARE(muxer.videoFramesIn(), 120);
+            const double videoSeconds = FfProbe::duration(probed, "video");
+            const double audioSeconds = FfProbe::duration(probed, "audio");
+            QVERIFY2(std::abs(videoSeconds - 4.0) < 0.3, qPrintable(QString::number(videoSeconds)));
+            QVERIFY2(
+                std::abs(audioSeconds - videoSeconds) < 0.2,
+                qPrintable(QString("audio %1 s, video %2 s").arg(audioSeconds).arg(videoSeconds)));
+        }
+        QCOMPARE(FfProbe::count(probed, "video"), 1);
+        QCOMPARE(FfProbe::count(probed, "audio"), 1);
+        QString errors;
+        QVERIFY2(FfProbe::decodesCleanly(path, &errors), qPrintable(errors));
+        QVERIFY2(FfProbe::timestampsIncrease(path, &errors), qPrintable(errors));
+        QVERIFY(logged(QString("no sound for %1 ms, silence written").arg(AVMuxer::SoundGapMs)));
     }
 
     void withoutMicrophoneOnlyVideo()

@@ -252,6 +252,32 @@ private slots:
         Settings::write("ImageFormat", "png");
     }
 
+    // A segment whose file cannot be written (its folder is gone, or the name
+    // has no known format) is still announced, by its own name.
+    void unwritableSegmentIsAnnouncedByName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("muxerLog");
+        QTest::newRow("folder gone") << "gone/clip.mp4"
+                                     << "can not open output file handle!";
+        QTest::newRow("unknown format") << "clip.nosuchformat"
+                                        << "avformat_alloc_output_context2 failed,";
+    }
+    void unwritableSegmentIsAnnouncedByName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, muxerLog);
+        AVRecorder recorder;
+        QCOMPARE(recorder.open(camera), 0);
+        SavedLog saved(&recorder);
+        const QString path = folder + "/" + name;
+        QCOMPARE(recorder.startRecord(path), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(loggedCount(muxerLog) == 1, 30000);
+        recorder.stopRecord();
+        QTRY_COMPARE_WITH_TIMEOUT(savedPaths(saved, false), QStringList{path}, 30000);
+        QVERIFY(!QFile::exists(path));
+    }
+
     void segmentNames_data()
     {
         QTest::addColumn<QString>("path");
