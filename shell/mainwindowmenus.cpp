@@ -443,6 +443,10 @@ void MainWindow::slot_videoDeviceAction_triggered(QAction *action)
     QCoreApplication::processEvents();
     const QString altName = action->data().toString();
     UtilHelper *hub = UtilHelper::instance();
+    // The recorder holds one camera: the one in use is closed before
+    // another one is opened.
+    if (!hub->currentCamera().isEmpty() && hub->currentCamera() != altName)
+        hub->closeCamera();
     const int result = hub->openCamera(altName);
     action->setChecked(true);
     if (result == 0) {
