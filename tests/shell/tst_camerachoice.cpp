@@ -1,5 +1,7 @@
 // Choosing cameras in the main window's Device menu: switching from one
-// simulated camera to another.
+// simulated camera to another, and what the user does while a camera opens.
+// The opening waits in a local event loop, so the window takes menu input
+// meanwhile; a refresh or another camera then waits for the opening.
 
 #include "app/settings.h"
 #include "app/utilhelper.h"
@@ -15,6 +17,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -43,6 +46,25 @@ QMenu *deviceMenu(MainWindow *window)
     return nullptr;
 }
 
+// The entries of the device menu: text, data, checked, enabled.
+QStringList deviceEntries(MainWindow *window)
+{
+    QStringList entries;
+    QMenu *menu = deviceMenu(window);
+    if (!menu)
+        return entries;
+    const QList<QAction *> actions = menu->actions();
+    for (QAction *action : actions) {
+        if (action->isSeparator() || action->data().toString() == QLatin1String("refresh"))
+            continue;
+        entries << QStringLiteral("%1|%2|%3%4")
+                       .arg(action->text(), action->data().toString(),
+                            action->isChecked() ? "checked" : "-",
+                            action->isEnabled() ? "" : "|disabled");
+    }
+    return entries;
+}
+
 // The camera entry of the device menu with that alternative name.
 QAction *cameraEntry(MainWindow *window, const QString &altName)
 {
@@ -54,6 +76,30 @@ QAction *cameraEntry(MainWindow *window, const QString &altName)
     }
     return nullptr;
 }
+
+// Runs an action once, from inside the event loop in which the recorder
+// waits for a camera to open: where a user's click would be handled.
+class DuringOpen : public QObject
+{
+public:
+    explicit DuringOpen(std::function<void()> action) : action(std::move(action))
+    {
+        timer.setInterval(10);
+        connect(&timer, &QTimer::timeout, this, [this] {
+            if (done || !UtilHelper::instance()->recorder()->isOpening())
+                return;
+            done = true;
+            timer.stop();
+            this->action();
+        });
+        timer.start();
+    }
+    bool done = false;
+
+private:
+    std::function<void()> action;
+    QTimer timer;
+};
 
 // Counts how often a widget is shown.
 class ShowCounter : public QObject
@@ -144,6 +190,7 @@ private slots:
     {
         boxShown.reset();
         window.reset();
+        qunsetenv("ORVEX_SIMULATE_OPEN_DELAY_MS");
     }
 
     // Two simulated cameras are listed; choosing the second one while the
@@ -183,6 +230,94 @@ private slots:
 
         QCOMPARE(boxShown->count, 0);
         QVERIFY(!window->deviceMessageBox()->isVisible());
+    }
+
+    // Device > Refresh while the camera of the first refresh opens: the
+    // entries the opening uses stay, the refresh follows once the camera is
+    // open, and the menu holds each device once.
+    void refreshWhileCameraOpens()
+    {
+        qputenv("ORVEX_SIMULATE_OPEN_DELAY_MS", "2000");
+        QSignalSpy connected(UtilHelper::instance(), &UtilHelper::cameraConnected);
+        DuringOpen during([this] {
+            QAction *refresh = actionByData(window.get(), QStringLiteral("refresh"));
+            QVERIFY(refresh);
+            refresh->trigger();
+        });
+        createWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(during.done, timeout);
+        // The opening, then the refresh that found the camera open.
+        QTRY_VERIFY_WITH_TIMEOUT(connected.count() >= 2, timeout);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const QList<QVariant> &signal : qAsConst(connected))
+            QCOMPARE(signal.at(0).toBool(), true);
+        QCOMPARE(labelText(window.get(), "label_Camera"), QStringLiteral("Simulated Endoscope"));
+        QCOMPARE(UtilHelper::instance()->currentCamera(), firstCamera);
+        QCOMPARE(boxShown->count, 0);
+
+        const QStringList entries = deviceEntries(window.get());
+        QCOMPARE(entries.count(QStringLiteral("Video devices||-|disabled")), 1);
+        QCOMPARE(entries.count(QStringLiteral("Audio devices||-|disabled")), 1);
+        QCOMPARE(entries.count(QStringLiteral("Simulated Endoscope|%1|checked").arg(firstCamera)),
+                 1);
+        QCOMPARE(entries.count(QStringLiteral("Simulated Endoscope 2|%1|-").arg(secondCamera)), 1);
+        QCOMPARE(
+            entries.count(QStringLiteral("Simulated Microphone|%1|checked").arg(simMicrophone)), 1);
+
+        // A refresh now leaves the menu as it is.
+        QMenu *menu = deviceMenu(window.get());
+        const int count = menu->actions().size();
+        actionByData(window.get(), QStringLiteral("refresh"))->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(deviceEntries(window.get()), entries);
+        QCOMPARE(menu->actions().size(), count);
+    }
+
+    // The second camera chosen while the first one opens: the first opening
+    // ends, then the second camera is opened, without a message.
+    void otherCameraWhileCameraOpens()
+    {
+        qputenv("ORVEX_SIMULATE_OPEN_DELAY_MS", "2000");
+        DuringOpen during([this] {
+            QAction *second = cameraEntry(window.get(), secondCamera);
+            QVERIFY(second);
+            second->trigger();
+        });
+        createWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(during.done, timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(window.get(), "label_Camera"),
+                                  QStringLiteral("Simulated Endoscope 2"), timeout);
+        QCOMPARE(UtilHelper::instance()->currentCamera(), secondCamera);
+        QCOMPARE(Settings::read("lastVideoDevice"), secondCamera);
+        QVERIFY(cameraEntry(window.get(), secondCamera)->isChecked());
+        QVERIFY(!cameraEntry(window.get(), firstCamera)->isChecked());
+        QCOMPARE(UtilHelper::instance()->recorder()->frameSize(), QSize(640, 360));
+        QCOMPARE(boxShown->count, 0);
+        QVERIFY(!window->deviceMessageBox()->isVisible());
+    }
+
+    // Closing the window while the camera opens: the window stays until
+    // the opening has returned, then closes and closes the camera.
+    void closeWhileCameraOpens()
+    {
+        qputenv("ORVEX_SIMULATE_OPEN_DELAY_MS", "2000");
+        ModalWatcher watcher({true});
+        QSignalSpy connected(UtilHelper::instance(), &UtilHelper::cameraConnected);
+        bool closeWaited = false;
+        DuringOpen during([this, &closeWaited] { closeWaited = !window->close(); });
+        createWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(during.done, timeout);
+        QVERIFY(closeWaited);
+        QCOMPARE(watcher.texts, QStringList{"Exit this software?"});
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), timeout);
+        // The camera opened, then the closing window closed it.
+        QCOMPARE(connected.count(), 2);
+        QCOMPARE(connected.at(0).at(0).toBool(), true);
+        QCOMPARE(connected.at(1).at(0).toBool(), false);
+        QCOMPARE(boxShown->count, 0);
+        QCOMPARE(UtilHelper::instance()->currentCamera(), QString());
+        QVERIFY(!UtilHelper::instance()->recorder()->frameSize().isValid());
+        QVERIFY(!UtilHelper::instance()->recorder()->isOpening());
     }
 };
 
