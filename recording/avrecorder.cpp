@@ -82,22 +82,33 @@ int AVRecorder::open(const QString &device)
 {
     if (device.isEmpty())
         return -1;
-    if (videoCapture)
+    if (videoCapture || opening)
         return -2;
-    videoCapture = new VideoCapture();
-    const bool opened = videoCapture->open(device);
-    if (videoCapture->isOpened()) {
-        cameraWidth = videoCapture->width();
-        cameraHeight = videoCapture->height();
-        cameraRate = videoCapture->frameRate() > 0 ? videoCapture->frameRate() : 30;
+    // The camera opens in a local event loop: whatever the user does
+    // meanwhile may call close(), which then only marks the opening as
+    // unwanted. The capture belongs to this stack frame until it is opened.
+    opening = true;
+    closeWhileOpening = false;
+    auto *capture = new VideoCapture();
+    const bool opened = capture->open(device);
+    opening = false;
+    if (closeWhileOpening) {
+        closeWhileOpening = false;
+        qDebug() << "camera closed while it opened";
+        retire(capture);
+        return -4;
+    }
+    if (capture->isOpened()) {
+        cameraWidth = capture->width();
+        cameraHeight = capture->height();
+        cameraRate = capture->frameRate() > 0 ? capture->frameRate() : 30;
         SwsContext *converter =
             sws_getContext(cameraWidth, cameraHeight, AV_PIX_FMT_YUV420P, cameraWidth, cameraHeight,
                            AV_PIX_FMT_RGB24, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
         if (!converter) {
             qDebug() << "sws_getContext error!";
-            videoCapture->close();
-            delete videoCapture;
-            videoCapture = nullptr;
+            capture->close();
+            delete capture;
             cameraWidth = cameraHeight = 0;
             return -3;
         }
@@ -105,28 +116,41 @@ int AVRecorder::open(const QString &device)
             std::lock_guard<std::mutex> lock(converterLock);
             rgbConverter.reset(converter);
         }
-        connect(videoCapture, &VideoCapture::newFrame, this, &AVRecorder::on_VideoFrame,
+        connect(capture, &VideoCapture::newFrame, this, &AVRecorder::on_VideoFrame,
                 Qt::DirectConnection);
-        connect(videoCapture, &VideoCapture::sig_error, this, &AVRecorder::on_AVCaptrueFailed);
+        connect(capture, &VideoCapture::sig_error, this, &AVRecorder::on_AVCaptrueFailed);
     }
+    // A camera that did not open stays, as before, until close().
+    videoCapture = capture;
     return opened ? 0 : -4;
 }
 
 void AVRecorder::close()
 {
+    if (opening) {
+        // The opening's frame still uses its capture; it closes it itself.
+        closeWhileOpening = true;
+        return;
+    }
     VideoCapture *capture = videoCapture;
     videoCapture = nullptr;
     cameraWidth = cameraHeight = 0;
     if (capture) {
         disconnect(capture, nullptr, this, nullptr);
-        runTask([capture] {
-            capture->close();
-            capture->wait();
-            delete capture;
-        });
+        retire(capture);
     }
     std::lock_guard<std::mutex> lock(converterLock);
     rgbConverter.reset();
+}
+
+void AVRecorder::retire(VideoCapture *capture)
+{
+    // Stopping the grab thread may take seconds: a pool task does it.
+    runTask([capture] {
+        capture->close();
+        capture->wait();
+        delete capture;
+    });
 }
 
 bool AVRecorder::isRecording()

@@ -32,11 +32,16 @@ public:
     explicit AVRecorder(QObject *parent = nullptr);
     ~AVRecorder() override;
 
-    // 0 ok, -1 empty name, -2 a camera is already open, -3 converter
-    // failure, -4 the camera did not open. Blocks while the camera opens.
+    // 0 ok, -1 empty name, -2 a camera is already open (or opening), -3
+    // converter failure, -4 the camera did not open (or close() came while
+    // it opened). Waits in a local event loop while the camera opens.
     int open(const QString &device);
     // Hands the camera to a pool task that closes it; returns at once.
+    // During an opening (called from that opening's event loop) it makes
+    // the opening close its camera and answer -4.
     void close();
+    // A camera is being opened.
+    bool isOpening() const { return opening; }
 
     static bool isRecording();
     // The camera's size, invalid without camera.
@@ -77,6 +82,8 @@ private:
     // Runs task on a worker thread and counts it, so destruction can wait.
     void runTask(std::function<void()> task);
     void closeAudio();
+    // Closes and deletes a capture on a pool task.
+    void retire(VideoCapture *capture);
 
     // When the running segment started (steady clock, ms); -1 when none runs.
     std::atomic<qint64> segmentStartMs{-1};
@@ -90,6 +97,10 @@ private:
     QString thumbnailPath;
 
     VideoCapture *videoCapture = nullptr;
+    // GUI thread only: open() waits in a local event loop, and a close()
+    // from that loop must not free the capture the opening still uses.
+    bool opening = false;
+    bool closeWhileOpening = false;
     AudioCapture *audioCapture = nullptr;
     int cameraWidth = 0;
     int cameraHeight = 0;

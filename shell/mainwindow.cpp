@@ -497,7 +497,17 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    if (!ZMessageBox::question(this, tr("Confirm"), tr("Exit this software?"))) {
+    const bool confirmed = closeConfirmed;
+    closeConfirmed = false;
+    if (!confirmed && !ZMessageBox::question(this, tr("Confirm"), tr("Exit this software?"))) {
+        event->ignore();
+        return;
+    }
+    if (deviceChangeRunning) {
+        // A camera opening (or the device listing) further up this call
+        // stack still uses the camera and the menu entries: the window
+        // closes as soon as it has returned.
+        closePending = true;
         event->ignore();
         return;
     }

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -117,6 +118,12 @@ private:
     int updateCursor(const QPoint &pos);
     // Puts the check mark back on the stored device after a refused change.
     void restoreDeviceCheck(QActionGroup *group, const QString &key);
+    // The work of a device refresh and of a camera choice (see the slots).
+    void refreshDevices();
+    void chooseVideoDevice(QAction *action);
+    // Ends a device change and lets the requests that waited for it run.
+    void finishDeviceChange();
+    void runPendingDeviceRequests();
     void showDiskFull();
 
     // Title bar and status bar.
@@ -175,5 +182,17 @@ private:
     UsbCameraHID *hid = nullptr;
     ZMessageBox *deviceBox = nullptr;
     bool deviceBoxDismissed = false;
+    // A device refresh or a camera choice is running. Both wait in local
+    // event loops (the device listing, the camera opening) while the window
+    // keeps taking input; what would pull the menu entries or the camera
+    // from under them waits until the change is over: a refresh by the user
+    // (the automatic one is skipped, it comes again), another camera (the
+    // last one chosen) and closing the window.
+    bool deviceChangeRunning = false;
+    bool refreshPending = false;
+    QPointer<QAction> pendingVideo;
+    bool closePending = false;
+    // The user has already answered "Exit this software?" with Yes.
+    bool closeConfirmed = false;
     StorageProbe storageProbe;
 };

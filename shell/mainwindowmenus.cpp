@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QMap>
 #include <QMenu>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTranslator>
 
@@ -334,6 +335,20 @@ void MainWindow::setCameraActionsEnabled(bool enabled)
 
 void MainWindow::slot_refreshDevicesAction_triggered()
 {
+    if (deviceChangeRunning) {
+        // The running change may be this refresh's own camera opening; the
+        // entries it uses stay. The user's refresh follows when it is over.
+        if (sender() != &deviceRetryTimer)
+            refreshPending = true;
+        return;
+    }
+    deviceChangeRunning = true;
+    refreshDevices();
+    finishDeviceChange();
+}
+
+void MainWindow::refreshDevices()
+{
     if (AVRecorder::isRecording()) {
         ZMessageBox::information(this, tr("Warning"), tr("Please stop recording"));
         return;
@@ -368,7 +383,7 @@ void MainWindow::slot_refreshDevicesAction_triggered()
 
     const QList<DeviceInfo *> &devices = deviceStore->refresh();
     const QString lastVideo = Settings::read(QStringLiteral("lastVideoDevice"), QString());
-    QAction *chosenVideo = nullptr;
+    QPointer<QAction> chosenVideo;
     for (int i = 0; i < devices.size(); ++i) {
         const DeviceInfo *device = devices.at(i);
         if (device->kind != DeviceInfo::Video)
@@ -384,7 +399,7 @@ void MainWindow::slot_refreshDevicesAction_triggered()
             chosenVideo = action;
         }
     }
-    slot_videoDeviceAction_triggered(chosenVideo);
+    chooseVideoDevice(chosenVideo);
 
     deviceSeparators << menuDevice->addSeparator();
     auto *audioHeading = new QAction(tr("Audio devices"), menuDevice);
@@ -426,6 +441,54 @@ void MainWindow::restoreDeviceCheck(QActionGroup *group, const QString &key)
 
 void MainWindow::slot_videoDeviceAction_triggered(QAction *action)
 {
+    if (deviceChangeRunning) {
+        // Opening this camera now would close the one being opened under
+        // its opening; it is opened when that is over.
+        if (action)
+            pendingVideo = action;
+        return;
+    }
+    deviceChangeRunning = true;
+    chooseVideoDevice(action);
+    finishDeviceChange();
+}
+
+void MainWindow::finishDeviceChange()
+{
+    deviceChangeRunning = false;
+    if (closePending || pendingVideo || refreshPending)
+        QMetaObject::invokeMethod(this, &MainWindow::runPendingDeviceRequests,
+                                  Qt::QueuedConnection);
+}
+
+void MainWindow::runPendingDeviceRequests()
+{
+    // One request per call: each runs as a device change of its own, whose
+    // end asks for the next one.
+    if (deviceChangeRunning)
+        return;
+    if (closePending) {
+        closePending = false;
+        refreshPending = false;
+        pendingVideo.clear();
+        closeConfirmed = true;
+        close();
+        closeConfirmed = false;
+    } else if (pendingVideo) {
+        QAction *action = pendingVideo;
+        pendingVideo.clear();
+        slot_videoDeviceAction_triggered(action);
+    } else if (refreshPending) {
+        refreshPending = false;
+        slot_refreshDevicesAction_triggered();
+    }
+}
+
+void MainWindow::chooseVideoDevice(QAction *chosen)
+{
+    // The entry is followed, not trusted: nothing may delete it while the
+    // camera opens, but if something does, the choice still ends cleanly.
+    QPointer<QAction> action = chosen;
     if (!action) {
         Settings::write(QStringLiteral("lastVideoDevice"), QString());
         if (!deviceRetryTimer.isActive())
@@ -441,15 +504,23 @@ void MainWindow::slot_videoDeviceAction_triggered(QAction *action)
 
     setCameraActionsEnabled(true);
     QCoreApplication::processEvents();
+    if (!action)
+        return;
     const QString altName = action->data().toString();
+    const QString text = action->text();
     UtilHelper *hub = UtilHelper::instance();
+    // The recorder holds one camera: the one in use is closed before
+    // another one is opened.
+    if (!hub->currentCamera().isEmpty() && hub->currentCamera() != altName)
+        hub->closeCamera();
     const int result = hub->openCamera(altName);
-    action->setChecked(true);
+    if (action)
+        action->setChecked(true);
     if (result == 0) {
         const unsigned short version =
             hid->update(deviceStore->nameFor(altName, DeviceInfo::Video));
         activateCurrentForm();
-        label_Camera->setText(action->text());
+        label_Camera->setText(text);
         label_HID->setText(versionText(version));
         deviceRetryTimer.stop();
         if (deviceBox->isVisible())

@@ -110,8 +110,11 @@ QList<CaptureBackend::Device> CaptureBackend::devices() const
     const QString prefix = rootPrefix();
     const bool simulate = SimulatedDevices::enabled();
     if (simulate) {
-        list.append(Device{1, QString::fromLatin1(SimulatedDevices::cameraName),
-                           QString::fromLatin1(SimulatedDevices::cameraAltName)});
+        const int count = SimulatedDevices::cameraCount();
+        for (int number = 1; number <= count; ++number) {
+            list.append(Device{1, SimulatedDevices::cameraNameAt(number),
+                               SimulatedDevices::cameraAltNameAt(number)});
+        }
     }
     const QList<V4l2Devices::Device> cameras = V4l2Devices::scan(prefix);
     for (const V4l2Devices::Device &camera : cameras)
@@ -152,8 +155,7 @@ QStringList CaptureBackend::deviceListLines() const
 
 QStringList CaptureBackend::modeLines(const QString &name) const
 {
-    if (SimulatedDevices::enabled() && (name == QLatin1String(SimulatedDevices::cameraAltName) ||
-                                        name == QLatin1String(SimulatedDevices::cameraName)))
+    if (SimulatedDevices::enabled() && SimulatedDevices::cameraNumber(name) > 0)
         return SimulatedDevices::cameraModeLines();
     V4l2Devices::Device camera;
     if (!V4l2Devices::resolve(rootPrefix(), name, &camera))
@@ -196,9 +198,9 @@ int CaptureBackend::openInput(AVFormatContext **ps, const char *url, AVDictionar
 int CaptureBackend::openCamera(AVFormatContext **ps, const QString &name,
                                AVDictionary **options) const
 {
-    if (SimulatedDevices::enabled() && (name == QLatin1String(SimulatedDevices::cameraAltName) ||
-                                        name == QLatin1String(SimulatedDevices::cameraName)))
-        return SimulatedDevices::openCamera(ps, options);
+    const int simulated = SimulatedDevices::enabled() ? SimulatedDevices::cameraNumber(name) : 0;
+    if (simulated > 0)
+        return SimulatedDevices::openCamera(ps, options, simulated);
 
     V4l2Devices::Device camera;
     if (!V4l2Devices::resolve(rootPrefix(), name, &camera)) {

@@ -6,6 +6,9 @@
 #include <QRegularExpression>
 #include <QtGlobal>
 
+#include <chrono>
+#include <thread>
+
 const char *const SimulatedDevices::cameraName = "Simulated Endoscope";
 const char *const SimulatedDevices::cameraAltName = "sim#vid_4e45&pid_5501#camera";
 const char *const SimulatedDevices::microphoneName = "Simulated Microphone";
@@ -63,7 +66,41 @@ SimulatedDevices::Camera SimulatedDevices::camera()
     if (ok && stopAfter > 0)
         camera.stopAfter = stopAfter;
     camera.mjpeg = qgetenv("ORVEX_SIMULATE_MJPEG") == "1";
+    const int delay = qEnvironmentVariableIntValue("ORVEX_SIMULATE_OPEN_DELAY_MS", &ok);
+    if (ok && delay > 0)
+        camera.openDelayMs = qMin(delay, 600000);
     return camera;
+}
+
+int SimulatedDevices::cameraCount()
+{
+    bool ok = false;
+    const int count = qEnvironmentVariableIntValue("ORVEX_SIMULATE_CAMERAS", &ok);
+    return ok && count >= 1 && count <= MaxCameras ? count : 1;
+}
+
+QString SimulatedDevices::cameraNameAt(int number)
+{
+    const QString name = QString::fromLatin1(cameraName);
+    return number <= 1 ? name : name + QStringLiteral(" %1").arg(number);
+}
+
+QString SimulatedDevices::cameraAltNameAt(int number)
+{
+    const QString altName = QString::fromLatin1(cameraAltName);
+    // "sim#..." becomes "sim2#...": the USB ids stay, so the device list
+    // recognises every one of them as an endoscope camera.
+    return number <= 1 ? altName : altName.left(3) + QString::number(number) + altName.mid(3);
+}
+
+int SimulatedDevices::cameraNumber(const QString &name)
+{
+    const int count = cameraCount();
+    for (int number = 1; number <= count; ++number) {
+        if (name == cameraAltNameAt(number) || name == cameraNameAt(number))
+            return number;
+    }
+    return 0;
 }
 
 QStringList SimulatedDevices::cameraModeLines()
@@ -88,16 +125,19 @@ QByteArray SimulatedDevices::cameraGraph(const Camera &camera, const char *pixel
                            .toLatin1();
     if (camera.stopAfter > 0)
         graph += ":duration=" + QByteArray::number(camera.stopAfter, 'f', 3);
+    if (camera.number > 1)
+        graph += ",hue=h=" + QByteArray::number((camera.number - 1) * 137 % 360);
     if (withText) {
         // The wall clock and the stream time, so a live view and a recording
         // visibly run.
         const int fontSize = qMax(12, camera.height / 16);
         graph += QStringLiteral(",drawtext=font=Sans:fontsize=%1:fontcolor=white:box=1:"
                                 "boxcolor=black@0.6:boxborderw=%2:x=%2:y=h-th-%3:"
-                                "text='Simulated Endoscope  %{localtime\\:%X}  %{pts\\:hms}'")
+                                "text='%4  %{localtime\\:%X}  %{pts\\:hms}'")
                      .arg(fontSize)
                      .arg(fontSize / 3)
                      .arg(2 * (fontSize / 3))
+                     .arg(cameraNameAt(camera.number))
                      .toLatin1();
     }
     graph += ",realtime,format=";
@@ -105,9 +145,14 @@ QByteArray SimulatedDevices::cameraGraph(const Camera &camera, const char *pixel
     return graph;
 }
 
-int SimulatedDevices::openCamera(AVFormatContext **ps, AVDictionary **options)
+int SimulatedDevices::openCamera(AVFormatContext **ps, AVDictionary **options, int number)
 {
-    const Camera cam = camera();
+    Camera cam = camera();
+    cam.number = qBound(1, number, MaxCameras);
+    // A camera that is slow to open, as real ones are, so tests can act
+    // while the opening is under way. The opening runs on a worker thread.
+    if (cam.openDelayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(cam.openDelayMs));
     if (cam.mjpeg)
         return SimMjpegSource::open(ps, cam, options);
 

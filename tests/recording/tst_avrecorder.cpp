@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <cmath>
 #include <mutex>
@@ -123,6 +124,42 @@ private slots:
         QVERIFY(!recorder.frameSize().isValid());
         QCOMPARE(recorder.open("sim#no-such-device"), -4);
         QCOMPARE(recorder.open(camera), -2); // the failed capture stays until close
+        recorder.close();
+    }
+
+    // close() from the event loop in which open() waits for the camera (a
+    // menu, a key or a closing window of the user interface): the opening
+    // keeps its camera until it returns, then closes it and answers -4; the
+    // recorder is free for the next camera.
+    void closeWhileOpening()
+    {
+        qputenv("ORVEX_SIMULATE_OPEN_DELAY_MS", "1500");
+        AVRecorder recorder;
+        bool closedDuringOpen = false;
+        QTimer::singleShot(0, &recorder, [&] {
+            closedDuringOpen = recorder.isOpening();
+            recorder.close();
+            recorder.close(); // twice changes nothing
+            QCOMPARE(recorder.open(camera), -2);
+        });
+        const int result = recorder.open(camera);
+        qunsetenv("ORVEX_SIMULATE_OPEN_DELAY_MS");
+        QVERIFY(closedDuringOpen);
+        QCOMPARE(result, -4);
+        QVERIFY(!recorder.isOpening());
+        QVERIFY(!recorder.frameSize().isValid());
+        QCOMPARE(recorder.startRecord(folder + "/closed.mp4"), -11);
+
+        QCOMPARE(recorder.open(camera), 0);
+        QCOMPARE(recorder.frameSize(), QSize(640, 360));
+        AVFrame *frame = nullptr;
+        const auto takeOne = [&] {
+            if (!frame)
+                frame = recorder.takeFrame();
+            return frame != nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(takeOne(), 30000);
+        av_frame_free(&frame);
         recorder.close();
     }
 
