@@ -169,14 +169,24 @@ void PatientInfoDialog::applyIndustrialLayout()
         w->hide();
         gridLayoutInfo->removeWidget(w);
     }
+    // Three fields in each column, every label right above its field, and
+    // the remark below both columns, as wide as the two together. No row
+    // holds a field of one column beside a label of the other, so nothing
+    // pulls a label away from its field.
     for (QWidget *w :
          {static_cast<QWidget *>(labelCountry), static_cast<QWidget *>(lineEditCountry),
+          static_cast<QWidget *>(labelArea), static_cast<QWidget *>(lineEditArea),
+          static_cast<QWidget *>(labelStreet), static_cast<QWidget *>(lineEditStreet),
           static_cast<QWidget *>(labelRemark), static_cast<QWidget *>(plainTextEditRemark)})
         gridLayoutInfo->removeWidget(w);
-    gridLayoutInfo->addWidget(labelCountry, 4, 1);
-    gridLayoutInfo->addWidget(lineEditCountry, 5, 1);
-    gridLayoutInfo->addWidget(labelRemark, 6, 1);
-    gridLayoutInfo->addWidget(plainTextEditRemark, 7, 1, 1, 2);
+    gridLayoutInfo->addWidget(labelCountry, 0, 1);
+    gridLayoutInfo->addWidget(lineEditCountry, 1, 1);
+    gridLayoutInfo->addWidget(labelArea, 2, 1);
+    gridLayoutInfo->addWidget(lineEditArea, 3, 1);
+    gridLayoutInfo->addWidget(labelStreet, 4, 1);
+    gridLayoutInfo->addWidget(lineEditStreet, 5, 1);
+    gridLayoutInfo->addWidget(labelRemark, 6, 0);
+    gridLayoutInfo->addWidget(plainTextEditRemark, 7, 0, 1, 2);
 }
 
 void PatientInfoDialog::slot_retranslate()
