@@ -346,6 +346,10 @@ void PatientInfoDialog::on_pushButtonCancel_clicked()
 
 void PatientInfoDialog::on_pushButtonOK_clicked()
 {
+    // A second "OK" (a double click) while the insert is on its way would
+    // store the patient twice.
+    if (inserting_)
+        return;
     if (!validate()) {
         ZMessageBox::information(this, tr("Remind"), tr("Info invaild"));
         return;
@@ -384,9 +388,11 @@ void PatientInfoDialog::on_pushButtonOK_clicked()
                         QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) +
                         QStringLiteral(")");
 
+    inserting_ = true;
     Database::exec(
         sql, values, this,
         [this, id](bool ok, DbResponser *) {
+            inserting_ = false;
             if (ok) {
                 uuid_ = id;
                 accept();

@@ -73,6 +73,8 @@ private:
     bool load();
 
     QString uuid_;
+    // An insert was posted and its outcome has not arrived yet.
+    bool inserting_ = false;
     bool dragEnabled_ = true;
     bool dragging_ = false;
     QPoint lastGlobalPos_;

@@ -59,6 +59,7 @@ private slots:
     void validation();
     void insertLeavesOptionalColumnsNull();
     void samePatientTwiceGetsTwoUuids();
+    void secondOkWhileStoringInsertsOnce();
     void cancelRestoresStoredValues();
     void cancelAndCloseRejectNewDialog();
     void quotedUuidLoads();
@@ -252,6 +253,27 @@ void TestPatientInfoDialog::samePatientTwiceGetsTwoUuids()
     QVERIFY(
         sql(QStringLiteral("SELECT uuid FROM user WHERE idno='TWIN' ORDER BY uuid"), {}, &rows));
     QCOMPARE(rows.size(), 2);
+}
+
+void TestPatientInfoDialog::secondOkWhileStoringInsertsOnce()
+{
+    PatientInfoDialog dialog(nullptr, false);
+    dialog.setReadOnly(false);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    fill(dialog, QStringLiteral("TWICE-1"), QStringLiteral("Theo"), QStringLiteral("Twice"));
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+    // A double click on "OK" is two clicks; the second comes before the
+    // first insert's answer.
+    auto *ok = child<QPushButton>(&dialog, "pushButtonOK");
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    drain();
+    QList<QList<QVariant>> rows;
+    QVERIFY(sql(QStringLiteral("SELECT uuid FROM user WHERE idno='TWICE-1'"), {}, &rows));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).at(0).toString(), dialog.uuid());
+    QCOMPARE(accepted.count(), 1);
 }
 
 void TestPatientInfoDialog::cancelRestoresStoredValues()
