@@ -391,14 +391,19 @@ void PatientInfoDialog::on_pushButtonOK_clicked()
     inserting_ = true;
     Database::exec(
         sql, values, this,
-        [this, id](bool ok, DbResponser *) {
+        [this, id, sql](bool ok, DbResponser *resp) {
             inserting_ = false;
             if (ok) {
                 uuid_ = id;
                 accept();
-            } else {
-                uuid_.clear();
+                return;
             }
+            uuid_.clear();
+            // The dialog stays open with what was typed; the user must learn
+            // that nothing was stored, and why.
+            const QString reason = resp->error;
+            qDebug() << "insert failed" << reason << sql;
+            showStoreFailure(reason);
         },
         false);
 }
@@ -428,15 +433,28 @@ void PatientInfoDialog::on_pushButtonModify_clicked()
                                  lineEditStreet->text(),
                                  plainTextEditRemark->toPlainText(),
                                  uuid_};
-    DbWait::exec(sql, values, this, [sql](bool ok, DbResponser *) {
-        if (!ok)
-            qDebug() << "update failed" << sql;
+    QString reason;
+    const int stored = DbWait::exec(sql, values, this, [sql, &reason](bool ok, DbResponser *resp) {
+        if (!ok) {
+            reason = resp->error;
+            qDebug() << "update failed" << sql << reason;
+        }
         return ok ? 1 : 0;
     });
 
     setReadOnly(true);
     pushButtonCancel->hide();
     emit patientUpdated();
+    // The page shows what was typed; the user must learn that it was not stored.
+    if (stored != 1)
+        showStoreFailure(reason);
+}
+
+void PatientInfoDialog::showStoreFailure(const QString &reason)
+{
+    ZMessageBox::information(this, tr("Warning"),
+                             tr("The patient could not be stored in the patient database %1:\n%2")
+                                 .arg(Database::filePath(), reason));
 }
 
 bool PatientInfoDialog::load()

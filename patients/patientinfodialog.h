@@ -71,6 +71,8 @@ private:
     void applyIndustrialLayout();
     bool validate();
     bool load();
+    // Tells the user, with the driver's reason, that the patient was not stored.
+    void showStoreFailure(const QString &reason);
 
     QString uuid_;
     // An insert was posted and its outcome has not arrived yet.
