@@ -470,21 +470,20 @@ void TestDatabase::writableCheck()
         });
         QVERIFY(!called); // the answer comes through the event loop
         QTRY_VERIFY_WITH_TIMEOUT(called, 30000);
-        // A healthy database still stores.
-        if (healthy)
-            QCOMPARE(run(QStringLiteral("INSERT INTO user (uuid,idno,fnam,lnam,gend,bday) VALUES "
-                                        "('n','N','Na','Ne',0,'2000-01-01')"))
-                         .ok,
-                     true);
     }
-    qputenv("HOME", ownHome);
-    delete Database::instance();
     if (reason.isEmpty())
         QCOMPARE(said, QString());
     else
         QVERIFY2(said.contains(reason), qPrintable(said));
-    if (!healthy)
-        QCOMPARE(home.fingerprint(), untouched);
+    // The check changed nothing, not even in a healthy file.
+    QCOMPARE(home.fingerprint(), untouched);
+    // And a healthy database still stores.
+    if (healthy)
+        QVERIFY(run(QStringLiteral("INSERT INTO user (uuid,idno,fnam,lnam,gend,bday) VALUES "
+                                   "('n','N','Na','Ne',0,'2000-01-01')"))
+                    .ok);
+    qputenv("HOME", ownHome);
+    delete Database::instance();
 }
 
 ORVEX_TEST_GUILESS_MAIN(TestDatabase)
