@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "app/startup.h"
 #include "app/utilhelper.h"
+#include "patients/database.h"
 #include "shell/mainwindow.h"
 #include "shell/zmessagebox.h"
 
@@ -74,9 +75,30 @@ int main(int argc, char *argv[])
     // the saved language), maximised, and the event loop.
     auto *window = new MainWindow;
     window->showMaximized();
+
+    // 11. A patient database that cannot store patients is said once, over
+    // the window, with the file and the reason; the file is left as it is.
+    // The box is modal but shown without an event loop of its own, so the
+    // start (device list, camera) goes on behind it.
+    Database::checkWritable(window, [window](const QString &reason) {
+        if (reason.isEmpty())
+            return;
+        const QString path = Database::filePath();
+        qDebug() << "patient database cannot be used:" << path << reason;
+        auto *box = new ZMessageBox(window);
+        box->setModal(true);
+        box->setInformation(
+            QCoreApplication::translate("main", "Warning"),
+            QCoreApplication::translate("main", "The patient database cannot be opened, so no "
+                                                "patient can be stored.\nFile: %1\nReason: %2")
+                .arg(path, reason));
+        QObject::connect(box, &QDialog::finished, box, &QObject::deleteLater);
+        box->show();
+    });
+
     const int result = app.exec();
 
-    // 11. Shutdown: the window, the socket, then the application object with the hub.
+    // 12. Shutdown: the window, the socket, then the application object with the hub.
     delete window;
     instance.release();
     qDebug() << "close sock";

@@ -6,7 +6,6 @@
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -80,14 +79,12 @@ QButtonGroup *KeySettingDialog::buildRow(int row, QString *member)
         auto *button = new QToolButton(contentsWidget());
         button->setObjectName(operations().at(i) + QString::number(row));
         button->setCheckable(true);
-        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        // The picture is the tile's background from the style sheet (a whole
+        // 140 x 100 tile with the symbol at the top, another one while
+        // checked); the button itself draws only the caption, in the space
+        // below the symbol that the sheet's top padding leaves.
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setFixedSize(140, 100);
-        QIcon icon;
-        const QString picture = QStringLiteral(":/img/08-KeySetting/%1").arg(i + 1, 2, 10, QLatin1Char('0'));
-        icon.addFile(picture + QStringLiteral(".png"), QSize(), QIcon::Normal, QIcon::Off);
-        icon.addFile(picture + QStringLiteral("a.png"), QSize(), QIcon::Normal, QIcon::On);
-        button->setIcon(icon);
-        button->setIconSize(QSize(48, 48));
         group->addButton(button, i);
         const QString operation = operations().at(i);
         connect(button, &QToolButton::clicked, this, [member, operation] { *member = operation; });

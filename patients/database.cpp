@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -97,8 +98,7 @@ Database *Database::instance()
     if (theDatabase)
         return theDatabase;
 
-    const QString path =
-        QDir::toNativeSeparators(QDir::homePath() + QDir::separator() + QStringLiteral("Orvex.db"));
+    const QString path = filePath();
 
     auto *database = new Database;
     qRegisterMetaType<db_result>("db_result");
@@ -131,6 +131,39 @@ Database *Database::instance()
         database->setParent(QCoreApplication::instance());
     theDatabase = database;
     return database;
+}
+
+QString Database::filePath()
+{
+    return QDir::toNativeSeparators(QDir::homePath() + QDir::separator() +
+                                    QStringLiteral("Orvex.db"));
+}
+
+void Database::checkWritable(QObject *dest, std::function<void(const QString &reason)> done)
+{
+    if (!done)
+        return;
+    // A write statement that matches no row: SQLite starts a write
+    // transaction, which it refuses for a file it may not write or cannot
+    // read as a database, yet no page is written, so the file stays as it is.
+    exec(
+        QStringLiteral("DELETE FROM user WHERE 0"), {}, dest,
+        [done](bool ok, DbResponser *resp) {
+            if (!ok) {
+                done(resp->error.isEmpty() ? QStringLiteral("unknown error") : resp->error);
+                return;
+            }
+            // That statement needs no journal; a real change does, and SQLite
+            // creates it beside the file.
+            const QString folder = QFileInfo(filePath()).absolutePath();
+            if (!QFileInfo(folder).isWritable()) {
+                done(QStringLiteral("the folder %1 cannot be written")
+                         .arg(QDir::toNativeSeparators(folder)));
+                return;
+            }
+            done(QString());
+        },
+        false);
 }
 
 void Database::exec(const QString &sql, const QList<QVariant> &values, QObject *dest, db_result cbf,

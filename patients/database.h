@@ -90,6 +90,17 @@ public:
     static void exec(const QString &sql, const QList<QVariant> &values, QObject *dest,
                      db_result cbf, bool batch = false);
 
+    // The database file: "Orvex.db" in the home folder, in native separators.
+    static QString filePath();
+
+    // Posts a check that patients can be stored and calls done (on dest's
+    // thread, unless dest is gone) with the reason when they cannot: the
+    // file cannot be opened, is not a SQLite database, may not be written, or
+    // its folder may not be written (SQLite keeps its journal there). The
+    // reason is the driver's text where the driver gives one; empty when all
+    // is well. Nothing in the file changes.
+    static void checkWritable(QObject *dest, std::function<void(const QString &reason)> done);
+
 signals:
     void exec_start(DbRequester *req, QObject *dest, db_result db_cbf);
 

@@ -169,14 +169,24 @@ void PatientInfoDialog::applyIndustrialLayout()
         w->hide();
         gridLayoutInfo->removeWidget(w);
     }
+    // Three fields in each column, every label right above its field, and
+    // the remark below both columns, as wide as the two together. No row
+    // holds a field of one column beside a label of the other, so nothing
+    // pulls a label away from its field.
     for (QWidget *w :
          {static_cast<QWidget *>(labelCountry), static_cast<QWidget *>(lineEditCountry),
+          static_cast<QWidget *>(labelArea), static_cast<QWidget *>(lineEditArea),
+          static_cast<QWidget *>(labelStreet), static_cast<QWidget *>(lineEditStreet),
           static_cast<QWidget *>(labelRemark), static_cast<QWidget *>(plainTextEditRemark)})
         gridLayoutInfo->removeWidget(w);
-    gridLayoutInfo->addWidget(labelCountry, 4, 1);
-    gridLayoutInfo->addWidget(lineEditCountry, 5, 1);
-    gridLayoutInfo->addWidget(labelRemark, 6, 1);
-    gridLayoutInfo->addWidget(plainTextEditRemark, 7, 1, 1, 2);
+    gridLayoutInfo->addWidget(labelCountry, 0, 1);
+    gridLayoutInfo->addWidget(lineEditCountry, 1, 1);
+    gridLayoutInfo->addWidget(labelArea, 2, 1);
+    gridLayoutInfo->addWidget(lineEditArea, 3, 1);
+    gridLayoutInfo->addWidget(labelStreet, 4, 1);
+    gridLayoutInfo->addWidget(lineEditStreet, 5, 1);
+    gridLayoutInfo->addWidget(labelRemark, 6, 0);
+    gridLayoutInfo->addWidget(plainTextEditRemark, 7, 0, 1, 2);
 }
 
 void PatientInfoDialog::slot_retranslate()
@@ -336,6 +346,10 @@ void PatientInfoDialog::on_pushButtonCancel_clicked()
 
 void PatientInfoDialog::on_pushButtonOK_clicked()
 {
+    // A second "OK" (a double click) while the insert is on its way would
+    // store the patient twice.
+    if (inserting_)
+        return;
     if (!validate()) {
         ZMessageBox::information(this, tr("Remind"), tr("Info invaild"));
         return;
@@ -374,15 +388,22 @@ void PatientInfoDialog::on_pushButtonOK_clicked()
                         QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) +
                         QStringLiteral(")");
 
+    inserting_ = true;
     Database::exec(
         sql, values, this,
-        [this, id](bool ok, DbResponser *) {
+        [this, id, sql](bool ok, DbResponser *resp) {
+            inserting_ = false;
             if (ok) {
                 uuid_ = id;
                 accept();
-            } else {
-                uuid_.clear();
+                return;
             }
+            uuid_.clear();
+            // The dialog stays open with what was typed; the user must learn
+            // that nothing was stored, and why.
+            const QString reason = resp->error;
+            qDebug() << "insert failed" << reason << sql;
+            showStoreFailure(reason);
         },
         false);
 }
@@ -412,15 +433,28 @@ void PatientInfoDialog::on_pushButtonModify_clicked()
                                  lineEditStreet->text(),
                                  plainTextEditRemark->toPlainText(),
                                  uuid_};
-    DbWait::exec(sql, values, this, [sql](bool ok, DbResponser *) {
-        if (!ok)
-            qDebug() << "update failed" << sql;
+    QString reason;
+    const int stored = DbWait::exec(sql, values, this, [sql, &reason](bool ok, DbResponser *resp) {
+        if (!ok) {
+            reason = resp->error;
+            qDebug() << "update failed" << sql << reason;
+        }
         return ok ? 1 : 0;
     });
 
     setReadOnly(true);
     pushButtonCancel->hide();
     emit patientUpdated();
+    // The page shows what was typed; the user must learn that it was not stored.
+    if (stored != 1)
+        showStoreFailure(reason);
+}
+
+void PatientInfoDialog::showStoreFailure(const QString &reason)
+{
+    ZMessageBox::information(this, tr("Warning"),
+                             tr("The patient could not be stored in the patient database %1:\n%2")
+                                 .arg(Database::filePath(), reason));
 }
 
 bool PatientInfoDialog::load()

@@ -71,8 +71,12 @@ private:
     void applyIndustrialLayout();
     bool validate();
     bool load();
+    // Tells the user, with the driver's reason, that the patient was not stored.
+    void showStoreFailure(const QString &reason);
 
     QString uuid_;
+    // An insert was posted and its outcome has not arrived yet.
+    bool inserting_ = false;
     bool dragEnabled_ = true;
     bool dragging_ = false;
     QPoint lastGlobalPos_;

@@ -31,6 +31,15 @@ enum Column
     ColumnUuid = 6,
     ColumnCount = 7
 };
+// Where a name cell keeps the first and the last name, so that a change of
+// the name order can rewrite it without asking the database again.
+const int FirstNameRole = Qt::UserRole;
+const int LastNameRole = Qt::UserRole + 1;
+
+QString orderedName(const QString &first, const QString &last, bool lastFirst)
+{
+    return lastFirst ? last + QLatin1Char(' ') + first : first + QLatin1Char(' ') + last;
+}
 } // namespace
 
 PatientListForm::PatientListForm(QWidget *parent) : QWidget(parent)
@@ -38,6 +47,8 @@ PatientListForm::PatientListForm(QWidget *parent) : QWidget(parent)
     setupUi();
     connect(UtilHelper::instance(), &UtilHelper::retranslate, this,
             &PatientListForm::slot_retranslate);
+    connect(UtilHelper::instance(), &UtilHelper::nameformat_changed, this,
+            &PatientListForm::reorderNames);
 
     QTableWidget *table = tableWidgetPatientInfo;
     table->setColumnCount(ColumnCount);
@@ -259,8 +270,9 @@ void PatientListForm::search()
                 const QString fnam = r.value(2).toString();
                 const QString lnam = r.value(3).toString();
                 put(row, ColumnId, r.value(1).toString());
-                put(row, ColumnName,
-                    lastFirst ? lnam + QLatin1Char(' ') + fnam : fnam + QLatin1Char(' ') + lnam);
+                put(row, ColumnName, orderedName(fnam, lnam, lastFirst));
+                table->item(row, ColumnName)->setData(FirstNameRole, fnam);
+                table->item(row, ColumnName)->setData(LastNameRole, lnam);
                 put(row, ColumnGender, r.value(4).toInt() != 0 ? female : male);
                 put(row, ColumnBirthday, r.value(5).toString());
                 put(row, ColumnInspection, r.value(6).toString());
@@ -271,6 +283,17 @@ void PatientListForm::search()
             pushButtonOpen->setEnabled(false);
         },
         false);
+}
+
+void PatientListForm::reorderNames()
+{
+    const bool lastFirst = UtilHelper::instance()->nameLastFirst();
+    for (int row = 0; row < tableWidgetPatientInfo->rowCount(); ++row) {
+        QTableWidgetItem *item = tableWidgetPatientInfo->item(row, ColumnName);
+        if (item)
+            item->setText(orderedName(item->data(FirstNameRole).toString(),
+                                      item->data(LastNameRole).toString(), lastFirst));
+    }
 }
 
 void PatientListForm::on_pushButtonOpen_clicked()

@@ -46,6 +46,8 @@ private:
     void setupUi();
     void retranslateUi();
     void setHeaderLabels();
+    // Shows the listed names in the order the hub asks for now.
+    void reorderNames();
     // Deletes the photo and video files of a patient (with the videos'
     // thumbnails); false when his record list could not be read.
     bool deleteRecordFiles(const QString &uuid);

@@ -151,10 +151,23 @@ void WaterMarkSettingDialog::slot_pushButtonOk_clicked(bool)
     Settings settings;
     settings.setValue(QStringLiteral("watertype"), waterType);
     settings.setValue(QStringLiteral("watertext"), lineEditText->text());
-    settings.setValue(QStringLiteral("waterimg"),
-                      image.isEmpty() ? QString()
-                                      : QDir(QCoreApplication::applicationDirPath()).relativeFilePath(image));
+    settings.setValue(QStringLiteral("waterimg"), storedImagePath(image));
     accept();
+}
+
+QString WaterMarkSettingDialog::storedImagePath(const QString &image)
+{
+    if (image.isEmpty())
+        return QString();
+    // Relative only inside the program folder, so the image moves with an
+    // installation; any other image keeps its absolute path, which still holds
+    // when the program is started from another folder.
+    const QString absolute = QDir::cleanPath(QFileInfo(image).absoluteFilePath());
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    const QString programPath = QDir::cleanPath(programDir.absolutePath());
+    if (absolute.startsWith(programPath + QLatin1Char('/')))
+        return programDir.relativeFilePath(absolute);
+    return absolute;
 }
 
 void WaterMarkSettingDialog::slot_retranslate()

@@ -27,6 +27,8 @@ private slots:
 private:
     void changeType(QRadioButton *checked);
     void showImagePath(const QString &path);
+    // The value stored in "waterimg" for the chosen image.
+    static QString storedImagePath(const QString &image);
 
     QString waterType;
     QRadioButton *radioNone;

@@ -489,6 +489,16 @@
         <source>Info invaild</source>
         <translation>Ungültige Angaben</translation>
     </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>The patient could not be stored in the patient database %1:
+%2</source>
+        <translation>Der Patient konnte nicht in der Patientendatenbank %1 gespeichert werden:
+%2</translation>
+    </message>
 </context>
 <context>
     <name>PatientListForm</name>
@@ -690,6 +700,18 @@
     <message>
         <source>Start failed, check if it is running</source>
         <translation>Start fehlgeschlagen, läuft das Programm bereits?</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>The patient database cannot be opened, so no patient can be stored.
+File: %1
+Reason: %2</source>
+        <translation>Die Patientendatenbank kann nicht geöffnet werden, es können keine Patienten gespeichert werden.
+Datei: %1
+Grund: %2</translation>
     </message>
 </context>
 </TS>

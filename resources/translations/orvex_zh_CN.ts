@@ -489,6 +489,16 @@
         <source>Info invaild</source>
         <translation>信息无效</translation>
     </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>The patient could not be stored in the patient database %1:
+%2</source>
+        <translation>无法将患者保存到患者数据库 %1：
+%2</translation>
+    </message>
 </context>
 <context>
     <name>PatientListForm</name>
@@ -690,6 +700,18 @@
     <message>
         <source>Start failed, check if it is running</source>
         <translation>启动失败，请检查程序是否已在运行</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>The patient database cannot be opened, so no patient can be stored.
+File: %1
+Reason: %2</source>
+        <translation>无法打开患者数据库，无法保存患者。
+文件：%1
+原因：%2</translation>
     </message>
 </context>
 </TS>

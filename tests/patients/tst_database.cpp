@@ -1,5 +1,6 @@
 #include "patients/database.h"
 #include "patients/dbwait.h"
+#include "tests/patients/brokendatabase.h"
 #include "tests/support/testhome.h"
 
 #include <QDir>
@@ -91,6 +92,8 @@ private slots:
     void receiverDeletedBeforeDelivery();
     void callbackOnReceiverThread();
     void waitEndsWhenReceiverGoes();
+    void writableCheck_data();
+    void writableCheck();
 };
 
 void TestDatabase::unopenableFileFailsRequests()
@@ -418,6 +421,69 @@ void TestDatabase::waitEndsWhenReceiverGoes()
         false);
     QCOMPARE(DbWait::exec(QStringLiteral("SELECT 2"), {}, waiter), 0);
     QCOMPARE(DbWait::exec(QStringLiteral("SELECT 2"), {}, &keeper), 1);
+}
+
+void TestDatabase::writableCheck_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("reason"); // empty: patients can be stored
+    QTest::newRow("not a SQLite file")
+        << int(BrokenDatabase::NotSqlite) << QStringLiteral("file is not a database");
+    QTest::newRow("a folder in its place")
+        << int(BrokenDatabase::Folder) << QStringLiteral("unable to open database file");
+    QTest::newRow("read-only file") << int(BrokenDatabase::ReadOnlyFile)
+                                    << QStringLiteral("attempt to write a readonly database");
+    QTest::newRow("home folder not writable")
+        << int(BrokenDatabase::ReadOnlyHome) << QStringLiteral("unable to open database file");
+    QTest::newRow("home folder not writable, database file writable")
+        << int(BrokenDatabase::ReadOnlyHomeWithDatabase) << QStringLiteral("cannot be written");
+    QTest::newRow("healthy database") << -1 << QString();
+}
+
+void TestDatabase::writableCheck()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, reason);
+    const bool healthy = kind < 0;
+    BrokenDatabase::Home home{healthy ? BrokenDatabase::ReadOnlyFile : BrokenDatabase::Kind(kind)};
+    QVERIFY(home.isValid());
+    // The healthy case: that file and its folder writable for everybody.
+    if (healthy) {
+        const QFileDevice::Permissions all(0x7777);
+        QVERIFY(QFile::setPermissions(home.databasePath(), all));
+        QVERIFY(QFile::setPermissions(home.path(), all));
+    }
+    const QString untouched = home.fingerprint();
+
+    const QByteArray ownHome = qgetenv("HOME");
+    delete Database::instance();
+    qputenv("HOME", QFile::encodeName(home.path()));
+    bool called = false;
+    QString said;
+    {
+        BrokenDatabase::Unprivileged unprivileged;
+        QVERIFY(unprivileged.isValid());
+        QObject receiver;
+        Database::checkWritable(&receiver, [&](const QString &why) {
+            called = true;
+            said = why;
+        });
+        QVERIFY(!called); // the answer comes through the event loop
+        QTRY_VERIFY_WITH_TIMEOUT(called, 30000);
+    }
+    if (reason.isEmpty())
+        QCOMPARE(said, QString());
+    else
+        QVERIFY2(said.contains(reason), qPrintable(said));
+    // The check changed nothing, not even in a healthy file.
+    QCOMPARE(home.fingerprint(), untouched);
+    // And a healthy database still stores.
+    if (healthy)
+        QVERIFY(run(QStringLiteral("INSERT INTO user (uuid,idno,fnam,lnam,gend,bday) VALUES "
+                                   "('n','N','Na','Ne',0,'2000-01-01')"))
+                    .ok);
+    qputenv("HOME", ownHome);
+    delete Database::instance();
 }
 
 ORVEX_TEST_GUILESS_MAIN(TestDatabase)

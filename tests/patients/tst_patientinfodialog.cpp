@@ -1,5 +1,6 @@
 #include "app/utilhelper.h"
 #include "patients/patientinfodialog.h"
+#include "tests/patients/brokendatabase.h"
 #include "tests/patients/patientstestkit.h"
 #include "tests/support/testhome.h"
 
@@ -59,6 +60,9 @@ private slots:
     void validation();
     void insertLeavesOptionalColumnsNull();
     void samePatientTwiceGetsTwoUuids();
+    void secondOkWhileStoringInsertsOnce();
+    void unusableDatabaseIsShown_data();
+    void unusableDatabaseIsShown();
     void cancelRestoresStoredValues();
     void cancelAndCloseRejectNewDialog();
     void quotedUuidLoads();
@@ -254,6 +258,90 @@ void TestPatientInfoDialog::samePatientTwiceGetsTwoUuids()
     QCOMPARE(rows.size(), 2);
 }
 
+void TestPatientInfoDialog::secondOkWhileStoringInsertsOnce()
+{
+    PatientInfoDialog dialog(nullptr, false);
+    dialog.setReadOnly(false);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    fill(dialog, QStringLiteral("TWICE-1"), QStringLiteral("Theo"), QStringLiteral("Twice"));
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+    // A double click on "OK" is two clicks; the second comes before the
+    // first insert's answer.
+    auto *ok = child<QPushButton>(&dialog, "pushButtonOK");
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    drain();
+    QList<QList<QVariant>> rows;
+    QVERIFY(sql(QStringLiteral("SELECT uuid FROM user WHERE idno='TWICE-1'"), {}, &rows));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).at(0).toString(), dialog.uuid());
+    QCOMPARE(accepted.count(), 1);
+}
+
+void TestPatientInfoDialog::unusableDatabaseIsShown_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("reason"); // SQLite's own words
+    QTest::newRow("not a SQLite file")
+        << int(BrokenDatabase::NotSqlite) << QStringLiteral("file is not a database");
+    QTest::newRow("a folder in its place")
+        << int(BrokenDatabase::Folder) << QStringLiteral("unable to open database file");
+    QTest::newRow("read-only file") << int(BrokenDatabase::ReadOnlyFile)
+                                    << QStringLiteral("attempt to write a readonly database");
+    QTest::newRow("home folder not writable")
+        << int(BrokenDatabase::ReadOnlyHome) << QStringLiteral("unable to open database file");
+    QTest::newRow("home folder not writable, database file writable")
+        << int(BrokenDatabase::ReadOnlyHomeWithDatabase)
+        << QStringLiteral("attempt to write a readonly database");
+}
+
+void TestPatientInfoDialog::unusableDatabaseIsShown()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, reason);
+    BrokenDatabase::Home home{BrokenDatabase::Kind(kind)};
+    QVERIFY(home.isValid());
+    const QString untouched = home.fingerprint();
+
+    // The next request opens the database of the broken home.
+    const QByteArray ownHome = qgetenv("HOME");
+    delete Database::instance();
+    qputenv("HOME", QFile::encodeName(home.path()));
+    {
+        BrokenDatabase::Unprivileged unprivileged;
+        QVERIFY(unprivileged.isValid());
+        PatientInfoDialog dialog(nullptr, false);
+        dialog.setReadOnly(false);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        fill(dialog, QStringLiteral("B-1"), QStringLiteral("Bea"), QStringLiteral("Broken"));
+        BoxAnswerer boxes({true});
+        QTest::ignoreMessage(QtDebugMsg,
+                             QRegularExpression(QStringLiteral("^insert failed \".*") +
+                                                QRegularExpression::escape(reason) +
+                                                QStringLiteral(".*\" \"INSERT INTO user")));
+        QTest::mouseClick(child<QPushButton>(&dialog, "pushButtonOK"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.titles.size(), 1, 30000);
+        QCOMPARE(boxes.titles.first(), QStringLiteral("Warning"));
+        const QString text = boxes.texts.first();
+        QVERIFY2(text.contains(reason), qPrintable(text));
+        QVERIFY2(text.contains(QDir::toNativeSeparators(home.databasePath())), qPrintable(text));
+        // The dialog stays open with what was typed, and "OK" can be tried again.
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget() ||
+                                     QApplication::activeModalWidget() == &dialog,
+                                 30000);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(dialog.uuid().isEmpty());
+        QCOMPARE(dialog.lastName(), QStringLiteral("Broken"));
+        QVERIFY(child<QPushButton>(&dialog, "pushButtonOK")->isEnabled());
+    }
+    qputenv("HOME", ownHome);
+    delete Database::instance();
+    QCOMPARE(home.fingerprint(), untouched);
+    drain();
+}
+
 void TestPatientInfoDialog::cancelRestoresStoredValues()
 {
     const QString uuid =
@@ -364,18 +452,34 @@ void TestPatientInfoDialog::failedStatements()
     QSignalSpy updated(&page, &PatientInfoDialog::patientUpdated);
     QTest::mouseClick(child<QPushButton>(&page, "pushButtonModify"), Qt::LeftButton);
     child<QLineEdit>(&page, "lineEditLastName")->setText(QStringLiteral("Typed"));
-    QTest::ignoreMessage(QtDebugMsg,
-                         QRegularExpression(QStringLiteral("^update failed \"UPDATE user")));
-    QTest::mouseClick(child<QPushButton>(&page, "pushButtonModify"), Qt::LeftButton);
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral(
+                                         "^update failed \"UPDATE user.*no such table: user")));
+    {
+        // It also says so, with the reason.
+        BoxAnswerer boxes({true});
+        QTest::mouseClick(child<QPushButton>(&page, "pushButtonModify"), Qt::LeftButton);
+        QCOMPARE(boxes.titles, QStringList{QStringLiteral("Warning")});
+        QVERIFY2(boxes.texts.first().contains(QStringLiteral("no such table: user")),
+                 qPrintable(boxes.texts.first()));
+    }
     QCOMPARE(updated.count(), 1);
     QCOMPARE(page.lastName(), QStringLiteral("Typed"));
     QVERIFY(!child<QLineEdit>(&page, "lineEditLastName")->isEnabled());
 
-    // The insert fails: the dialog stays open with its data and no uuid.
+    // The insert fails: the dialog stays open with its data and no uuid, and
+    // says why.
     PatientInfoDialog dialog(nullptr, false);
     dialog.show();
     fill(dialog, QStringLiteral("F-2"), QStringLiteral("Finn"), QStringLiteral("Fail"));
-    pressOk(dialog);
+    {
+        BoxAnswerer boxes({true});
+        QTest::ignoreMessage(
+            QtDebugMsg, QRegularExpression(QStringLiteral("^insert failed \".*no such table")));
+        pressOk(dialog);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.titles, QStringList{QStringLiteral("Warning")}, 30000);
+        QVERIFY2(boxes.texts.first().contains(QStringLiteral("no such table: user")),
+                 qPrintable(boxes.texts.first()));
+    }
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(dialog.uuid().isEmpty());

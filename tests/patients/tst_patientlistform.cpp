@@ -96,6 +96,7 @@ private slots:
     void filtersCombine_data();
     void filtersCombine();
     void nameOrderAndGenderWords();
+    void nameFormatChangeReordersListedNames();
     void buttonsAndOpen();
     void deleteAnswerNoKeepsAll();
     void deletePatientWithFiles();
@@ -286,6 +287,31 @@ void TestPatientListForm::nameOrderAndGenderWords()
     form->search();
     drain();
     QCOMPARE(cell(*form, "a", 1), QStringLiteral("Alice Smith"));
+}
+
+void TestPatientListForm::nameFormatChangeReordersListedNames()
+{
+    UtilHelper *hub = UtilHelper::instance();
+    hub->setNameLastFirst(false);
+    form->search();
+    drain();
+    QCOMPARE(cell(*form, "a", 1), QStringLiteral("Alice Smith"));
+    QCOMPARE(cell(*form, "c", 1), QStringLiteral("carol ALISTER"));
+    clickRow(*form, rowOf(*form, "b"));
+
+    // The hub's change (what Setup > Name Format does) shows at once in the
+    // list that is on screen, without opening the page again.
+    hub->setNameLastFirst(true);
+    QTRY_COMPARE_WITH_TIMEOUT(cell(*form, "a", 1), QStringLiteral("Smith Alice"), 30000);
+    QCOMPARE(cell(*form, "b", 1), QStringLiteral("Jones Bob"));
+    QCOMPARE(cell(*form, "c", 1), QStringLiteral("ALISTER carol"));
+    // The chosen patient stays chosen.
+    QCOMPARE(table(*form)->currentRow(), rowOf(*form, "b"));
+    QVERIFY(child<QPushButton>(form, "pushButtonOpen")->isEnabled());
+
+    hub->setNameLastFirst(false);
+    QTRY_COMPARE_WITH_TIMEOUT(cell(*form, "a", 1), QStringLiteral("Alice Smith"), 30000);
+    QCOMPARE(cell(*form, "c", 1), QStringLiteral("carol ALISTER"));
 }
 
 void TestPatientListForm::buttonsAndOpen()

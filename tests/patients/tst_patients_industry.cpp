@@ -7,12 +7,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <memory>
 
 using namespace PatientsTestKit;
 
@@ -23,6 +27,8 @@ class TestPatientsIndustry : public QObject
 private slots:
     void initTestCase();
     void editorLayout();
+    void editorGeometry_data();
+    void editorGeometry();
     void newPatientStoredWithDefaults();
     void listHidesGenderAndBirthday();
 };
@@ -49,8 +55,15 @@ void TestPatientsIndustry::editorLayout()
         const char *name;
         int row, column, columnSpan;
     };
-    for (const Place &p : {Place{"labelCountry", 4, 1, 1}, Place{"lineEditCountry", 5, 1, 1},
-                           Place{"labelRemark", 6, 1, 1}, Place{"plainTextEditRemark", 7, 1, 2}}) {
+    // Two columns of three fields, each label in the row above its field,
+    // and the remark below across both columns.
+    for (const Place &p : {Place{"labelIDNumber", 0, 0, 1}, Place{"lineEditIDNumber", 1, 0, 1},
+                           Place{"labelFirstName", 2, 0, 1}, Place{"lineEditFirstName", 3, 0, 1},
+                           Place{"labelLastName", 4, 0, 1}, Place{"lineEditLastName", 5, 0, 1},
+                           Place{"labelCountry", 0, 1, 1}, Place{"lineEditCountry", 1, 1, 1},
+                           Place{"labelArea", 2, 1, 1}, Place{"lineEditArea", 3, 1, 1},
+                           Place{"labelStreet", 4, 1, 1}, Place{"lineEditStreet", 5, 1, 1},
+                           Place{"labelRemark", 6, 0, 1}, Place{"plainTextEditRemark", 7, 0, 2}}) {
         QWidget *w = dialog.findChild<QWidget *>(QLatin1String(p.name));
         QVERIFY2(w && !w->isHidden(), p.name);
         int row, column, rowSpan, columnSpan;
@@ -59,6 +72,105 @@ void TestPatientsIndustry::editorLayout()
         QCOMPARE(column, p.column);
         QCOMPARE(columnSpan, p.columnSpan);
     }
+}
+
+void TestPatientsIndustry::editorGeometry_data()
+{
+    QTest::addColumn<bool>("embedded");
+    QTest::newRow("new-patient dialog") << false;
+    QTest::newRow("embedded in the examination page") << true;
+}
+
+// What the user sees, with the product's style sheet: every label sits right
+// above its field, the two columns line up row by row (nothing empty beside
+// "ID number"), and the remark spans exactly the two columns.
+void TestPatientsIndustry::editorGeometry()
+{
+    QFETCH(bool, embedded);
+    QFile sheet(QStringLiteral(":/style-industry.qss"));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+
+    // Embedded as the examination page holds it: a larger page than the dialog.
+    QWidget page;
+    page.setObjectName(QStringLiteral("DiagnosticForm"));
+    std::unique_ptr<PatientInfoDialog> dialog;
+    PatientInfoDialog *editor = nullptr;
+    if (embedded) {
+        page.resize(1400, 900);
+        auto *layout = new QVBoxLayout(&page);
+        editor = new PatientInfoDialog(&page, true);
+        editor->setWindowFlags(Qt::Widget);
+        editor->setReadOnly(true);
+        layout->addWidget(editor, 1);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+    } else {
+        dialog = std::make_unique<PatientInfoDialog>(nullptr, false);
+        editor = dialog.get();
+        editor->setReadOnly(false);
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+    }
+    auto *grid = editor->findChild<QGridLayout *>(QStringLiteral("gridLayoutInfo"));
+    QVERIFY(grid);
+    auto widget = [editor](const char *name) {
+        return editor->findChild<QWidget *>(QLatin1String(name));
+    };
+    auto rect = [editor, &widget](const char *name) {
+        QWidget *w = widget(name);
+        return w ? QRect(w->mapTo(editor, QPoint(0, 0)), w->size()) : QRect();
+    };
+
+    struct Pair
+    {
+        const char *label, *field;
+    };
+    const Pair left[] = {{"labelIDNumber", "lineEditIDNumber"},
+                         {"labelFirstName", "lineEditFirstName"},
+                         {"labelLastName", "lineEditLastName"}};
+    const Pair right[] = {{"labelCountry", "lineEditCountry"},
+                          {"labelArea", "lineEditArea"},
+                          {"labelStreet", "lineEditStreet"}};
+    QList<Pair> pairs;
+    for (const Pair &p : left)
+        pairs << p;
+    for (const Pair &p : right)
+        pairs << p;
+    pairs << Pair{"labelRemark", "plainTextEditRemark"};
+    for (const Pair &p : qAsConst(pairs)) {
+        QVERIFY2(widget(p.label) && widget(p.label)->isVisible(), p.label);
+        QVERIFY2(widget(p.field) && widget(p.field)->isVisible(), p.field);
+        const QRect label = rect(p.label);
+        const QRect field = rect(p.field);
+        QVERIFY2(label.left() == field.left(), qPrintable(QStringLiteral("%1 x %2, %3 x %4")
+                                                              .arg(p.label)
+                                                              .arg(label.left())
+                                                              .arg(p.field)
+                                                              .arg(field.left())));
+        const int gap = field.top() - (label.bottom() + 1);
+        QVERIFY2(gap >= 0 && gap <= grid->verticalSpacing(),
+                 qPrintable(
+                     QStringLiteral("%1 ends %2 px above %3").arg(p.label).arg(gap).arg(p.field)));
+        // The whole caption fits its label.
+        QVERIFY2(label.height() >= widget(p.label)->sizeHint().height(), p.label);
+        QVERIFY2(label.width() >= widget(p.label)->minimumSizeHint().width(), p.label);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const QRect l = rect(left[i].field);
+        const QRect r = rect(right[i].field);
+        QVERIFY2(l.top() == r.top(), right[i].field);
+        QVERIFY2(r.left() > l.right(), right[i].field);
+        QCOMPARE(l.left(), rect(left[0].field).left());
+        QCOMPARE(r.left(), rect(right[0].field).left());
+        QCOMPARE(r.width(), rect(right[0].field).width());
+    }
+    const QRect remark = rect("plainTextEditRemark");
+    QCOMPARE(remark.left(), rect("lineEditIDNumber").left());
+    QCOMPARE(remark.right(), rect("lineEditCountry").right());
+    QVERIFY(remark.top() > rect("lineEditLastName").bottom());
+    QVERIFY(editor->rect().contains(remark));
+    qApp->setStyleSheet(QString());
 }
 
 void TestPatientsIndustry::newPatientStoredWithDefaults()

@@ -177,6 +177,49 @@ private slots:
         QVERIFY(again.findChild<QRadioButton *>("radioButtonPhoto")->isChecked());
     }
 
+    // Only an image inside the program folder is stored relative to it; any
+    // other image is stored absolute, so it is still found when the program
+    // runs from another folder.
+    void imageStoredRelativeOnlyInsideProgramFolder_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("relative");
+        QTest::newRow("inside the program folder") << "inside" << true;
+        QTest::newRow("in the home folder") << "home" << false;
+        QTest::newRow("beside the program folder, same name prefix") << "sibling" << false;
+        QTest::newRow("in the folder above the program folder") << "parent" << false;
+    }
+    void imageStoredRelativeOnlyInsideProgramFolder()
+    {
+        QFETCH(QString, where);
+        QFETCH(bool, relative);
+        const QString programDir = QCoreApplication::applicationDirPath();
+        QTemporaryDir folder(where == "inside"    ? programDir + "/water-XXXXXX"
+                             : where == "sibling" ? programDir + "-water-XXXXXX"
+                             : where == "parent"  ? QFileInfo(programDir).path() + "/water-XXXXXX"
+                                                  : TestHome::path() + "/water-XXXXXX");
+        QVERIFY(folder.isValid());
+        const QString image = writeImage(folder.filePath("mark.png"));
+        QVERIFY(!image.isEmpty());
+        {
+            WaterMarkSettingDialog dialog;
+            dialog.findChild<QRadioButton *>("radioButtonPhoto")->click();
+            dialog.findChild<QLineEdit *>("lineEditPhoto")->setText(image);
+            clickOK(dialog);
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        }
+        const QString stored = Settings::read("waterimg", "");
+        QCOMPARE(QDir::isRelativePath(stored), relative);
+        QVERIFY2(!stored.startsWith(".."), qPrintable(stored));
+        // Read back the way the live view does: a relative path belongs to the
+        // program folder.
+        const QString resolved =
+            relative ? QDir::cleanPath(programDir + QDir::separator() + stored) : stored;
+        QCOMPARE(resolved, image);
+        WaterMarkSettingDialog again;
+        QCOMPARE(again.findChild<QLineEdit *>("lineEditPhoto")->text(), image);
+    }
+
     void unknownTypeShowsNoneAndStoresZero()
     {
         Settings::write("watertype", "5");

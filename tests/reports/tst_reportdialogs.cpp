@@ -66,6 +66,55 @@ private slots:
         QCOMPARE(Settings::read("department", "absent"), QStringLiteral("absent"));
     }
 
+    // The cut keeps whole characters: a character of two UTF-16 units (an
+    // emoji, a CJK character outside the basic plane) or a letter with its
+    // combining mark that straddles the limit is left out entirely.
+    void cutKeepsWholeCharacters_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kept");
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // U+1F600
+        const QString cjk = QString::fromUtf8("\xF0\xA0\x80\x80");   // U+20000
+        const QString accented = QString::fromUtf8("e\xCC\x81");     // e + U+0301
+        for (const char *edit : {"lineEditDepartment", "lineEditReport"}) {
+            const QByteArray name(edit);
+            QTest::newRow((name + ": pair across the limit").constData())
+                << QString(edit) << QString(63, 'a') + emoji + "tail" << QString(63, 'a');
+            QTest::newRow((name + ": pair ends at the limit").constData())
+                << QString(edit) << QString(62, 'a') + emoji + "tail" << QString(62, 'a') + emoji;
+            QTest::newRow((name + ": pair right after the limit").constData())
+                << QString(edit) << QString(64, 'a') + emoji << QString(64, 'a');
+            QTest::newRow((name + ": only wide characters").constData())
+                << QString(edit) << QString(cjk).repeated(40) << QString(cjk).repeated(32);
+            QTest::newRow((name + ": odd start, wide characters").constData())
+                << QString(edit) << "x" + QString(cjk).repeated(40)
+                << "x" + QString(cjk).repeated(31);
+            QTest::newRow((name + ": combining mark across the limit").constData())
+                << QString(edit) << QString(63, 'a') + accented + "tail" << QString(63, 'a');
+        }
+    }
+    void cutKeepsWholeCharacters()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, text);
+        QFETCH(QString, kept);
+        QVERIFY(text.size() > 64);
+        QVERIFY(kept.size() <= 64);
+        HospitalDialog hospital;
+        ReportNameDialog report;
+        QWidget *dialog = edit == "lineEditReport" ? static_cast<QWidget *>(&report) : &hospital;
+        auto *line = dialog->findChild<QLineEdit *>(edit);
+        QVERIFY(line);
+        paste(line, text);
+        QCOMPARE(line->text(), kept);
+        QCOMPARE(line->cursorPosition(), kept.size());
+        QVERIFY(!QChar(line->text().back()).isHighSurrogate());
+        if (edit == "lineEditReport")
+            QCOMPARE(dialog->findChild<QLabel *>("labelTip")->text(),
+                     QStringLiteral("The maximum length of report name is 64"));
+    }
+
     void reportNameLimitAndTip()
     {
         ReportNameDialog dialog;

@@ -18,6 +18,27 @@ struct DisplayCloser
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
+int ignoreError(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+// The windows of other programs come and go while a test looks at them; an
+// error about one that has just gone (BadWindow) must not end the test, as
+// Xlib's default handler would. Made before the display and ended after it,
+// so the errors that closing the display collects are covered too.
+class QuietErrors
+{
+public:
+    QuietErrors() : previous_(XSetErrorHandler(ignoreError)) {}
+    ~QuietErrors() { XSetErrorHandler(previous_); }
+    QuietErrors(const QuietErrors &) = delete;
+    QuietErrors &operator=(const QuietErrors &) = delete;
+
+private:
+    XErrorHandler previous_;
+};
+
 QString titleOf(Display *display, Window window)
 {
     const Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
@@ -44,7 +65,7 @@ QString titleOf(Display *display, Window window)
 
 void collect(Display *display, Window window, const QString &title, QList<unsigned long> &found)
 {
-    XWindowAttributes attributes;
+    XWindowAttributes attributes{};
     if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable &&
         titleOf(display, window) == title)
         found << window;
@@ -63,6 +84,7 @@ void collect(Display *display, Window window, const QString &title, QList<unsign
 QList<unsigned long> find(const QString &title)
 {
     QList<unsigned long> found;
+    QuietErrors quiet;
     DisplayPtr display(XOpenDisplay(nullptr));
     if (!display)
         return found;
@@ -85,6 +107,7 @@ unsigned long waitFor(const QString &title, int timeoutMs)
 
 bool requestClose(unsigned long window)
 {
+    QuietErrors quiet;
     DisplayPtr display(XOpenDisplay(nullptr));
     if (!display)
         return false;
@@ -102,6 +125,7 @@ bool requestClose(unsigned long window)
 
 bool pressKey(unsigned long window, unsigned long keysym)
 {
+    QuietErrors quiet;
     DisplayPtr display(XOpenDisplay(nullptr));
     if (!display)
         return false;
