@@ -27,13 +27,13 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("SDL_NO_SIGNAL_HANDLERS"))
         qputenv("SDL_NO_SIGNAL_HANDLERS", "1");
 
-    // 1. High-DPI scaling, before the application object exists.
+    // High-DPI scaling, before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
 
-    // 2. FFmpeg's capture devices.
+    // Register FFmpeg's capture devices.
     avdevice_register_all();
 
-    // 3. The application object; closing the last window ends the event loop.
+    // The application object; closing the last window ends the event loop.
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [&app] {
@@ -41,13 +41,13 @@ int main(int argc, char *argv[])
         app.quit();
     });
 
-    // 4. Command line, 5. else the "debug" setting.
+    // The log file named on the command line, else by the "debug" setting.
     const QString programDir = QCoreApplication::applicationDirPath();
     QString logPath = Startup::logPathFromArguments(app.arguments());
     if (logPath.isEmpty())
         logPath = Settings::read(QStringLiteral("debug"), QString());
 
-    // 6. The log file and the message handler.
+    // The log file and the message handler.
     if (!logPath.isEmpty()) {
         logPath = Startup::absoluteLogPath(logPath, programDir);
         qDebug().noquote() << "log file:" << logPath;
@@ -55,10 +55,10 @@ int main(int argc, char *argv[])
         Logger::install();
     }
 
-    // 7. The style sheet.
+    // The style sheet.
     app.setStyleSheet(Startup::styleSheet(programDir, UtilHelper::productType()));
 
-    // 8. A single instance.
+    // A single instance.
     InstanceGuard instance;
     if (!instance.acquire()) {
         Startup::loadLanguage();
@@ -68,15 +68,15 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    // 9. The hub: it repairs the record root.
+    // The hub: it repairs the record root.
     UtilHelper::instance();
 
-    // 10. The main window (menus, forms, device list, button reader, timers,
+    // The main window (menus, forms, device list, button reader, timers,
     // the saved language), maximised, and the event loop.
     auto *window = new MainWindow;
     window->showMaximized();
 
-    // 11. A patient database that cannot store patients is said once, over
+    // A patient database that cannot store patients is said once, over
     // the window, with the file and the reason; the file is left as it is.
     // The box is modal but shown without an event loop of its own, so the
     // start (device list, camera) goes on behind it.
@@ -98,7 +98,7 @@ int main(int argc, char *argv[])
 
     const int result = app.exec();
 
-    // 12. Shutdown: the window, the socket, then the application object with the hub.
+    // Shutdown: the window, the socket, then the application object with the hub.
     delete window;
     instance.release();
     qDebug() << "close sock";

@@ -200,7 +200,7 @@ int main(int argc, char *argv[])
         }
     };
 
-    // 1. Photos.
+    // The photos: ours against img2dcm plus storescu.
     QStringList files;
     for (int i = 0; i < photos; ++i) {
         const QString path =
@@ -246,7 +246,8 @@ int main(int argc, char *argv[])
     printf("photos: ratio ours/reference = %.2f\n", oursSeconds / referenceSeconds);
     fflush(stdout);
 
-    // 2. A video of about videoMb MB: H.264 of random pictures does not compress.
+    // The video's peak memory. A video of about videoMb MB: H.264 of random pictures does not
+    // compress.
     const QString video = dir.filePath(QStringLiteral("B-1_video.mp4"));
     // Lossless H.264 of noise takes about 2.2 MB per 1280x720 picture.
     const int frames = int(videoMb * 1e6 / 2.2e6) + 1;

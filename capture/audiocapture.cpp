@@ -31,11 +31,11 @@ AudioCapture::~AudioCapture()
 
 bool AudioCapture::open(const QString &name)
 {
-    // 1.
+    // A capture opens once, and only a named microphone.
     if (opened_ || name.isEmpty())
         return false;
 
-    // 2.
+    // A fresh input context; reads must not block the grab loop.
     InputContext input;
     if (!input.allocate()) {
         qDebug().noquote() << "failed: avformat_alloc_context";
@@ -43,7 +43,7 @@ bool AudioCapture::open(const QString &name)
     }
     input->flags |= AVFMT_FLAG_NONBLOCK;
 
-    // 3.
+    // The URL of the microphone and the input that opens it.
     char url[512];
     std::snprintf(url, sizeof url, "audio=%s", name.toUtf8().constData());
     const InputFormat *format = InputFormat::find("dshow");
@@ -53,10 +53,9 @@ bool AudioCapture::open(const QString &name)
     }
     input.setFormat(format);
 
-    // 4.
     qDebug().noquote() << "opening microphone(grabber), url:" << url;
 
-    // 5. On this thread; a failed attempt frees the context, so the later
+    // A few attempts, on this thread; a failed attempt frees the context, so the later
     // ones start without one.
     int result = -1;
     for (int attempt = 0; attempt < openAttempts; ++attempt) {
@@ -70,10 +69,9 @@ bool AudioCapture::open(const QString &name)
         return false;
     }
 
-    // 6.
     qDebug().noquote() << "microphone opened successfully";
 
-    // 7.-9. Stream information, the audio stream and its decoder.
+    // Stream information, the audio stream and its decoder.
     int streamIndex = -1;
     ffmpeg::CodecContextPtr decoder =
         openStreamDecoder(input.get(), AVMEDIA_TYPE_AUDIO, "microphone", &streamIndex);
@@ -83,7 +81,7 @@ bool AudioCapture::open(const QString &name)
     if (!packet)
         return false;
 
-    // 10.
+    // Keep what was opened and start the grab thread.
     decoder_ = std::move(decoder);
     streamIndex_ = streamIndex;
     input_.setFormat(format);
@@ -101,11 +99,12 @@ void AudioCapture::run()
         std::atomic<bool> &left;
         ~LeaveMark() { left.store(true, std::memory_order_release); }
     } leaveMark{runLeft_};
-    // 1.
+    // The grab thread runs first among the program's threads.
     setPriority(QThread::HighestPriority);
     if (!opened_)
         return;
-    // 2.
+    // Read, decode and hand over sound until the microphone closes; each
+    // run of too many read errors is reported with sig_error().
     int errors = 0;
     while (opened_) {
         AVPacket *packet = packet_.get();
@@ -146,14 +145,13 @@ void AudioCapture::run()
 
 void AudioCapture::close()
 {
-    // 1.
     if (!opened_)
         return;
-    // 2.
+    // The grab loop ends after its current step; a stuck read is cut off.
     opened_ = false;
     finishCaptureThread(this, closeTimeoutMs, closePollMs);
     runLeft_.load(std::memory_order_acquire);
-    // 3.
+    // Free what the opening made.
     decoder_.reset();
     input_.reset();
     packet_.reset();

@@ -113,28 +113,28 @@ DeviceStore::~DeviceStore()
 
 const QList<DeviceInfo *> &DeviceStore::refresh()
 {
-    // 1. Lock, empty the buffer.
+    // One listing at a time; the buffer starts empty.
     std::lock_guard<std::recursive_mutex> locker(lock_);
     takeBuffer(deviceListBuffer());
 
-    // 2. Dictionary, context, the "dshow" input.
+    // The "dshow" input, asked to list its devices.
     ffmpeg::Dictionary options;
     options.set("list_devices", "true");
     InputContext context;
     const InputFormat *format = nullptr;
     if (options.get() && context.allocate() && (format = InputFormat::find("dshow"))) {
         context.setFormat(format);
-        // 3. Capture the log.
+        // The input prints the list to FFmpeg's log: collect it.
         av_log_set_callback(&deviceListCallback);
-        // 4. Open "video=dummy" on a worker thread while this thread's events
+        // Open "video=dummy" on a worker thread while this thread's events
         // go on; the input prints the list and the opening fails, as expected.
         AVFormatOpenInput::openInputAsync(context.slot(), "video=dummy", format, options.slot());
-        // 5. FFmpeg's own log again; close and free.
+        // FFmpeg's own log again; close and free.
         av_log_set_callback(&av_log_default_callback);
         context.reset();
         options.reset();
     }
-    // 6. Parse into a new list.
+    // Parse the collected lines into a new list.
     parseDeviceList(takeBuffer(deviceListBuffer()));
     return list_;
 }
@@ -229,7 +229,7 @@ QString DeviceStore::displayName(const QString &altName, int kind)
 
 bool DeviceStore::queryVideoOptions(const QString &device, QMap<QString, int> &options)
 {
-    // 1. Dictionary, context, the "dshow" input.
+    // The "dshow" input, asked to list the camera's modes.
     options.clear();
     ffmpeg::Dictionary dictionary;
     dictionary.set("list_options", "true");
@@ -241,7 +241,7 @@ bool DeviceStore::queryVideoOptions(const QString &device, QMap<QString, int> &o
         return false;
     context.setFormat(format);
 
-    // 2. Capture the log while the input prints the modes; the opening fails.
+    // Collect the log while the input prints the modes; the opening fails.
     takeBuffer(optionBuffer());
     av_log_set_callback(&optionCallback);
     char url[256];
@@ -251,7 +251,7 @@ bool DeviceStore::queryVideoOptions(const QString &device, QMap<QString, int> &o
     context.reset();
     dictionary.reset();
 
-    // 3.-6. Parse.
+    // Read the modes (MJPEG, frame rate) from the collected lines.
     parseVideoOptions(takeBuffer(optionBuffer()), options);
     return true;
 }

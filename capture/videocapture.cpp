@@ -37,11 +37,11 @@ VideoCapture::~VideoCapture()
 
 bool VideoCapture::open(const QString &name)
 {
-    // 1.
+    // A capture opens once, and only a named camera.
     if (opened_ || name.isEmpty())
         return false;
 
-    // 2.
+    // A fresh input context; reads must not block the grab loop.
     InputContext input;
     if (!input.allocate()) {
         qDebug().noquote() << "failed: avformat_alloc_context";
@@ -50,18 +50,18 @@ bool VideoCapture::open(const QString &name)
     input->flags |= AVFMT_FLAG_NONBLOCK;
     frameRate_ = defaultFrameRate;
 
-    // 3. The capture modes; then give the device time to be released.
+    // The camera's capture modes; then give the device time to be released.
     QMap<QString, int> modes;
     DeviceStore::queryVideoOptions(name, modes);
     QThread::msleep(queryPauseMs);
 
-    // 4.
+    // The URL of the camera and the input that opens it.
     char url[512];
     std::snprintf(url, sizeof url, "video=%s", name.toUtf8().constData());
     const InputFormat *format = InputFormat::find("dshow");
     input.setFormat(format);
 
-    // 5.
+    // Ask for MJPEG when the camera offers it, and take its frame rate.
     if (modes.contains(QStringLiteral("mjpeg"))) {
         input->video_codec_id = AV_CODEC_ID_MJPEG;
         qDebug().noquote() << "support MJPEG," << name;
@@ -69,40 +69,38 @@ bool VideoCapture::open(const QString &name)
     if (modes.contains(QStringLiteral("fps")))
         frameRate_ = modes.value(QStringLiteral("fps"));
 
-    // 6.
+    // The opening options: frame rate and how much input is probed.
     ffmpeg::Dictionary options;
     options.set("framerate", int64_t(frameRate_));
     options.set("probesize", int64_t(probeSize));
     options.set("scan_all_pmts", int64_t(1));
 
-    // 7.
+    // No input can open the camera without its format.
     if (!format) {
         qDebug().noquote() << "failed: av_find_input_format";
         return false;
     }
 
-    // 8. The blocking opening runs on a worker thread.
+    // The blocking opening runs on a worker thread.
     qDebug().noquote() << "opening camera(grabber), url:" << url;
     const int result = AVFormatOpenInput::openInputAsync(input.slot(), url, format, options.slot());
 
-    // 9.
     if (result < 0) {
         qDebug().noquote() << "failed: avformat_open_input," << ffmpeg::errorText(result);
         return false;
     }
 
-    // 10.
     qDebug().noquote() << "camera opened successfully";
     options.reset();
 
-    // 11.-13. Stream information, the video stream and its decoder.
+    // Stream information, the video stream and its decoder.
     int streamIndex = -1;
     ffmpeg::CodecContextPtr decoder =
         openStreamDecoder(input.get(), AVMEDIA_TYPE_VIDEO, "camera", &streamIndex);
     if (!decoder)
         return false;
 
-    // 14. One converter for the whole opening.
+    // One converter for the whole opening.
     ffmpeg::SwsPtr converter(sws_getContext(decoder->width, decoder->height, decoder->pix_fmt,
                                             decoder->width, decoder->height, AV_PIX_FMT_YUV420P,
                                             SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
@@ -112,7 +110,7 @@ bool VideoCapture::open(const QString &name)
         return false;
     }
 
-    // 15.
+    // Keep what was opened and start the grab thread.
     width_ = decoder->width;
     height_ = decoder->height;
     sourceFormat_ = decoder->pix_fmt;
@@ -135,10 +133,11 @@ void VideoCapture::run()
         std::atomic<bool> &left;
         ~LeaveMark() { left.store(true, std::memory_order_release); }
     } leaveMark{runLeft_};
-    // 1.
+    // The grab thread runs first among the program's threads.
     setPriority(QThread::HighestPriority);
     int errors = 0;
-    // 2.
+    // Read, decode and hand over packets until the camera closes; too many
+    // read errors in a row end the capture with sig_error().
     while (opened_) {
         AVPacket *packet = packet_.get();
         const int result = av_read_frame(input_.get(), packet);
@@ -173,17 +172,16 @@ void VideoCapture::run()
 
 ffmpeg::FramePtr VideoCapture::decode(AVPacket *packet)
 {
-    // 1.
     ffmpeg::FramePtr decoded(av_frame_alloc());
     if (!decoded)
         return nullptr;
-    // 2.
+    // Decode one picture from the packet.
     avcodec_send_packet(decoder_.get(), packet);
     if (avcodec_receive_frame(decoder_.get(), decoded.get()) < 0) {
         qDebug().noquote() << "decode packet failed";
         return nullptr;
     }
-    // 3.
+    // A YUV 4:2:0 picture of the camera's size receives the conversion.
     ffmpeg::FramePtr output(av_frame_alloc());
     if (!output) {
         qDebug().noquote() << "av_frame_alloc failed";
@@ -197,7 +195,7 @@ ffmpeg::FramePtr VideoCapture::decode(AVPacket *packet)
         qDebug().noquote() << "av_frame_get_buffer failed";
         return nullptr;
     }
-    // 4. The converter was made for the size and format of the opening; a
+    // The converter was made for the size and format of the opening; a
     // picture in another one (the camera changed its mode) cannot go
     // through it and is dropped.
     if (decoded->width != width_ || decoded->height != height_ ||
@@ -207,21 +205,19 @@ ffmpeg::FramePtr VideoCapture::decode(AVPacket *packet)
         qDebug().noquote() << "sws_scale failed";
         return nullptr;
     }
-    // 5.
     return output;
 }
 
 void VideoCapture::close()
 {
-    // 1.
     if (!opened_)
         return;
     opened_ = false;
-    // 2. The grab loop ends after its current step; a read stuck inside
+    // The grab loop ends after its current step; a read stuck inside
     // FFmpeg is cut off after 3 seconds.
     finishCaptureThread(this, closeTimeoutMs, closePollMs);
     runLeft_.load(std::memory_order_acquire);
-    // 3.
+    // Free what the opening made.
     decoder_.reset();
     input_.reset();
     converter_.reset();

@@ -64,15 +64,14 @@ AVRecorder::~AVRecorder()
         tasksDone.wait(lock, [this] { return tasksRunning == 0; });
     }
     if (videoCapture) {
-        disconnect(videoCapture, nullptr, this, nullptr);
+        disconnect(videoCapture.get(), nullptr, this, nullptr);
         videoCapture->close();
         videoCapture->wait();
-        delete videoCapture;
-        videoCapture = nullptr;
+        videoCapture.reset();
     }
     {
         std::lock_guard<std::recursive_mutex> lock(frameLock);
-        av_frame_free(&newestFrame);
+        newestFrame.reset();
     }
     std::lock_guard<std::mutex> lock(converterLock);
     rgbConverter.reset();
@@ -89,39 +88,39 @@ int AVRecorder::open(const QString &device)
     // unwanted. The capture belongs to this stack frame until it is opened.
     opening = true;
     closeWhileOpening = false;
-    auto *capture = new VideoCapture();
+    auto capture = std::make_unique<VideoCapture>();
     const bool opened = capture->open(device);
     opening = false;
     if (closeWhileOpening) {
         closeWhileOpening = false;
         qDebug() << "camera closed while it opened";
-        retire(capture);
+        retire(std::move(capture));
         return -4;
     }
     if (capture->isOpened()) {
         cameraWidth = capture->width();
         cameraHeight = capture->height();
         cameraRate = capture->frameRate() > 0 ? capture->frameRate() : 30;
-        SwsContext *converter =
-            sws_getContext(cameraWidth, cameraHeight, AV_PIX_FMT_YUV420P, cameraWidth, cameraHeight,
-                           AV_PIX_FMT_RGB24, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+        ffmpeg::SwsPtr converter(sws_getContext(cameraWidth, cameraHeight, AV_PIX_FMT_YUV420P,
+                                                cameraWidth, cameraHeight, AV_PIX_FMT_RGB24,
+                                                SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
         if (!converter) {
             qDebug() << "sws_getContext error!";
             capture->close();
-            delete capture;
+            capture.reset();
             cameraWidth = cameraHeight = 0;
             return -3;
         }
         {
             std::lock_guard<std::mutex> lock(converterLock);
-            rgbConverter.reset(converter);
+            rgbConverter = std::move(converter);
         }
-        connect(capture, &VideoCapture::newFrame, this, &AVRecorder::on_VideoFrame,
+        connect(capture.get(), &VideoCapture::newFrame, this, &AVRecorder::on_VideoFrame,
                 Qt::DirectConnection);
-        connect(capture, &VideoCapture::sig_error, this, &AVRecorder::on_AVCaptrueFailed);
+        connect(capture.get(), &VideoCapture::sig_error, this, &AVRecorder::on_AVCaptrueFailed);
     }
     // A camera that did not open stays, as before, until close().
-    videoCapture = capture;
+    videoCapture = std::move(capture);
     return opened ? 0 : -4;
 }
 
@@ -132,24 +131,24 @@ void AVRecorder::close()
         closeWhileOpening = true;
         return;
     }
-    VideoCapture *capture = videoCapture;
-    videoCapture = nullptr;
+    std::unique_ptr<VideoCapture> capture = std::move(videoCapture);
     cameraWidth = cameraHeight = 0;
     if (capture) {
-        disconnect(capture, nullptr, this, nullptr);
-        retire(capture);
+        disconnect(capture.get(), nullptr, this, nullptr);
+        retire(std::move(capture));
     }
     std::lock_guard<std::mutex> lock(converterLock);
     rgbConverter.reset();
 }
 
-void AVRecorder::retire(VideoCapture *capture)
+void AVRecorder::retire(std::unique_ptr<VideoCapture> capture)
 {
-    // Stopping the grab thread may take seconds: a pool task does it.
-    runTask([capture] {
-        capture->close();
-        capture->wait();
-        delete capture;
+    // Stopping the grab thread may take seconds: a pool task does it, and
+    // the capture goes with the task once its thread has ended.
+    std::shared_ptr<VideoCapture> owned(std::move(capture));
+    runTask([owned = std::move(owned)] {
+        owned->close();
+        owned->wait();
     });
 }
 
@@ -168,9 +167,7 @@ AVFrame *AVRecorder::takeFrame()
     if (!lockWithin(frameLock, std::chrono::milliseconds(10)))
         return nullptr;
     std::unique_lock<std::recursive_mutex> lock(frameLock, std::adopt_lock);
-    AVFrame *frame = newestFrame;
-    newestFrame = nullptr;
-    return frame;
+    return newestFrame.release();
 }
 
 void AVRecorder::on_VideoFrame(AVFrame **frame)
@@ -187,8 +184,8 @@ void AVRecorder::on_VideoFrame(AVFrame **frame)
     if (!lockWithin(frameLock, std::chrono::milliseconds(20)))
         return; // the grab thread frees the frame
     std::unique_lock<std::recursive_mutex> lock(frameLock, std::adopt_lock);
-    av_frame_free(&newestFrame);
-    newestFrame = *frame;
+    // Taken over: the grab thread sees a null pointer and frees nothing.
+    newestFrame.reset(*frame);
     *frame = nullptr;
 }
 
@@ -242,20 +239,20 @@ int AVRecorder::startRecord(const QString &path)
         if (device.isEmpty()) {
             result = 1;
         } else {
-            auto *capture = new AudioCapture();
+            auto capture = std::make_unique<AudioCapture>();
             // Sound reaches the muxer of the running segment through the
             // recorder, which knows when a muxer comes and goes.
-            connect(capture, &AudioCapture::newFrame, this, &AVRecorder::on_AudioFrame,
+            connect(capture.get(), &AudioCapture::newFrame, this, &AVRecorder::on_AudioFrame,
                     Qt::DirectConnection);
             const bool opened = capture->open(device);
             std::lock_guard<std::mutex> lock(muxLock);
-            audioCapture = capture;
+            audioCapture = std::move(capture);
             result = opened ? 0 : -2;
         }
     } else {
-        disconnect(audioCapture, &AudioCapture::newFrame, nullptr, nullptr);
-        disconnect(audioCapture, &AudioCapture::sig_error, nullptr, nullptr);
-        connect(audioCapture, &AudioCapture::newFrame, this, &AVRecorder::on_AudioFrame,
+        disconnect(audioCapture.get(), &AudioCapture::newFrame, nullptr, nullptr);
+        disconnect(audioCapture.get(), &AudioCapture::sig_error, nullptr, nullptr);
+        connect(audioCapture.get(), &AudioCapture::newFrame, this, &AVRecorder::on_AudioFrame,
                 Qt::DirectConnection);
     }
 
@@ -326,11 +323,11 @@ void AVRecorder::run()
         sleepMs(20);
 
         while (!quitting && (snapshotRequested || thumbnailRequested)) {
-            AVFrame *clone = nullptr;
+            ffmpeg::FramePtr clone;
             {
                 std::lock_guard<std::recursive_mutex> lock(frameLock);
                 if (newestFrame)
-                    clone = av_frame_clone(newestFrame);
+                    clone.reset(av_frame_clone(newestFrame.get()));
             }
             if (!clone) {
                 sleepMs(3);
@@ -345,10 +342,9 @@ void AVRecorder::run()
                 }
             }
             if (!snapshotFile.isEmpty())
-                saveImage(clone, snapshotFile, 1.0);
+                saveImage(clone.get(), snapshotFile, 1.0);
             if (thumbnailRequested.exchange(false))
-                saveImage(clone, thumbnailPath, 0.5);
-            av_frame_free(&clone);
+                saveImage(clone.get(), thumbnailPath, 0.5);
         }
 
         if (recording) {
@@ -374,11 +370,11 @@ void AVRecorder::startSegment()
             return; // stopped meanwhile: no new file
         ++segmentIndex;
         segmentFile = file;
-        muxer = new AVMuxer();
+        muxer = std::make_unique<AVMuxer>();
         AVCodecContext *audioInput = nullptr;
         if (audioCapture && audioCapture->isOpened()) {
-            connect(audioCapture, &AudioCapture::sig_error, this, &AVRecorder::on_AVCaptrueFailed,
-                    Qt::UniqueConnection);
+            connect(audioCapture.get(), &AudioCapture::sig_error, this,
+                    &AVRecorder::on_AVCaptrueFailed, Qt::UniqueConnection);
             audioInput = audioCapture->codecContext();
         }
         muxer->setParams({{QStringLiteral("width"), cameraWidth},
@@ -388,7 +384,7 @@ void AVRecorder::startSegment()
         segmentStartMs = nowMs();
         if (audioInput) {
             std::lock_guard<std::mutex> audio(audioLock);
-            audioMuxer = muxer;
+            audioMuxer = muxer.get();
         }
     }
     thumbnailPath = file + QStringLiteral("-thumbnail.") +
@@ -407,17 +403,16 @@ void AVRecorder::stopMuxer()
             sleepMs(MinimumRecordMs - elapsed);
         }
     }
-    AVMuxer *finished = nullptr;
+    std::shared_ptr<AVMuxer> finished;
     QString path;
     {
         std::lock_guard<std::mutex> lock(muxLock);
-        finished = muxer;
-        muxer = nullptr;
+        finished = std::move(muxer);
         path = segmentFile;
     }
     if (!finished)
         return;
-    runTask([this, finished, path] {
+    runTask([this, finished = std::move(finished), path]() mutable {
         // Stopping wakes a microphone thread that waits for room in this
         // muxer; once it no longer points here, no sound call is under way.
         // A muxer that could not open its file has nothing to stop; the
@@ -425,29 +420,27 @@ void AVRecorder::stopMuxer()
         finished->stop();
         {
             std::lock_guard<std::mutex> audio(audioLock);
-            if (audioMuxer == finished)
+            if (audioMuxer == finished.get())
                 audioMuxer = nullptr;
         }
-        delete finished;
+        finished.reset(); // the file is complete before it is announced
         emit saved(false, path);
     });
 }
 
 void AVRecorder::closeAudio()
 {
-    AudioCapture *capture = nullptr;
+    std::shared_ptr<AudioCapture> capture;
     {
         std::lock_guard<std::mutex> lock(muxLock);
-        capture = audioCapture;
-        audioCapture = nullptr;
+        capture = std::move(audioCapture);
     }
     if (!capture)
         return;
-    disconnect(capture, nullptr, this, nullptr);
-    runTask([capture] {
+    disconnect(capture.get(), nullptr, this, nullptr);
+    runTask([capture = std::move(capture)] {
         capture->close();
         capture->wait();
-        delete capture;
     });
 }
 
@@ -514,8 +507,11 @@ void AVRecorder::runTask(std::function<void()> task)
     }
     // A short-lived thread of its own rather than the shared pool: these
     // tasks wait for files and threads, and the destructor waits for them.
-    std::thread([this, task = std::move(task)] {
+    // Whatever the task holds (a capture, a muxer) is freed before the task
+    // counts as done, so the destructor's wait covers it.
+    std::thread([this, task = std::move(task)]() mutable {
         task();
+        task = nullptr;
         std::lock_guard<std::mutex> lock(taskLock);
         --tasksRunning;
         tasksDone.notify_all();

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -46,7 +47,8 @@ public:
     static bool isRecording();
     // The camera's size, invalid without camera.
     QSize frameSize() const;
-    // Hands the newest picture over to the caller (who frees it), or null.
+    // Hands the newest picture over to the caller, who owns it from then on
+    // (and usually wraps it in an ffmpeg::FramePtr), or null.
     AVFrame *takeFrame();
 
     void snapshot(const QString &path);
@@ -83,7 +85,7 @@ private:
     void runTask(std::function<void()> task);
     void closeAudio();
     // Closes and deletes a capture on a pool task.
-    void retire(VideoCapture *capture);
+    void retire(std::unique_ptr<VideoCapture> capture);
 
     // When the running segment started (steady clock, ms); -1 when none runs.
     std::atomic<qint64> segmentStartMs{-1};
@@ -96,19 +98,22 @@ private:
     QString segmentFile;
     QString thumbnailPath;
 
-    VideoCapture *videoCapture = nullptr;
+    std::unique_ptr<VideoCapture> videoCapture;
     // GUI thread only: open() waits in a local event loop, and a close()
     // from that loop must not free the capture the opening still uses.
     bool opening = false;
     bool closeWhileOpening = false;
-    AudioCapture *audioCapture = nullptr;
+    std::unique_ptr<AudioCapture> audioCapture; // guarded by muxLock
     int cameraWidth = 0;
     int cameraHeight = 0;
     int cameraRate = 30;
 
     std::mutex muxLock;
-    AVMuxer *muxer = nullptr;
-    // The muxer that takes the microphone's sound; a stopped muxer leaves it
+    // The muxer of the running segment. A stopping segment's muxer moves to
+    // the task that finishes it, which deletes it.
+    std::unique_ptr<AVMuxer> muxer;
+    // The muxer that takes the microphone's sound (not an owner: it points at
+    // a muxer owned above or by its finishing task); a stopped muxer leaves it
     // before it is deleted.
     std::mutex audioLock;
     AVMuxer *audioMuxer = nullptr;
@@ -116,8 +121,10 @@ private:
     std::mutex converterLock;
     ffmpeg::SwsPtr rgbConverter;
 
+    // The newest camera picture, taken over from the grab thread during its
+    // emission; takeFrame() hands it on, a newer picture replaces (frees) it.
     std::recursive_mutex frameLock;
-    AVFrame *newestFrame = nullptr;
+    ffmpeg::FramePtr newestFrame;
 
     std::mutex requestLock; // the request flags, the paths and the thread
     std::thread worker;

@@ -22,21 +22,21 @@
 
 MainForm::MainForm(QWidget *parent) : QWidget(parent)
 {
-    // 1. The form, page 0 current once built.
+    // The form, page 0 current once built.
     setupUi();
     fullScreen = false;
 
-    // 2.
+    // Texts follow a language change.
     connect(UtilHelper::instance(), &UtilHelper::retranslate, this, &MainForm::slot_retranslate);
 
-    // 3. The patient list on the list page.
+    // The patient list on the list page.
     patientListForm = new PatientListForm(stackedWidgetPageRecord);
     connect(patientListForm, &PatientListForm::openPatient, this, &MainForm::slot_patient_open);
     auto *listLayout = new QHBoxLayout(stackedWidgetPageRecord);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->addWidget(patientListForm);
 
-    // 4. Start on the preview page.
+    // Start on the preview page.
     labelIndicatorNewPatient->hide();
     labelIndicatorRecord->hide();
     labelIndicatorPreview->show();

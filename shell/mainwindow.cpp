@@ -44,7 +44,7 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTranspo
 {
     storageProbe = &MainWindow::storageAvailable;
 
-    // 1. The form and the menus; no system frame.
+    // The form and the menus; no system frame.
     setupUi();
     buildMenus();
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
@@ -53,11 +53,11 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTranspo
     lastX = lastY = 0;
     pressedRegion = 0;
 
-    // 2.
+    // The low-disk-space warning.
     lowSpaceBox = new ZMessageBox(this);
     lowSpaceBox->setModal(true);
 
-    // 3. Home form at index 0, examination form at index 1.
+    // Home form at index 0, examination form at index 1.
     homeForm = new MainForm(stackedWidgetMain);
     stackedWidgetMain->insertWidget(0, homeForm);
     examForm = new DiagnosticFormPlaceholder(stackedWidgetMain);
@@ -66,29 +66,29 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTranspo
     connect(stackedWidgetMain, &QStackedWidget::currentChanged, this,
             &MainWindow::on_stackedWidgetMain_currentChanged);
 
-    // 4.
+    // The two forms switch to each other.
     connect(homeForm, &MainForm::sig_showDiagnosticForm, this,
             &MainWindow::slot_showDiagnosticForm);
     connect(examForm, &DiagnosticFormPlaceholder::sig_showMainForm, this,
             &MainWindow::slot_showMainForm);
 
-    // 5.
+    // Free disk space is checked every second, the menu every 100 ms.
     connect(&diskTimer, &QTimer::timeout, this, &MainWindow::slot_diskTimer_timeout);
     diskTimer.start(1000);
     connect(&menuTimer, &QTimer::timeout, this, &MainWindow::slot_menuTimer_timeout);
     menuTimer.start(100);
 
-    // 6.
+    // Camera buttons and double clicks on the live view reach the window through the hub.
     UtilHelper *hub = UtilHelper::instance();
     connect(hub, &UtilHelper::cameraKey_pressed, this, &MainWindow::slot_cameraKey_pressed,
             Qt::DirectConnection);
     connect(hub, &UtilHelper::previewerDoubleClicked, this,
             &MainWindow::slot_previewerDoubleClicked);
 
-    // 7. Cursor feedback at the borders needs moves without a pressed button.
+    // Cursor feedback at the borders needs moves without a pressed button.
     setMouseTrackingRecursively(this);
 
-    // 8.
+    // The device list, the camera-button reader and the missing-device notice.
     deviceStore = new DeviceStore;
     hid = new UsbCameraHID(this, std::move(hidTransport));
     deviceBoxDismissed = false;
@@ -96,21 +96,20 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTranspo
     deviceBox->setWindowFlags(deviceBox->windowFlags() | Qt::WindowStaysOnTopHint);
     connect(deviceBox, &QDialog::finished, this, [this] { deviceBoxDismissed = true; });
 
-    // 9.
+    // Language changes and recorder failures.
     connect(hub, &UtilHelper::retranslate, this, &MainWindow::slot_retranslate);
     connect(hub->recorder(), &AVRecorder::failed, this, &MainWindow::slot_recorderError,
             Qt::QueuedConnection);
 
-    // 10.
     buildLanguageMenu();
 
-    // 11. The first device refresh runs one second from now.
+    // The first device refresh runs one second from now.
     deviceRetryTimer.setInterval(1000);
     connect(&deviceRetryTimer, &QTimer::timeout, this,
             &MainWindow::slot_refreshDevicesAction_triggered);
     deviceRetryTimer.start();
 
-    // 12. Polish the new widgets.
+    // Polish the new widgets.
     qApp->setStyleSheet(qApp->styleSheet());
 }
 

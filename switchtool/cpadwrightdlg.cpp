@@ -53,7 +53,7 @@ QString caption()
 } // namespace
 
 CPadwrightDlg::CPadwrightDlg(HidTransport &transport, QWidget *parent)
-    : QDialog(parent), m_device(std::make_unique<SwitchDevice>(transport, *this))
+    : QDialog(parent), device_(std::make_unique<SwitchDevice>(transport, *this))
 {
     setObjectName(QStringLiteral("CPadwrightDlg"));
     setWindowTitle(caption());
@@ -66,22 +66,22 @@ CPadwrightDlg::CPadwrightDlg(HidTransport &transport, QWidget *parent)
 
 CPadwrightDlg::~CPadwrightDlg()
 {
-    m_device->close();
+    device_->close();
 }
 
 void CPadwrightDlg::buildControls()
 {
-    m_continuous = new QRadioButton(QStringLiteral("Continuous Output"), this);
-    m_continuous->setObjectName(controlName(kContinuousId));
-    m_single = new QRadioButton(QStringLiteral("Single Output"), this);
-    m_single->setObjectName(controlName(kSingleId));
-    m_mode = new QButtonGroup(this);
-    m_mode->addButton(m_continuous, kModeContinuous);
-    m_mode->addButton(m_single, kModeSingle);
+    continuous_ = new QRadioButton(QStringLiteral("Continuous Output"), this);
+    continuous_->setObjectName(controlName(kContinuousId));
+    single_ = new QRadioButton(QStringLiteral("Single Output"), this);
+    single_->setObjectName(controlName(kSingleId));
+    mode_ = new QButtonGroup(this);
+    mode_->addButton(continuous_, kModeContinuous);
+    mode_->addButton(single_, kModeSingle);
 
     auto *modeRow = new QHBoxLayout;
-    modeRow->addWidget(m_continuous);
-    modeRow->addWidget(m_single);
+    modeRow->addWidget(continuous_);
+    modeRow->addWidget(single_);
     modeRow->addStretch(1);
 
     auto *keys = new QGridLayout;
@@ -95,7 +95,7 @@ void CPadwrightDlg::buildControls()
         for (int m = 0; m < 4; ++m) {
             auto *box = new QCheckBox(modifierTexts[m], this);
             box->setObjectName(controlName(modifierIds[m][key]));
-            m_modifiers[key][m] = box;
+            modifiers_[key][m] = box;
             keys->addWidget(box, key, 1 + m);
         }
         auto *list = new QComboBox(this);
@@ -105,36 +105,36 @@ void CPadwrightDlg::buildControls()
         list->setInsertPolicy(QComboBox::NoInsert);
         list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         list->setMinimumContentsLength(12);
-        m_keyLists[key] = list;
+        keyLists_[key] = list;
         keys->addWidget(list, key, 5);
     }
     keys->setColumnStretch(5, 1);
 
-    m_setting = new QPushButton(QStringLiteral("Setting"), this);
-    m_setting->setObjectName(controlName(kSettingId));
+    setting_ = new QPushButton(QStringLiteral("Setting"), this);
+    setting_->setObjectName(controlName(kSettingId));
     // Enter in a key list's field must not write the switch.
-    m_setting->setAutoDefault(false);
-    connect(m_setting, &QPushButton::clicked, this, &CPadwrightDlg::slot_setting);
+    setting_->setAutoDefault(false);
+    connect(setting_, &QPushButton::clicked, this, &CPadwrightDlg::slot_setting);
     auto *settingRow = new QHBoxLayout;
     settingRow->addStretch(1);
-    settingRow->addWidget(m_setting);
+    settingRow->addWidget(setting_);
 
-    m_log = new QPlainTextEdit(this);
-    m_log->setObjectName(controlName(kLogId));
-    m_log->setReadOnly(true);
-    m_log->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    log_ = new QPlainTextEdit(this);
+    log_->setObjectName(controlName(kLogId));
+    log_->setReadOnly(true);
+    log_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(modeRow);
     layout->addLayout(keys);
     layout->addLayout(settingRow);
-    layout->addWidget(m_log, 1);
+    layout->addWidget(log_, 1);
 
     // Linux window managers offer no application entries in the window menu:
     // the dialog's context menu carries the About entry instead.
-    m_aboutAction = new QAction(QString::fromUtf8("联系方式(&A)..."), this);
-    m_aboutAction->setObjectName(QStringLiteral("actionAbout"));
-    connect(m_aboutAction, &QAction::triggered, this, &CPadwrightDlg::slot_about);
+    aboutAction_ = new QAction(QString::fromUtf8("联系方式(&A)..."), this);
+    aboutAction_->setObjectName(QStringLiteral("actionAbout"));
+    connect(aboutAction_, &QAction::triggered, this, &CPadwrightDlg::slot_about);
 
     // 320 by 200 dialog units: a horizontal unit is a quarter of the font's
     // average character width, a vertical one an eighth of its height.
@@ -149,42 +149,42 @@ void CPadwrightDlg::OnInitDialog()
 {
     setWindowIcon(padwrightIcon());
 
-    for (QComboBox *list : m_keyLists) {
+    for (QComboBox *list : keyLists_) {
         for (int i = 0; i < KeyTable::kCount; ++i)
             list->insertItem(i, KeyTable::itemText(i));
         // The field shows "Not Use" with no item selected yet.
         list->setCurrentIndex(-1);
         list->setEditText(QStringLiteral("   Not Use"));
     }
-    m_continuous->setChecked(true);
+    continuous_->setChecked(true);
 
-    m_setting->setEnabled(false);
-    m_device->searchDevice();
+    setting_->setEnabled(false);
+    device_->searchDevice();
 }
 
 void CPadwrightDlg::setSettingEnabled(bool enabled)
 {
-    m_setting->setEnabled(enabled);
+    setting_->setEnabled(enabled);
 }
 
 void CPadwrightDlg::appendLog(const QString &text)
 {
-    QTextCursor cursor = m_log->textCursor();
+    QTextCursor cursor = log_->textCursor();
     cursor.insertText(text);
-    m_log->setTextCursor(cursor);
+    log_->setTextCursor(cursor);
 }
 
 int CPadwrightDlg::outputMode() const
 {
-    return m_mode->checkedId();
+    return mode_->checkedId();
 }
 
 void CPadwrightDlg::setOutputMode(int mode)
 {
     if (mode == kModeContinuous)
-        m_continuous->setChecked(true);
+        continuous_->setChecked(true);
     else if (mode == kModeSingle)
-        m_single->setChecked(true);
+        single_->setChecked(true);
 }
 
 quint8 CPadwrightDlg::keyModifiers(int key) const
@@ -193,7 +193,7 @@ quint8 CPadwrightDlg::keyModifiers(int key) const
         return 0;
     quint8 modifiers = 0;
     for (int m = 0; m < 4; ++m) {
-        if (m_modifiers[key][m]->isChecked())
+        if (modifiers_[key][m]->isChecked())
             modifiers |= quint8(1u << m);
     }
     return modifiers;
@@ -204,14 +204,14 @@ void CPadwrightDlg::setKeyModifiers(int key, quint8 modifiers)
     if (key < 0 || key >= kKeys)
         return;
     for (int m = 0; m < 4; ++m)
-        m_modifiers[key][m]->setChecked(modifiers & (1u << m));
+        modifiers_[key][m]->setChecked(modifiers & (1u << m));
 }
 
 int CPadwrightDlg::keyIndex(int key) const
 {
     if (key < 0 || key >= kKeys)
         return -1;
-    const QComboBox *list = m_keyLists[key];
+    const QComboBox *list = keyLists_[key];
     const int index = list->currentIndex();
     // Text typed into the field that is not the selected item selects nothing.
     if (index < 0 || list->currentText() != list->itemText(index))
@@ -223,29 +223,29 @@ void CPadwrightDlg::setKeyIndex(int key, int index)
 {
     if (key < 0 || key >= kKeys)
         return;
-    m_keyLists[key]->setCurrentIndex(index);
+    keyLists_[key]->setCurrentIndex(index);
 }
 
 void CPadwrightDlg::slot_deviceArrived()
 {
-    m_device->deviceChanged(SwitchDevice::Event::Arrival);
+    device_->deviceChanged(SwitchDevice::Event::Arrival);
 }
 
 void CPadwrightDlg::slot_deviceRemoved()
 {
-    m_device->deviceChanged(SwitchDevice::Event::RemoveComplete);
+    device_->deviceChanged(SwitchDevice::Event::RemoveComplete);
 }
 
 void CPadwrightDlg::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu menu(this);
-    menu.addAction(m_aboutAction);
+    menu.addAction(aboutAction_);
     menu.exec(event->globalPos());
 }
 
 void CPadwrightDlg::slot_setting()
 {
-    m_device->writeConfiguration();
+    device_->writeConfiguration();
 }
 
 void CPadwrightDlg::slot_about()

@@ -29,7 +29,7 @@ public:
     explicit CPadwrightDlg(HidTransport &transport, QWidget *parent = nullptr);
     ~CPadwrightDlg() override;
 
-    const SwitchDevice &device() const { return *m_device; }
+    const SwitchDevice &device() const { return *device_; }
 
     // SwitchPanel
     void setSettingEnabled(bool enabled) override;
@@ -57,14 +57,14 @@ private:
     void buildControls();
     void OnInitDialog();
 
-    std::unique_ptr<SwitchDevice> m_device;
-    QRadioButton *m_single = nullptr;
-    QRadioButton *m_continuous = nullptr;
-    QButtonGroup *m_mode = nullptr;
+    std::unique_ptr<SwitchDevice> device_;
+    QRadioButton *single_ = nullptr;
+    QRadioButton *continuous_ = nullptr;
+    QButtonGroup *mode_ = nullptr;
     // Per key: Ctrl, Shift, Alt and Win boxes.
-    QCheckBox *m_modifiers[kKeys][4] = {};
-    QComboBox *m_keyLists[kKeys] = {};
-    QPushButton *m_setting = nullptr;
-    QPlainTextEdit *m_log = nullptr;
-    QAction *m_aboutAction = nullptr;
+    QCheckBox *modifiers_[kKeys][4] = {};
+    QComboBox *keyLists_[kKeys] = {};
+    QPushButton *setting_ = nullptr;
+    QPlainTextEdit *log_ = nullptr;
+    QAction *aboutAction_ = nullptr;
 };

@@ -22,11 +22,11 @@ struct HidEnumerationFree
 class HidapiHandle : public HidTransport::Handle
 {
 public:
-    explicit HidapiHandle(hid_device *device) : m_device(device) {}
-    hid_device *device() const { return m_device.get(); }
+    explicit HidapiHandle(hid_device *device) : device_(device) {}
+    hid_device *device() const { return device_.get(); }
 
 private:
-    std::unique_ptr<hid_device, HidDeviceCloser> m_device;
+    std::unique_ptr<hid_device, HidDeviceCloser> device_;
 };
 
 // The kernel's limit for a report descriptor (HID_MAX_DESCRIPTOR_SIZE).
@@ -41,21 +41,21 @@ int failureCode()
 
 } // namespace
 
-HidapiTransport::HidapiTransport(const QString &sysfsRoot) : m_sysfsRoot(sysfsRoot)
+HidapiTransport::HidapiTransport(const QString &sysfsRoot) : sysfsRoot_(sysfsRoot)
 {
-    m_initialised = hid_init() == 0;
+    initialised_ = hid_init() == 0;
 }
 
 HidapiTransport::~HidapiTransport()
 {
-    if (m_initialised)
+    if (initialised_)
         hid_exit();
 }
 
 QVector<HidTransport::DeviceInfo> HidapiTransport::enumerate()
 {
     QVector<DeviceInfo> result;
-    if (!m_initialised)
+    if (!initialised_)
         return result;
     std::unique_ptr<hid_device_info, HidEnumerationFree> list(hid_enumerate(0, 0));
     for (const hid_device_info *info = list.get(); info; info = info->next) {
@@ -72,14 +72,14 @@ QVector<HidTransport::DeviceInfo> HidapiTransport::enumerate()
 
 std::unique_ptr<HidTransport::Handle> HidapiTransport::open(const QByteArray &path)
 {
-    if (!m_initialised) {
-        m_lastError = ENODEV;
+    if (!initialised_) {
+        lastError_ = ENODEV;
         return nullptr;
     }
     errno = 0;
     hid_device *device = hid_open_path(path.constData());
     if (!device) {
-        m_lastError = failureCode();
+        lastError_ = failureCode();
         return nullptr;
     }
     return std::make_unique<HidapiHandle>(device);
@@ -100,7 +100,7 @@ QString HidapiTransport::descriptorFile(const QString &sysfsRoot, const QByteArr
 
 QByteArray HidapiTransport::reportDescriptor(const QByteArray &path)
 {
-    const QString fileName = descriptorFile(m_sysfsRoot, path);
+    const QString fileName = descriptorFile(sysfsRoot_, path);
     if (fileName.isEmpty())
         return QByteArray();
     QFile file(fileName);
@@ -125,7 +125,7 @@ bool HidapiTransport::getFeatureReport(Handle &handle, quint8 *data, int length)
     const int result =
         hid_get_feature_report(static_cast<HidapiHandle &>(handle).device(), data, size_t(length));
     if (result < 0) {
-        m_lastError = failureCode();
+        lastError_ = failureCode();
         return false;
     }
     return true;
@@ -137,7 +137,7 @@ bool HidapiTransport::sendFeatureReport(Handle &handle, const quint8 *data, int 
     const int result =
         hid_send_feature_report(static_cast<HidapiHandle &>(handle).device(), data, size_t(length));
     if (result < 0) {
-        m_lastError = failureCode();
+        lastError_ = failureCode();
         return false;
     }
     return true;
@@ -145,5 +145,5 @@ bool HidapiTransport::sendFeatureReport(Handle &handle, const quint8 *data, int 
 
 int HidapiTransport::lastError() const
 {
-    return m_lastError;
+    return lastError_;
 }

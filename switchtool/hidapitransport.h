@@ -29,7 +29,7 @@ public:
     static QString descriptorFile(const QString &sysfsRoot, const QByteArray &path);
 
 private:
-    QString m_sysfsRoot;
-    bool m_initialised = false;
-    int m_lastError = 0;
+    QString sysfsRoot_;
+    bool initialised_ = false;
+    int lastError_ = 0;
 };

@@ -63,10 +63,10 @@ int byteLength(const ReportBits &bits)
 
 ReportDescriptor::ReportDescriptor(const QByteArray &descriptor)
 {
-    m_valid = parse(descriptor);
-    if (!m_valid) {
-        m_collections.clear();
-        m_usesReportIds = false;
+    valid_ = parse(descriptor);
+    if (!valid_) {
+        collections_.clear();
+        usesReportIds_ = false;
     }
 }
 
@@ -85,7 +85,7 @@ bool ReportDescriptor::parse(const QByteArray &descriptor)
     std::array<ReportBits, 3> bits;
 
     auto finishCollection = [&]() {
-        HidCollectionCaps &caps = m_collections.last();
+        HidCollectionCaps &caps = collections_.last();
         caps.inputReportByteLength = byteLength(bits[0]);
         caps.outputReportByteLength = byteLength(bits[1]);
         caps.featureReportByteLength = byteLength(bits[2]);
@@ -129,7 +129,7 @@ bool ReportDescriptor::parse(const QByteArray &descriptor)
                 if (value == 0 || value > 255)
                     return false;
                 global.reportId = value;
-                m_usesReportIds = true;
+                usesReportIds_ = true;
                 break;
             case ReportCount:
                 global.reportCount = value;
@@ -166,7 +166,7 @@ bool ReportDescriptor::parse(const QByteArray &descriptor)
                         caps.usagePage = quint16(global.usagePage);
                         caps.usage = haveUsage ? quint16(firstUsage & 0xFFFF) : 0;
                     }
-                    m_collections.append(caps);
+                    collections_.append(caps);
                 }
                 ++depth;
                 break;

@@ -28,18 +28,18 @@ public:
     // False when the descriptor is malformed (truncated item, unbalanced
     // collections, report id 0 or above 255, global stack misuse, absurd sizes);
     // a malformed descriptor has no collections.
-    bool isValid() const { return m_valid; }
+    bool isValid() const { return valid_; }
 
     // True when the descriptor declares report ids.
-    bool usesReportIds() const { return m_usesReportIds; }
+    bool usesReportIds() const { return usesReportIds_; }
 
     // The top-level collections in descriptor order.
-    const QVector<HidCollectionCaps> &collections() const { return m_collections; }
+    const QVector<HidCollectionCaps> &collections() const { return collections_; }
 
 private:
     bool parse(const QByteArray &descriptor);
 
-    bool m_valid = false;
-    bool m_usesReportIds = false;
-    QVector<HidCollectionCaps> m_collections;
+    bool valid_ = false;
+    bool usesReportIds_ = false;
+    QVector<HidCollectionCaps> collections_;
 };

@@ -23,7 +23,7 @@ QString disconnectedText()
 } // namespace
 
 SwitchDevice::SwitchDevice(HidTransport &transport, SwitchPanel &panel)
-    : m_transport(transport), m_panel(panel)
+    : transport_(transport), panel_(panel)
 {}
 
 SwitchDevice::~SwitchDevice() = default;
@@ -36,14 +36,14 @@ bool SwitchDevice::matches(const HidCollectionCaps &caps)
 
 QVector<SwitchDevice::Interface> SwitchDevice::interfaces()
 {
-    const QVector<HidTransport::DeviceInfo> devices = m_transport.enumerate();
+    const QVector<HidTransport::DeviceInfo> devices = transport_.enumerate();
     QVector<Interface> result;
     QVector<QByteArray> seen;
     for (const HidTransport::DeviceInfo &device : devices) {
         if (seen.contains(device.path))
             continue;
         seen.append(device.path);
-        const ReportDescriptor descriptor(m_transport.reportDescriptor(device.path));
+        const ReportDescriptor descriptor(transport_.reportDescriptor(device.path));
         if (descriptor.isValid() && !descriptor.collections().isEmpty()) {
             for (const HidCollectionCaps &caps : descriptor.collections())
                 result.append(Interface{device.path, caps});
@@ -65,33 +65,33 @@ QVector<SwitchDevice::Interface> SwitchDevice::interfaces()
 
 void SwitchDevice::searchDevice()
 {
-    m_found = false;
+    found_ = false;
     const QVector<Interface> list = interfaces();
     for (int i = 0; i < kMaxInterfaces && i < list.size(); ++i) {
-        const std::unique_ptr<HidTransport::Handle> probe = m_transport.open(list[i].path);
+        const std::unique_ptr<HidTransport::Handle> probe = transport_.open(list[i].path);
         if (!probe)
             continue;
         if (matches(list[i].caps)) {
-            m_index = i;
-            m_found = true;
+            index_ = i;
+            found_ = true;
         }
     }
 
-    if (!m_found) {
-        m_handle.reset();
-        m_panel.setSettingEnabled(false);
-        m_panel.appendLog(disconnectedText());
+    if (!found_) {
+        handle_.reset();
+        panel_.setSettingEnabled(false);
+        panel_.appendLog(disconnectedText());
         return;
     }
 
-    m_handle.reset();
+    handle_.reset();
     const QVector<Interface> again = interfaces();
-    if (m_index < again.size()) {
-        m_handle = m_transport.open(again[m_index].path);
-        if (m_handle && !matches(again[m_index].caps))
-            m_handle.reset();
+    if (index_ < again.size()) {
+        handle_ = transport_.open(again[index_].path);
+        if (handle_ && !matches(again[index_].caps))
+            handle_.reset();
     }
-    m_panel.setSettingEnabled(true);
+    panel_.setSettingEnabled(true);
     readConfiguration();
 }
 
@@ -101,28 +101,28 @@ void SwitchDevice::readConfiguration()
     if (getFeature(mode, sizeof mode)) {
         // Only the two known modes are shown; any other value leaves the choice.
         if (mode[2] == 0 || mode[2] == 1)
-            m_panel.setOutputMode(mode[2]);
+            panel_.setOutputMode(mode[2]);
     }
 
     QThread::msleep(kReportPauseMs);
 
     quint8 keys[kKeysReportLength] = {kKeysReportId, kKeysReportLength};
     if (!getFeature(keys, sizeof keys)) {
-        m_panel.appendLog(QStringLiteral("Setting command fail\uFF01%1\r\n").arg(lastError()));
+        panel_.appendLog(QStringLiteral("Setting command fail\uFF01%1\r\n").arg(lastError()));
         return;
     }
-    m_panel.appendLog(QStringLiteral("Getting command success\uFF01\r\n"));
+    panel_.appendLog(QStringLiteral("Getting command success\uFF01\r\n"));
     for (int key = 0; key < kKeys; ++key) {
         const quint8 modifiers = keys[2 + 2 * key];
         const quint8 code = keys[3 + 2 * key];
-        m_panel.setKeyIndex(key, KeyTable::indexOfCode(code));
-        m_panel.setKeyModifiers(key, modifiers & 0x0F);
+        panel_.setKeyIndex(key, KeyTable::indexOfCode(code));
+        panel_.setKeyModifiers(key, modifiers & 0x0F);
     }
 }
 
 void SwitchDevice::writeConfiguration()
 {
-    const int choice = m_panel.outputMode();
+    const int choice = panel_.outputMode();
     const quint8 mode[kModeReportLength] = {kModeReportId, kModeReportLength, quint8(choice)};
     // The switch answers the mode report without fail; its result is not used.
     sendFeature(mode, sizeof mode);
@@ -131,41 +131,41 @@ void SwitchDevice::writeConfiguration()
 
     quint8 keys[kKeysReportLength] = {kKeysReportId, kKeysReportLength};
     for (int key = 0; key < kKeys; ++key) {
-        const int index = m_panel.keyIndex(key);
-        keys[2 + 2 * key] = m_panel.keyModifiers(key) & 0x0F;
+        const int index = panel_.keyIndex(key);
+        keys[2 + 2 * key] = panel_.keyModifiers(key) & 0x0F;
         keys[3 + 2 * key] = KeyTable::code(index < 0 ? 0 : index);
     }
     if (sendFeature(keys, sizeof keys))
-        m_panel.appendLog(QStringLiteral("Setting command success\uFF01\r\n"));
+        panel_.appendLog(QStringLiteral("Setting command success\uFF01\r\n"));
     else
-        m_panel.appendLog(QStringLiteral("Setting command Fail\uFF01%1\r\n").arg(lastError()));
+        panel_.appendLog(QStringLiteral("Setting command Fail\uFF01%1\r\n").arg(lastError()));
 }
 
 void SwitchDevice::deviceChanged(Event event)
 {
-    if ((event == Event::Arrival && !m_found) || (event == Event::RemoveComplete && m_found))
+    if ((event == Event::Arrival && !found_) || (event == Event::RemoveComplete && found_))
         searchDevice();
 }
 
 void SwitchDevice::close()
 {
-    m_handle.reset();
+    handle_.reset();
 }
 
 bool SwitchDevice::getFeature(quint8 *data, int length)
 {
-    m_noHandleError = !m_handle;
-    return m_handle && m_transport.getFeatureReport(*m_handle, data, length);
+    noHandleError_ = !handle_;
+    return handle_ && transport_.getFeatureReport(*handle_, data, length);
 }
 
 bool SwitchDevice::sendFeature(const quint8 *data, int length)
 {
-    m_noHandleError = !m_handle;
-    return m_handle && m_transport.sendFeatureReport(*m_handle, data, length);
+    noHandleError_ = !handle_;
+    return handle_ && transport_.sendFeatureReport(*handle_, data, length);
 }
 
 int SwitchDevice::lastError() const
 {
     // Without an open handle nothing reached the system: report a bad handle.
-    return m_noHandleError ? EBADF : m_transport.lastError();
+    return noHandleError_ ? EBADF : transport_.lastError();
 }

@@ -50,10 +50,10 @@ public:
     // Closes the handle (the dialog's window is going away).
     void close();
 
-    bool isFound() const { return m_found; }
+    bool isFound() const { return found_; }
     // The interface index of the switch found by the last detection; -1 if none.
-    int foundIndex() const { return m_found ? m_index : -1; }
-    bool hasHandle() const { return m_handle != nullptr; }
+    int foundIndex() const { return found_ ? index_ : -1; }
+    bool hasHandle() const { return handle_ != nullptr; }
 
     // An interface as detection sees it: one per top-level collection of a HID
     // device, the way Windows lists them.
@@ -71,11 +71,11 @@ private:
     bool sendFeature(const quint8 *data, int length);
     int lastError() const;
 
-    HidTransport &m_transport;
-    SwitchPanel &m_panel;
-    std::unique_ptr<HidTransport::Handle> m_handle;
-    int m_index = -1;
-    bool m_found = false;
+    HidTransport &transport_;
+    SwitchPanel &panel_;
+    std::unique_ptr<HidTransport::Handle> handle_;
+    int index_ = -1;
+    bool found_ = false;
     // Set when a report could not even be attempted because no handle is open.
-    bool m_noHandleError = false;
+    bool noHandleError_ = false;
 };

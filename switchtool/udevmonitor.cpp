@@ -28,30 +28,30 @@ void UdevMonitor::MonitorUnref::operator()(udev_monitor *monitor) const
 
 UdevMonitor::UdevMonitor(QObject *parent) : QObject(parent)
 {
-    m_udev.reset(udev_new());
-    if (!m_udev) {
+    udev_.reset(udev_new());
+    if (!udev_) {
         qDebug() << "udev context unavailable, device changes are not seen";
         return;
     }
     // "udev" events come after udev has applied its rules, so the node's access
     // rights are in place when an arrival is reported.
-    m_monitor.reset(udev_monitor_new_from_netlink(m_udev.get(), "udev"));
-    if (!m_monitor ||
-        udev_monitor_filter_add_match_subsystem_devtype(m_monitor.get(), "hidraw", nullptr) < 0 ||
-        udev_monitor_enable_receiving(m_monitor.get()) < 0) {
+    monitor_.reset(udev_monitor_new_from_netlink(udev_.get(), "udev"));
+    if (!monitor_ ||
+        udev_monitor_filter_add_match_subsystem_devtype(monitor_.get(), "hidraw", nullptr) < 0 ||
+        udev_monitor_enable_receiving(monitor_.get()) < 0) {
         qDebug() << "udev monitor unavailable, device changes are not seen";
-        m_monitor.reset();
+        monitor_.reset();
         return;
     }
-    m_notifier = std::make_unique<QSocketNotifier>(udev_monitor_get_fd(m_monitor.get()),
-                                                   QSocketNotifier::Read);
-    connect(m_notifier.get(), &QSocketNotifier::activated, this, &UdevMonitor::readEvents);
+    notifier_ = std::make_unique<QSocketNotifier>(udev_monitor_get_fd(monitor_.get()),
+                                                  QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &UdevMonitor::readEvents);
 }
 
 UdevMonitor::~UdevMonitor()
 {
     // The notifier goes before the socket it watches.
-    m_notifier.reset();
+    notifier_.reset();
 }
 
 UdevMonitor::Action UdevMonitor::actionFor(const char *action)
@@ -70,7 +70,7 @@ void UdevMonitor::readEvents()
     // The socket is non-blocking: take every queued event.
     for (;;) {
         std::unique_ptr<udev_device, DeviceUnref> device(
-            udev_monitor_receive_device(m_monitor.get()));
+            udev_monitor_receive_device(monitor_.get()));
         if (!device)
             return;
         switch (actionFor(udev_device_get_action(device.get()))) {

@@ -26,7 +26,7 @@ public:
     ~UdevMonitor() override;
 
     // True when the monitor is receiving events.
-    bool isValid() const { return m_notifier != nullptr; }
+    bool isValid() const { return notifier_ != nullptr; }
 
     // The meaning of a udev action ("add", "remove", ...).
     static Action actionFor(const char *action);
@@ -47,7 +47,7 @@ private:
         void operator()(udev_monitor *monitor) const;
     };
 
-    std::unique_ptr<udev, UdevUnref> m_udev;
-    std::unique_ptr<udev_monitor, MonitorUnref> m_monitor;
-    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::unique_ptr<udev, UdevUnref> udev_;
+    std::unique_ptr<udev_monitor, MonitorUnref> monitor_;
+    std::unique_ptr<QSocketNotifier> notifier_;
 };

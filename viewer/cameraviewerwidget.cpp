@@ -387,11 +387,11 @@ void CameraViewerWidget::drawPicture(const SDL_Rect &target)
 
 void CameraViewerWidget::onTimerDisplay()
 {
-    // 1.
+    // No recorder, no picture: nothing to draw yet.
     AVRecorder *recorder = UtilHelper::instance()->recorder();
     if (!recorder)
         return;
-    // 2. The frame is ours from here and freed on every way out.
+    // The newest frame is ours from here and freed on every way out.
     ffmpeg::FramePtr frame(recorder->takeFrame());
     if (frame)
         ++framesTaken_;
@@ -419,12 +419,12 @@ void CameraViewerWidget::onTimerDisplay()
     SDL_RenderGetScale(renderer, &scaleX, &scaleY);
     if (qAbs(scaleX - ratio) > 1e-3 || qAbs(scaleY - ratio) > 1e-3)
         SDL_RenderSetScale(renderer, float(ratio), float(ratio));
-    // 3.
+    // A black background under everything.
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    // 4. A frame of another size than the texture (a camera that changed
-    // its mode before the next camera connection) is not uploaded: SDL
-    // would read the texture's size from the frame's planes.
+    // The new picture goes into the video texture. A frame of another size than the texture (a
+    // camera that changed its mode before the next camera connection) is not uploaded: SDL would
+    // read the texture's size from the frame's planes.
     bool uploaded = false;
     if (!frozen_ && frame && videoTexture_ && frame->width == textureSize_.width() &&
         frame->height == textureSize_.height() && frame->format == AV_PIX_FMT_YUV420P) {
@@ -433,20 +433,20 @@ void CameraViewerWidget::onTimerDisplay()
                                         frame->data[2], frame->linesize[2]) == 0;
         videoTextureFilled_ = videoTextureFilled_ || uploaded;
     }
-    // 5. A texture that never received a picture holds none (SDL leaves
+    // Draw the picture. A texture that never received a picture holds none (SDL leaves
     // its planes undefined), so it is not drawn.
     if (videoTexture_ && videoTextureFilled_) {
         const QRect picture = ViewGeometry::pictureRect(widget, displaySize());
         const SDL_Rect target{picture.x(), picture.y(), picture.width(), picture.height()};
         drawPicture(target);
     }
-    // 6.
+    // The freeze notice while the picture is frozen.
     if (frozen_) {
         const QPoint at = ViewGeometry::noticePosition(widget, textureWidth(freezeTexture_.get()),
                                                        ViewGeometry::FreezeRow);
         drawAt(freezeTexture_.get(), at.x(), at.y());
     }
-    // 7.
+    // The snapshot notice, for a short while after a snapshot.
     if (snapshotClock_.isValid()) {
         const QPoint at = ViewGeometry::noticePosition(widget, textureWidth(snapshotTexture_.get()),
                                                        ViewGeometry::SnapshotRow);
@@ -454,7 +454,7 @@ void CameraViewerWidget::onTimerDisplay()
         if (snapshotClock_.elapsed() >= SnapshotNoticeMs)
             snapshotClock_.invalidate();
     }
-    // 8.
+    // The white-balance notice, for a short while after a white balance.
     if (whiteBalanceClock_.isValid()) {
         const QPoint at = ViewGeometry::noticePosition(
             widget, textureWidth(whiteBalanceTexture_.get()), ViewGeometry::WhiteBalanceRow);
@@ -462,7 +462,7 @@ void CameraViewerWidget::onTimerDisplay()
         if (whiteBalanceClock_.elapsed() >= WhiteBalanceNoticeMs)
             whiteBalanceClock_.invalidate();
     }
-    // 9.
+    // While recording: the blinking red dot and the elapsed time.
     if (recordingTimer_.isActive()) {
         if (blink_) {
             const SDL_Rect dot{10, 10, 24, 24};
@@ -472,14 +472,13 @@ void CameraViewerWidget::onTimerDisplay()
             ViewGeometry::elapsedText(recordingClock_.elapsed()), QColor(255, 255, 255));
         drawAt(time.get(), 35, 12);
     }
-    // 10.
+    // The watermark on top.
     if (watermarkTexture_) {
         const QPoint at = ViewGeometry::watermarkPosition(widget, watermarkImage_.size());
         drawAt(watermarkTexture_.get(), at.x(), at.y());
     }
     if (keepRendered_)
         lastRendered_ = readBack();
-    // 11.
     SDL_RenderPresent(renderer);
     if (uploaded)
         emit framePresented(frame->pts);

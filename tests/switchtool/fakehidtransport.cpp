@@ -9,32 +9,32 @@ class FakeHandle : public HidTransport::Handle
 {
 public:
     FakeHandle(FakeHidTransport &transport, const QByteArray &path)
-        : m_transport(transport), m_path(path)
+        : transport_(transport), path_(path)
     {
-        ++m_transport.openHandles;
+        ++transport_.openHandles;
     }
     ~FakeHandle() override
     {
-        --m_transport.openHandles;
-        m_transport.record(FakeHidTransport::Call::Close, m_path);
+        --transport_.openHandles;
+        transport_.record(FakeHidTransport::Call::Close, path_);
     }
-    const QByteArray &path() const { return m_path; }
+    const QByteArray &path() const { return path_; }
 
 private:
-    FakeHidTransport &m_transport;
-    QByteArray m_path;
+    FakeHidTransport &transport_;
+    QByteArray path_;
 };
 
 } // namespace
 
 FakeHidTransport::FakeHidTransport()
 {
-    m_clock.start();
+    clock_.start();
 }
 
 void FakeHidTransport::record(Call::Kind kind, const QByteArray &path, const QByteArray &data)
 {
-    calls.append(Call{kind, path, data, m_clock.elapsed()});
+    calls.append(Call{kind, path, data, clock_.elapsed()});
 }
 
 QVector<FakeHidTransport::Call> FakeHidTransport::reportCalls() const
@@ -67,8 +67,8 @@ FakeHidTransport::Device *FakeHidTransport::device(const QByteArray &path)
 QVector<HidTransport::DeviceInfo> FakeHidTransport::enumerate()
 {
     if (beforeEnumerate)
-        beforeEnumerate(m_enumerations);
-    ++m_enumerations;
+        beforeEnumerate(enumerations_);
+    ++enumerations_;
     record(Call::Enumerate, QByteArray());
     QVector<DeviceInfo> result;
     for (const Device &d : devices) {
@@ -83,7 +83,7 @@ std::unique_ptr<HidTransport::Handle> FakeHidTransport::open(const QByteArray &p
     record(Call::Open, path);
     const Device *d = device(path);
     if (!d || !d->openable) {
-        m_lastError = d ? EACCES : ENOENT;
+        lastError_ = d ? EACCES : ENOENT;
         return nullptr;
     }
     return std::make_unique<FakeHandle>(*this, path);
@@ -102,18 +102,18 @@ bool FakeHidTransport::getFeatureReport(Handle &handle, quint8 *data, int length
     Device *d = device(path);
     if (!d) {
         record(Call::Get, path);
-        m_lastError = ENODEV;
+        lastError_ = ENODEV;
         return false;
     }
     if (d->getFailures.contains(id)) {
         record(Call::Get, path);
-        m_lastError = d->getFailures.value(id);
+        lastError_ = d->getFailures.value(id);
         return false;
     }
     if (!d->featureReports.contains(id)) {
         // A device stalls a request for a report it does not have.
         record(Call::Get, path);
-        m_lastError = EPIPE;
+        lastError_ = EPIPE;
         return false;
     }
     const QByteArray report = d->featureReports.value(id);
@@ -129,11 +129,11 @@ bool FakeHidTransport::sendFeatureReport(Handle &handle, const quint8 *data, int
     record(Call::Send, path, report);
     Device *d = device(path);
     if (!d) {
-        m_lastError = ENODEV;
+        lastError_ = ENODEV;
         return false;
     }
     if (d->sendFailures.contains(data[0])) {
-        m_lastError = d->sendFailures.value(data[0]);
+        lastError_ = d->sendFailures.value(data[0]);
         return false;
     }
     d->featureReports.insert(data[0], report);

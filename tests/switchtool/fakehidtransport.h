@@ -63,12 +63,12 @@ public:
     QByteArray reportDescriptor(const QByteArray &path) override;
     bool getFeatureReport(Handle &handle, quint8 *data, int length) override;
     bool sendFeatureReport(Handle &handle, const quint8 *data, int length) override;
-    int lastError() const override { return m_lastError; }
+    int lastError() const override { return lastError_; }
 
     void record(Call::Kind kind, const QByteArray &path, const QByteArray &data = QByteArray());
 
 private:
-    QElapsedTimer m_clock;
-    int m_lastError = 0;
-    int m_enumerations = 0;
+    QElapsedTimer clock_;
+    int lastError_ = 0;
+    int enumerations_ = 0;
 };
