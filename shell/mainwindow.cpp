@@ -1,6 +1,6 @@
 #include "shell/mainwindow.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "app/utilhelper.h"
 #include "buttons/usbcamerahid.h"
 #include "capture/devicestore.h"

@@ -2,7 +2,7 @@
 // camera-button dispatch with its record guard, the disk watch, the lost
 // camera, the close flow and a camera-head button that records end to end.
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "app/utilhelper.h"
 #include "capture/backend/simulateddevices.h"
 #include "recording/avrecorder.h"
