@@ -91,6 +91,8 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTranspo
     // 8.
     deviceStore = new DeviceStore;
     hid = new UsbCameraHID(this, std::move(hidTransport));
+    // The button reader knows nothing of the hub; its codes reach the hub here.
+    connect(hid, &UsbCameraHID::cameraKey_pressed, hub, &UtilHelper::cameraKey_pressed);
     deviceBoxDismissed = false;
     deviceBox = new ZMessageBox(this);
     deviceBox->setWindowFlags(deviceBox->windowFlags() | Qt::WindowStaysOnTopHint);
