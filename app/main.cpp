@@ -1,9 +1,9 @@
 // Orvex start-up: each numbered step below depends on the ones before it.
 
-#include "app/instanceguard.h"
-#include "app/logger.h"
-#include "app/settings.h"
-#include "app/startup.h"
+#include "core/instanceguard.h"
+#include "core/logger.h"
+#include "core/settings.h"
+#include "core/startup.h"
 #include "app/utilhelper.h"
 #include "patients/database.h"
 #include "shell/mainwindow.h"

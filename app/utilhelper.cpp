@@ -1,6 +1,6 @@
 #include "app/utilhelper.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "recording/avrecorder.h"
 
 #include <QCoreApplication>

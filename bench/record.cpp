@@ -5,7 +5,7 @@
 //
 //   bench/record [seconds]      (default 60)
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "capture/backend/simulateddevices.h"
 #include "recording/avrecorder.h"
 

@@ -1,6 +1,6 @@
 #include "buttons/keysettingdialog.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "app/utilhelper.h"
 
 #include <QButtonGroup>

@@ -1,7 +1,5 @@
 #include "buttons/usbcamerahid.h"
 
-#include "app/utilhelper.h"
-
 #include <QDebug>
 
 UsbCameraHID::UsbCameraHID(QObject *parent, std::unique_ptr<HidTransport> hidTransport)
@@ -84,5 +82,5 @@ void UsbCameraHID::onTimeRead()
         }
     }
     for (int code : qAsConst(codes))
-        emit UtilHelper::instance()->cameraKey_pressed(code);
+        emit cameraKey_pressed(code);
 }

@@ -11,8 +11,8 @@
 
 // Reads the push buttons of the camera head: every matching HID interface
 // (vendor 0x4E45, product 0x5501) is polled every 10 ms for one byte, and each
-// byte becomes a button code on the hub's cameraKey_pressed: "S" 1, "V" 2,
-// "W" 3, anything else -1.
+// byte becomes a button code on cameraKey_pressed: "S" 1, "V" 2, "W" 3,
+// anything else -1. The main window forwards the codes to the hub.
 class UsbCameraHID : public QObject
 {
     Q_OBJECT
@@ -29,15 +29,18 @@ public:
     // the number found by an earlier call when none matches.
     unsigned short update(const QString &productName);
 
-    // The code handed to the hub for a report's first byte.
+    // The code emitted for a report's first byte.
     static int keyCode(unsigned char byte);
 
     bool polling() const { return timer.isActive(); }
 
 public slots:
-    // Reads one byte from every device under the lock, then hands the codes
-    // to the hub with the lock released.
+    // Reads one byte from every device under the lock, then emits the codes
+    // with the lock released.
     void onTimeRead();
+
+signals:
+    void cameraKey_pressed(int key);
 
 private:
     std::unique_ptr<HidTransport> transport;

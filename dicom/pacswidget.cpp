@@ -1,6 +1,6 @@
 #include "dicom/pacswidget.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "dicom/zdicom.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "recording/avrecorder.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "capture/audiocapture.h"
 #include "capture/videocapture.h"
 #include "recording/avmuxer.h"

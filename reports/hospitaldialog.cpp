@@ -1,6 +1,6 @@
 #include "reports/hospitaldialog.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "app/utilhelper.h"
 #include "shell/dialogbuttonrow.h"
 #include "shell/textlimit.h"

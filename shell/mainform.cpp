@@ -1,6 +1,6 @@
 #include "shell/mainform.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "patients/patientinfodialog.h"
 #include "patients/patientlistform.h"
 #include "recording/avrecorder.h"

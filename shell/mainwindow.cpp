@@ -1,6 +1,6 @@
 #include "shell/mainwindow.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "app/utilhelper.h"
 #include "buttons/usbcamerahid.h"
 #include "capture/devicestore.h"
@@ -91,6 +91,8 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTranspo
     // The device list, the camera-button reader and the missing-device notice.
     deviceStore = new DeviceStore;
     hid = new UsbCameraHID(this, std::move(hidTransport));
+    // The button reader knows nothing of the hub; its codes reach the hub here.
+    connect(hid, &UsbCameraHID::cameraKey_pressed, hub, &UtilHelper::cameraKey_pressed);
     deviceBoxDismissed = false;
     deviceBox = new ZMessageBox(this);
     deviceBox->setWindowFlags(deviceBox->windowFlags() | Qt::WindowStaysOnTopHint);

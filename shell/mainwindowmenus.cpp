@@ -2,7 +2,7 @@
 
 #include "shell/mainwindow.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "app/utilhelper.h"
 #include "buttons/keysettingdialog.h"
 #include "buttons/usbcamerahid.h"

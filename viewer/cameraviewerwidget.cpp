@@ -1,6 +1,6 @@
 #include "viewer/cameraviewerwidget.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "app/utilhelper.h"
 #include "capture/ffmpegptr.h"
 #include "recording/avrecorder.h"

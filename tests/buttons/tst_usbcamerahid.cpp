@@ -1,4 +1,3 @@
-#include "app/utilhelper.h"
 #include "buttons/usbcamerahid.h"
 #include "tests/support/testhome.h"
 
@@ -136,10 +135,10 @@ private slots:
         bus.entries << camera("/dev/hidraw3", "Endoscope", 0x0102);
         bus.pending["/dev/hidraw3"] = {static_cast<unsigned char>(byte)};
         UsbCameraHID reader(nullptr, std::make_unique<FakeTransport>(&bus));
-        QSignalSpy keys(UtilHelper::instance(), &UtilHelper::cameraKey_pressed);
+        QSignalSpy keys(&reader, &UsbCameraHID::cameraKey_pressed);
         reader.update("Endoscope");
         reader.onTimeRead();
-        QCOMPARE(keys.count(), 1); // every byte reaches the hub, -1 too
+        QCOMPARE(keys.count(), 1); // every byte is emitted, -1 too
         QCOMPARE(keys.at(0).at(0).toInt(), code);
     }
 
@@ -151,7 +150,7 @@ private slots:
         bus.pending["/dev/hidraw2"] = {'V'};
         UsbCameraHID reader(nullptr, std::make_unique<FakeTransport>(&bus));
         QVERIFY(bus.initialised);
-        QSignalSpy keys(UtilHelper::instance(), &UtilHelper::cameraKey_pressed);
+        QSignalSpy keys(&reader, &UsbCameraHID::cameraKey_pressed);
         QCOMPARE(reader.update(QString()), static_cast<unsigned short>(0x0101));
         QVERIFY(reader.polling());
         QTRY_COMPARE(keys.count(), 2);
@@ -211,7 +210,7 @@ private slots:
         QList<int> keys;
         QObject receiver; // disconnects when the test ends, however it ends
         connect(
-            UtilHelper::instance(), &UtilHelper::cameraKey_pressed, &receiver,
+            &reader, &UsbCameraHID::cameraKey_pressed, &receiver,
             [&](int key) {
                 keys << key;
                 if (boxes > 0)

@@ -1,7 +1,7 @@
 // The PACS settings dialog: loading, the port check, storing on OK only, and
 // the connection test against storescp on loopback.
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "dicom/pacsdialog.h"
 #include "dicom/pacswidget.h"
 #include "dicom/zdicom.h"

@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "core/settings.h"
 #include "prefs/savepathdialog.h"
 #include "prefs/watermarksettingdialog.h"
 #include "tests/support/testhome.h"

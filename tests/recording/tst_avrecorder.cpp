@@ -1,7 +1,7 @@
 // The recorder on the simulated camera and microphone: recordings with and
 // without sound, segments, the minimum length, snapshots and thumbnails.
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "app/utilhelper.h"
 #include "recording/avrecorder.h"
 #include "tests/support/ffprobe.h"

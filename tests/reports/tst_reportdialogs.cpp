@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "core/settings.h"
 #include "reports/hospitaldialog.h"
 #include "reports/reportnamedialog.h"
 #include "tests/support/testhome.h"

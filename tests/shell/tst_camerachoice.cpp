@@ -3,7 +3,7 @@
 // The opening waits in a local event loop, so the window takes menu input
 // meanwhile; a refresh or another camera then waits for the opening.
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "app/utilhelper.h"
 #include "capture/backend/simulateddevices.h"
 #include "recording/avrecorder.h"

@@ -2,7 +2,7 @@
 // with the one-request-per-second guard, the pages that ignore camera
 // operations, the new-patient page and the full-screen navigation bar.
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "app/utilhelper.h"
 #include "capture/backend/simulateddevices.h"
 #include "patients/patientinfodialog.h"

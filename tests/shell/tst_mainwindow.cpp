@@ -2,7 +2,7 @@
 // camera-button dispatch with its record guard, the disk watch, the lost
 // camera, the close flow and a camera-head button that records end to end.
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "app/utilhelper.h"
 #include "capture/backend/simulateddevices.h"
 #include "recording/avrecorder.h"
@@ -289,6 +289,22 @@ private slots:
         QSignalSpy spy(UtilHelper::instance(), &UtilHelper::operateCamera);
         emit UtilHelper::instance()->cameraKey_pressed(key);
         QCOMPARE(operations(spy), sent);
+    }
+
+    // The button reader emits its codes itself; the main window hands each
+    // of them to the hub exactly once, unknown ones (-1) too.
+    void cameraHeadCodesReachTheHub()
+    {
+        const QString path = QStringLiteral("/dev/hidraw-fake0");
+        bus->addCamera(path, QStringLiteral("Simulated Endoscope"), 0x0102);
+        createWindow(false);
+        QSignalSpy keys(UtilHelper::instance(), &UtilHelper::cameraKey_pressed);
+        QCOMPARE(window->cameraButtons()->update(QString()), static_cast<unsigned short>(0x0102));
+        bus->pending[path].push_back('W');
+        bus->pending[path].push_back('A');
+        QTRY_COMPARE_WITH_TIMEOUT(keys.count(), 2, 30000);
+        QCOMPARE(keys.at(0).at(0).toInt(), 3);
+        QCOMPARE(keys.at(1).at(0).toInt(), -1);
     }
 
     // Snapshots and recordings are refused from buttons, keys and menus with

@@ -2,7 +2,7 @@
 // fixture camera beside the simulated one), the setup dialogs, the image and
 // name formats, the view entries and the check marks kept in step.
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "app/utilhelper.h"
 #include "capture/backend/capturebackend.h"
 #include "capture/backend/simulateddevices.h"

@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "core/settings.h"
 #include "app/utilhelper.h"
 #include "recording/avrecorder.h"
 #include "tests/support/testhome.h"

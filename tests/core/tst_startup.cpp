@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "core/startup.h"
 #include "tests/support/testhome.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "app/startup.h"
+#include "core/startup.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 
 #include <QCoreApplication>
 #include <QDebug>
