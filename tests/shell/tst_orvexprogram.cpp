@@ -56,7 +56,12 @@ private slots:
         orvex.start(TestHome::binDir() + "/orvex", {"-simulate", "-log=" + log});
         QVERIFY(orvex.waitForStarted(windowTimeout));
         const unsigned long window = X11Windows::waitFor("Orvex", windowTimeout);
-        QVERIFY2(window, "no main window");
+        // A refusal notice means another Orvex on this machine holds the
+        // single-instance port (a test of another build running meanwhile).
+        QVERIFY2(window, X11Windows::find("Remind").isEmpty()
+                             ? "no main window"
+                             : "no main window: it says \"Start failed, check if it is "
+                               "running\", another Orvex holds port 10382");
         QTRY_VERIFY2_WITH_TIMEOUT(readFile(log).contains("set video dev:"),
                                   qPrintable(readFile(log)), windowTimeout);
 
