@@ -72,10 +72,10 @@ private slots:
 
         QTest::qWait(1100); // one capture per second
         QVERIFY(X11Windows::pressKey(window, XK_F11));
-        QTRY_VERIFY_WITH_TIMEOUT(readFile(log).contains("begin recording:"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(log).contains("begin recording:"), windowTimeout);
         QTest::qWait(2000);
         QVERIFY(X11Windows::pressKey(window, XK_F11));
-        QTRY_VERIFY_WITH_TIMEOUT(readFile(log).contains("finish recording"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(log).contains("finish recording"), windowTimeout);
         QTRY_COMPARE_WITH_TIMEOUT(filesBelow(day, ".mp4").size(), 1, 15000);
         const QString video = filesBelow(day, ".mp4").first();
         QTRY_VERIFY_WITH_TIMEOUT(readFile(log).contains("MuxThreadProc exit"), 15000);
