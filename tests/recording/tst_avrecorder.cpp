@@ -3,6 +3,7 @@
 
 #include "app/settings.h"
 #include "app/utilhelper.h"
+#include "recording/avmuxer.h"
 #include "recording/avrecorder.h"
 #include "tests/support/ffprobe.h"
 #include "tests/support/testhome.h"
@@ -14,6 +15,7 @@
 #include <QImageReader>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -192,12 +194,23 @@ private slots:
         if (!TestHome::underSanitizer()) {
             QVERIFY2(std::abs(videoSeconds - recorded) < 0.5,
                      qPrintable(QString("video %1 s of %2 s").arg(videoSeconds).arg(recorded)));
-            // The simulated microphone's thread lags behind on a busy machine,
-            // so its sound may end a little early; the muxer test checks the
-            // exact match with sound and pictures fed in step.
-            QVERIFY2(
-                std::abs(audioSeconds - videoSeconds) < 0.25,
-                qPrintable(QString("audio %1 s, video %2 s").arg(audioSeconds).arg(videoSeconds)));
+            // The sound never outlasts the pictures. It may end early: when the
+            // encoder falls behind on a busy machine, the full sound FIFO makes
+            // the microphone wait while the pictures, up to a FIFO of them, keep
+            // their time stamps; the sound of the difference comes too late for
+            // the file. The muxer test checks the exact match with sound and
+            // pictures fed in step.
+            const double sampleRate =
+                FfProbe::stream(probed, "audio").value("sample_rate").toString().toDouble();
+            QVERIFY(sampleRate > 0);
+            const double heldBack =
+                std::max(0.0, AVMuxer::FifoDepth / 30.0 - AVMuxer::FifoDepth * 1024 / sampleRate);
+            QVERIFY2(audioSeconds - videoSeconds < 0.1 &&
+                         videoSeconds - audioSeconds < heldBack + 0.1,
+                     qPrintable(QString("audio %1 s, video %2 s, up to %3 s held back")
+                                    .arg(audioSeconds)
+                                    .arg(videoSeconds)
+                                    .arg(heldBack)));
         }
         VERIFY_DECODES(path);
 
