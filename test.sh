@@ -13,23 +13,9 @@ cmake --build "$build"
 
 # GUI tests and the SDL live view need a real X server: start our own Xvfb on a
 # free display and stop it whatever happens.
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -f "${displayfile:-}"
-}
-trap cleanup EXIT
-displayfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$displayfile" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$displayfile" ] && break
-  sleep 0.1
-done
-[ -s "$displayfile" ] || { echo "test.sh: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$displayfile")"
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
+. scripts/lib/xvfb.sh
+trap stop_xvfb EXIT
+start_xvfb || { echo "test.sh: Xvfb did not start" >&2; exit 1; }
 
 status=0
 ctest --test-dir "$build" --output-on-failure -j2 || status=1

@@ -50,6 +50,18 @@ struct Orvex
     QString logText() const { return readFile(log); }
 };
 
+// The failure message when a started copy shows no main window. A refusal
+// notice means another Orvex on this machine holds the single-instance port
+// (a test of another build running at the same time), not a fault here.
+QByteArray noWindow(const char *what)
+{
+    QByteArray message = what;
+    if (!X11Windows::find("Remind").isEmpty())
+        message += " (it says \"Start failed, check if it is running\": another Orvex holds "
+                   "port 10382)";
+    return message;
+}
+
 QString program()
 {
     return TestHome::binDir() + "/orvex";
@@ -85,7 +97,7 @@ private slots:
     {
         Orvex first(program());
         const unsigned long firstWindow = X11Windows::waitFor("Orvex", windowTimeout);
-        QVERIFY2(firstWindow, "the first copy shows no window");
+        QVERIFY2(firstWindow, noWindow("the first copy shows no window").constData());
 
         Orvex second(program());
         const unsigned long notice = X11Windows::waitFor("Remind", windowTimeout);
@@ -110,7 +122,7 @@ private slots:
         // Once the first has ended, a new start is accepted.
         Orvex third(program());
         const unsigned long thirdWindow = X11Windows::waitFor("Orvex", windowTimeout);
-        QVERIFY2(thirdWindow, "a start after the first ended is refused");
+        QVERIFY2(thirdWindow, noWindow("a start after the first ended is refused").constData());
         QVERIFY(X11Windows::find("Remind").isEmpty());
         QVERIFY(closeAndWait(third, thirdWindow));
         QCOMPARE(third.process.exitCode(), 0);
@@ -138,7 +150,7 @@ private slots:
 
         Orvex orvex(copy);
         const unsigned long window = X11Windows::waitFor("Orvex", windowTimeout);
-        QVERIFY2(window, "the copy shows no window");
+        QVERIFY2(window, noWindow("the copy shows no window").constData());
         QVERIFY(closeAndWait(orvex, window));
         const QString log = orvex.logText();
         QVERIFY2(log.contains("\tclose sock\n"), qPrintable(log));

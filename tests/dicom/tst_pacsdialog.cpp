@@ -7,6 +7,7 @@
 #include "dicom/zdicom.h"
 #include "tests/dicom/dicomtestsupport.h"
 #include "tests/support/testhome.h"
+#include "tests/support/testwindows.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -53,7 +54,6 @@ private:
         QLabel *tip;
     };
     static Ui ui(PACSDialog &dialog);
-    static void showActive(PACSDialog &dialog);
 };
 
 void TestPacsDialog::init()
@@ -75,13 +75,6 @@ TestPacsDialog::Ui TestPacsDialog::ui(PACSDialog &dialog)
     return u;
 }
 
-void TestPacsDialog::showActive(PACSDialog &dialog)
-{
-    dialog.show();
-    dialog.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
-}
-
 void TestPacsDialog::loadsSettings()
 {
     PACSDialog dialog;
@@ -98,7 +91,7 @@ void TestPacsDialog::loadsSettings()
 void TestPacsDialog::okStoresTrimmed()
 {
     PACSDialog dialog;
-    showActive(dialog);
+    QVERIFY(TestWindows::showActive(&dialog));
     const Ui u = ui(dialog);
     QSignalSpy closed(dialog.widget(), &PACSWidget::closed);
     u.host->setText("  10.0.0.5 ");
@@ -125,15 +118,18 @@ void TestPacsDialog::invalidPortRefused()
 {
     QFETCH(QString, port);
     PACSDialog dialog;
-    showActive(dialog);
+    QVERIFY(TestWindows::showActive(&dialog));
     const Ui u = ui(dialog);
     QSignalSpy closed(dialog.widget(), &PACSWidget::closed);
     u.host->setText("other.host");
     u.port->setText(port);
     for (QPushButton *button : {u.ok, u.test}) {
         u.host->setFocus();
+        QCOMPARE(dialog.focusWidget(), u.host);
         QTest::mouseClick(button, Qt::LeftButton);
-        QVERIFY(u.port->hasFocus());
+        // The dialog's own focus child: the X server may have handed the
+        // keyboard focus to another program's window meanwhile.
+        QCOMPARE(dialog.focusWidget(), u.port);
         QCOMPARE(closed.count(), 0);
         QCOMPARE(u.tip->text(), QString());
         QCOMPARE(storedValues(),
@@ -148,7 +144,7 @@ void TestPacsDialog::testDoesNotStore()
     QVERIFY(storescp.start("storescp", {"-aet", "LOOPBACK_PACS", QString::number(port)}, port));
 
     PACSDialog dialog;
-    showActive(dialog);
+    QVERIFY(TestWindows::showActive(&dialog));
     const Ui u = ui(dialog);
     QSignalSpy closed(dialog.widget(), &PACSWidget::closed);
     u.host->setText("127.0.0.1");
@@ -166,7 +162,7 @@ void TestPacsDialog::testDoesNotStore()
 void TestPacsDialog::failedTestShowsFirstLine()
 {
     PACSDialog dialog;
-    showActive(dialog);
+    QVERIFY(TestWindows::showActive(&dialog));
     const Ui u = ui(dialog);
     u.host->setText("127.0.0.1");
     u.port->setText(QString::number(freePort()));

@@ -3,6 +3,7 @@
 #include "tests/patients/brokendatabase.h"
 #include "tests/patients/patientstestkit.h"
 #include "tests/support/testhome.h"
+#include "tests/support/testwindows.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -154,7 +155,7 @@ void TestPatientInfoDialog::validation()
     PatientInfoDialog dialog(nullptr, false);
     dialog.setReadOnly(false);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(TestWindows::waitExposed(&dialog));
     fill(dialog, id, first, last);
     child<QDateEdit>(&dialog, "dateEditBirthday")
         ->setDate(QDate::currentDate().addDays(birthdayFromToday));
@@ -500,7 +501,7 @@ void TestPatientInfoDialog::dragByTitleBar()
     PatientInfoDialog dialog(nullptr, false);
     dialog.move(100, 100);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(TestWindows::waitExposed(&dialog));
     const QPoint start = dialog.pos();
     auto send = [&dialog](QEvent::Type type, QPoint local, Qt::MouseButton button) {
         QMouseEvent event(type, local, dialog.mapToGlobal(local), button,

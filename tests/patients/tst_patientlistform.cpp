@@ -3,6 +3,7 @@
 #include "patients/patientlistform.h"
 #include "tests/patients/patientstestkit.h"
 #include "tests/support/testhome.h"
+#include "tests/support/testwindows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -121,7 +122,7 @@ void TestPatientListForm::initTestCase()
     form = new PatientListForm;
     form->resize(1600, 900);
     form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QVERIFY(TestWindows::waitExposed(form));
 }
 
 void TestPatientListForm::init()

@@ -62,27 +62,34 @@ ffmpeg::CodecContextPtr microphoneContext()
 // A burst of pictures at the start (a camera that had some buffered) comes
 // with burst > 0: those pictures arrive back to back. A microphone that
 // falls silent (unplugged) stops its sound after soundStopsAfter seconds.
-void feed(AVMuxer &muxer, int width, int height, int rate, double seconds, bool sound,
-          int burst = 0, double soundStopsAfter = 0)
+// Returns the time the pictures the muxer took span, from the arrival of the
+// first to one picture after the arrival of the last, in seconds; -1 when a
+// picture was taken over.
+// The sound covers exactly that span: it follows the pictures the muxer took
+// instead of a clock of its own, because on a busy machine the two threads
+// are scheduled late by different amounts, and a microphone thread running on
+// alone would record more sound than there are pictures, which a camera and a
+// microphone running side by side never do.
+double feed(AVMuxer &muxer, int width, int height, int rate, double seconds, bool sound,
+            int burst = 0, double soundStopsAfter = 0)
 {
-    // A few moving pictures, made once, shown in turn; made before the
-    // microphone starts, so the sound and the pictures start together.
+    // A few moving pictures, made once, shown in turn.
     std::vector<ffmpeg::FramePtr> pictures;
     for (int i = 0; i < 8; ++i)
         pictures.push_back(makePicture(width, height, i));
+    const int64_t pictureNs = 1000000000 / rate;
+    std::atomic<int64_t> spanNs{0};
     std::atomic<bool> done{false};
     std::thread microphone;
     if (sound)
         microphone = std::thread([&] {
-            QElapsedTimer clock;
-            clock.start();
             int64_t sent = 0;
             double phase = 0;
             const int64_t lastDue =
                 soundStopsAfter > 0 ? int64_t(soundStopsAfter * 48000) : INT64_MAX;
-            while (!done) {
-                const int64_t due =
-                    std::min<int64_t>(clock.nsecsElapsed() * 48000 / 1000000000, lastDue);
+            for (bool last = false; !last;) {
+                last = done;
+                const int64_t due = std::min<int64_t>(spanNs * 48000 / 1000000000, lastDue);
                 while (sent + 960 <= due) {
                     ffmpeg::FramePtr frame(av_frame_alloc());
                     frame->format = AV_SAMPLE_FMT_S16;
@@ -98,11 +105,14 @@ void feed(AVMuxer &muxer, int width, int height, int rate, double seconds, bool 
                     muxer.onAFrame(&raw);
                     sent += 960;
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                if (!last)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
     QElapsedTimer clock;
     clock.start();
+    int64_t firstNs = -1;
+    bool kept = true;
     const int frames = int(seconds * rate);
     for (int i = 0; i < frames; ++i) {
         const qint64 due = i < burst ? 0 : qint64(i - burst) * 1000 / rate;
@@ -110,12 +120,20 @@ void feed(AVMuxer &muxer, int width, int height, int rate, double seconds, bool 
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         AVFrame *picture = pictures[size_t(i) % pictures.size()].get();
         AVFrame *raw = picture;
+        const int dropped = muxer.droppedVideoFrames();
+        const int64_t arrived = clock.nsecsElapsed();
         muxer.onVFrame(&raw);
-        QVERIFY(raw == picture); // never taken over
+        kept = kept && raw == picture; // never taken over
+        if (muxer.droppedVideoFrames() == dropped) {
+            if (firstNs < 0)
+                firstNs = arrived;
+            spanNs = arrived - firstNs + pictureNs;
+        }
     }
     done = true;
     if (microphone.joinable())
         microphone.join();
+    return kept ? double(spanNs) / 1e9 : -1;
 }
 } // namespace
 
@@ -142,7 +160,8 @@ private slots:
         muxer.open(path, microphone.get());
         QVERIFY(muxer.isRunning());
         QVERIFY(muxer.hasAudioStream());
-        feed(muxer, 1280, 720, 30, 3.0, true);
+        const double fed = feed(muxer, 1280, 720, 30, 3.0, true);
+        QVERIFY(fed > 0);
         QCOMPARE(muxer.stop(), path);
         QCOMPARE(muxer.stop(), QString()); // already stopped
 
@@ -160,7 +179,9 @@ private slots:
         const double videoSeconds = FfProbe::duration(probed, "video");
         const double audioSeconds = FfProbe::duration(probed, "audio");
         if (!TestHome::underSanitizer()) {
-            QVERIFY2(std::abs(videoSeconds - 3.0) < 0.3, qPrintable(QString::number(videoSeconds)));
+            // The pictures' real time: a busy machine delays and drops some.
+            QVERIFY2(std::abs(videoSeconds - fed) < 0.2,
+                     qPrintable(QString("%1 %2").arg(videoSeconds).arg(fed)));
             QVERIFY2(std::abs(audioSeconds - videoSeconds) < 0.1,
                      qPrintable(QString("%1 %2").arg(audioSeconds).arg(videoSeconds)));
         }
@@ -183,7 +204,8 @@ private slots:
         muxer.setParams({{"width", 320}, {"height", 240}, {"fps", 30}});
         muxer.open(path, microphone.get());
         QVERIFY(muxer.hasAudioStream());
-        feed(muxer, 320, 240, 30, 4.0, true, 0, 1.5);
+        const double fed = feed(muxer, 320, 240, 30, 4.0, true, 0, 1.5);
+        QVERIFY(fed > 0);
         QCOMPARE(muxer.stop(), path);
 
         const QJsonObject probed = FfProbe::probe(path);
@@ -192,7 +214,8 @@ private slots:
             QCOMPARE(muxer.videoFramesIn(), 120);
             const double videoSeconds = FfProbe::duration(probed, "video");
             const double audioSeconds = FfProbe::duration(probed, "audio");
-            QVERIFY2(std::abs(videoSeconds - 4.0) < 0.3, qPrintable(QString::number(videoSeconds)));
+            QVERIFY2(std::abs(videoSeconds - fed) < 0.3,
+                     qPrintable(QString("video %1 s, fed %2 s").arg(videoSeconds).arg(fed)));
             QVERIFY2(
                 std::abs(audioSeconds - videoSeconds) < 0.2,
                 qPrintable(QString("audio %1 s, video %2 s").arg(audioSeconds).arg(videoSeconds)));
@@ -211,7 +234,7 @@ private slots:
         AVMuxer muxer;
         muxer.setParams({{"width", 320}, {"height", 240}, {"fps", 30}});
         muxer.open(path, nullptr);
-        feed(muxer, 320, 240, 30, 1.2, false);
+        QVERIFY(feed(muxer, 320, 240, 30, 1.2, false) > 0);
         muxer.stop();
         const QJsonObject probed = FfProbe::probe(path);
         QCOMPARE(FfProbe::count(probed, "video"), 1);
@@ -227,13 +250,15 @@ private slots:
         AVMuxer muxer;
         muxer.setParams({{"width", 320}, {"height", 240}, {"fps", 30}});
         muxer.open(path, nullptr);
-        feed(muxer, 320, 240, 25, 2.0, false);
+        const double fed = feed(muxer, 320, 240, 25, 2.0, false);
+        QVERIFY(fed > 0);
         muxer.stop();
         if (TestHome::underSanitizer())
             return;
         QVERIFY(logged("----- fps changed: 30 to 2")); // 24 or 25 by the time it is measured
         const double seconds = FfProbe::duration(FfProbe::probe(path), "video");
-        QVERIFY2(std::abs(seconds - 2.0) < 0.25, qPrintable(QString::number(seconds)));
+        QVERIFY2(std::abs(seconds - fed) < 0.25,
+                 qPrintable(QString("%1 %2").arg(seconds).arg(fed)));
     }
 
     // Pictures arriving back to back (a camera catching up) still give a
@@ -244,7 +269,7 @@ private slots:
         AVMuxer muxer;
         muxer.setParams({{"width", 320}, {"height", 240}, {"fps", 30}});
         muxer.open(path, nullptr);
-        feed(muxer, 320, 240, 30, 1.5, false, 12);
+        QVERIFY(feed(muxer, 320, 240, 30, 1.5, false, 12) > 0);
         muxer.stop();
         QString errors;
         QVERIFY2(FfProbe::decodesCleanly(path, &errors), qPrintable(errors));

@@ -10,6 +10,7 @@
 #include "shell/mainform.h"
 #include "tests/shell/shelltestkit.h"
 #include "tests/support/testhome.h"
+#include "tests/support/testwindows.h"
 #include "viewer/cameraviewerstackedwidget.h"
 #include "viewer/cameraviewerwidget.h"
 
@@ -90,7 +91,7 @@ private slots:
         form = std::make_unique<MainForm>();
         form->resize(800, 600);
         form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(TestWindows::waitExposed(form.get()));
         QCOMPARE(UtilHelper::instance()->openCamera(QLatin1String(SimulatedDevices::cameraAltName)),
                  0);
         form->activateCamera();

@@ -12,6 +12,7 @@
 #include "tests/patients/patientstestkit.h"
 #include "tests/shell/shelltestkit.h"
 #include "tests/support/testhome.h"
+#include "tests/support/testwindows.h"
 #include "viewer/cameraviewerstackedwidget.h"
 #include "viewer/cameraviewerwidget.h"
 
@@ -77,7 +78,7 @@ class TestMainWindow : public QObject
         window->setStorageProbe([this](const QString &) { return available; });
         if (show) {
             window->show();
-            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+            QVERIFY(TestWindows::waitExposed(window.get()));
         }
     }
 

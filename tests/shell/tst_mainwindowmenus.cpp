@@ -12,6 +12,7 @@
 #include "shell/mainwindow.h"
 #include "tests/shell/shelltestkit.h"
 #include "tests/support/testhome.h"
+#include "tests/support/testwindows.h"
 #include "viewer/cameraviewerstackedwidget.h"
 #include "viewer/cameraviewerwidget.h"
 
@@ -90,7 +91,7 @@ class TestMainWindowMenus : public QObject
         window = std::make_unique<MainWindow>(nullptr, fakeHid(std::make_shared<HidBus>()));
         window->setStorageProbe([](const QString &) { return qint64(100) << 30; });
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(TestWindows::waitExposed(window.get()));
     }
 
     QAction *entry(const char *data)

@@ -3,6 +3,7 @@
 #include "shell/messageboxbase.h"
 #include "shell/zmessagebox.h"
 #include "tests/support/testhome.h"
+#include "tests/support/testwindows.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -117,7 +118,7 @@ private slots:
         ZMessageBox box;
         box.setInformation("Warning", "first");
         box.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QVERIFY(TestWindows::waitExposed(&box));
         box.setQuestion("Confirm", "second");
         QVERIFY(!box.findChild<QPushButton *>("msgButtonOK")->isVisible());
         QVERIFY(buttonWithText(&box, "Yes")->isVisible());
@@ -134,7 +135,7 @@ private slots:
         MessageBoxBase box;
         box.move(200, 200);
         box.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QVERIFY(TestWindows::waitExposed(&box));
         const QPoint start = box.pos();
 
         QWidget *contents = box.contentsWidget();

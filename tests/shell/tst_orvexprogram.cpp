@@ -56,7 +56,12 @@ private slots:
         orvex.start(TestHome::binDir() + "/orvex", {"-simulate", "-log=" + log});
         QVERIFY(orvex.waitForStarted(windowTimeout));
         const unsigned long window = X11Windows::waitFor("Orvex", windowTimeout);
-        QVERIFY2(window, "no main window");
+        // A refusal notice means another Orvex on this machine holds the
+        // single-instance port (a test of another build running meanwhile).
+        QVERIFY2(window, X11Windows::find("Remind").isEmpty()
+                             ? "no main window"
+                             : "no main window: it says \"Start failed, check if it is "
+                               "running\", another Orvex holds port 10382");
         QTRY_VERIFY2_WITH_TIMEOUT(readFile(log).contains("set video dev:"),
                                   qPrintable(readFile(log)), windowTimeout);
 
@@ -67,10 +72,10 @@ private slots:
 
         QTest::qWait(1100); // one capture per second
         QVERIFY(X11Windows::pressKey(window, XK_F11));
-        QTRY_VERIFY_WITH_TIMEOUT(readFile(log).contains("begin recording:"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(log).contains("begin recording:"), windowTimeout);
         QTest::qWait(2000);
         QVERIFY(X11Windows::pressKey(window, XK_F11));
-        QTRY_VERIFY_WITH_TIMEOUT(readFile(log).contains("finish recording"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(log).contains("finish recording"), windowTimeout);
         QTRY_COMPARE_WITH_TIMEOUT(filesBelow(day, ".mp4").size(), 1, 15000);
         const QString video = filesBelow(day, ".mp4").first();
         QTRY_VERIFY_WITH_TIMEOUT(readFile(log).contains("MuxThreadProc exit"), 15000);

@@ -3,6 +3,7 @@
 #include "switchtool/cpadwrightdlg.h"
 #include "switchtool/keytable.h"
 #include "tests/support/testhome.h"
+#include "tests/support/testwindows.h"
 #include "tests/switchtool/fakehidtransport.h"
 #include "tests/switchtool/fixtures.h"
 
@@ -70,7 +71,7 @@ void TestPadwrightDlg::startWithoutSwitch()
     FakeHidTransport transport;
     CPadwrightDlg dialog(transport);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(TestWindows::waitExposed(&dialog));
 
     QCOMPARE(dialog.windowTitle(), kCaption);
     auto *log = control<QPlainTextEdit>(&dialog, 1000);
@@ -132,7 +133,7 @@ void TestPadwrightDlg::rowOrder()
     FakeHidTransport transport;
     CPadwrightDlg dialog(transport);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(TestWindows::waitExposed(&dialog));
 
     // Each row: label, Ctrl, Shift, Alt, Win +, key list, left to right; rows
     // from key 1 at the top to key 4.
@@ -204,7 +205,7 @@ void TestPadwrightDlg::settingWrites()
     transport.devices = {keySwitch()};
     CPadwrightDlg dialog(transport);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(TestWindows::waitExposed(&dialog));
     transport.calls.clear();
 
     // Key 1 = Ctrl+Shift "A", key 2 = "F5", keys 3 and 4 not used, single output.
@@ -238,7 +239,7 @@ void TestPadwrightDlg::typedTextSelectsNothing()
     transport.devices = {keySwitch()};
     CPadwrightDlg dialog(transport);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(TestWindows::waitExposed(&dialog));
 
     // Key 2 shows "F5"; the user types over it instead of picking an item.
     auto *list = control<QComboBox>(&dialog, 1003);
@@ -296,7 +297,7 @@ void TestPadwrightDlg::aboutFromContextMenu()
     FakeHidTransport transport;
     CPadwrightDlg dialog(transport);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(TestWindows::waitExposed(&dialog));
 
     QString menuText;
     QString aboutTitle;

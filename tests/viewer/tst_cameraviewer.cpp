@@ -2,6 +2,7 @@
 #include "app/utilhelper.h"
 #include "recording/avrecorder.h"
 #include "tests/support/testhome.h"
+#include "tests/support/testwindows.h"
 #include "tests/viewer/xtestpointer.h"
 #include "viewer/cameraviewerstackedwidget.h"
 #include "viewer/cameraviewerwidget.h"
@@ -113,7 +114,7 @@ class TestCameraViewer : public QObject
         viewer->setKeepRendered(true);
         stack->resize(size);
         stack->show();
-        QVERIFY(QTest::qWaitForWindowExposed(stack.get()));
+        QVERIFY(TestWindows::waitExposed(stack.get()));
         stack->slot_cameraConnected_changed(true);
         QCOMPARE(viewer->size(), size);
     }
@@ -271,7 +272,7 @@ private slots:
         CameraViewerWidget narrow;
         narrow.resize(288, 700);
         narrow.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&narrow));
+        QVERIFY(TestWindows::waitExposed(&narrow));
         narrow.resetVideoTexture();
         QCOMPARE(narrow.displaySize(), QSize(288, 162));
         QCOMPARE(narrow.scale(), 0.15);
@@ -591,7 +592,7 @@ private slots:
         stack->setGeometry(0, 0, 640, 480);
         stack->show();
         other->show();
-        QVERIFY(QTest::qWaitForWindowExposed(other.get()));
+        QVERIFY(TestWindows::waitExposed(other.get()));
         QVERIFY(tickWithNewFrame());
         QVERIFY(viewer->canRender());
         QVERIFY(colourCount(viewer->lastRendered(), pictureArea()) > 50);
@@ -662,7 +663,7 @@ private slots:
         viewerAlone.setKeepRendered(true);
         viewerAlone.resize(640, 480);
         viewerAlone.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&viewerAlone));
+        QVERIFY(TestWindows::waitExposed(&viewerAlone));
         viewerAlone.resetVideoTexture();
         QVERIFY(tickWithNewFrame());
         QCOMPARE(viewerAlone.frameSize(), QSize(1920, 1080));
@@ -701,7 +702,7 @@ private slots:
             CameraViewerStackedWidget second;
             second.resize(320, 240);
             second.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&second));
+            QVERIFY(TestWindows::waitExposed(&second));
             second.slot_cameraConnected_changed(true);
             second.viewer()->onTimerDisplay();
             QVERIFY(second.viewer()->canRender());
