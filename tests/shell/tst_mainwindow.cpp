@@ -316,18 +316,26 @@ private slots:
         available = 4 * MiB;
         QSignalSpy spy(UtilHelper::instance(), &UtilHelper::operateCamera);
         ModalWatcher watcher;
+        // On a slow run the disk watch's own low-space warning may come in
+        // between; the refusals are counted apart from it.
+        const QString full = QStringLiteral("Disk full, please change path or release disk space");
+        const auto refusals = [&] { return watcher.texts.count(full); };
         emit UtilHelper::instance()->cameraKey_pressed(1);
-        QTRY_COMPARE(watcher.texts.size(), 1);
+        QTRY_COMPARE(refusals(), 1);
         QTest::keyClick(window.get(), Qt::Key_F11);
-        QTRY_COMPARE(watcher.texts.size(), 2);
+        QTRY_COMPARE(refusals(), 2);
         QAction *snapshot = actionByData(window.get(), "snapshot");
         QVERIFY(snapshot);
         snapshot->setEnabled(true);
         snapshot->trigger();
-        QTRY_COMPARE(watcher.texts.size(), 3);
-        for (const QString &text : qAsConst(watcher.texts))
-            QCOMPARE(text, QStringLiteral("Disk full, please change path or release disk space"));
-        QCOMPARE(watcher.titles.first(), QStringLiteral("Remind"));
+        QTRY_COMPARE(refusals(), 3);
+        for (int i = 0; i < watcher.texts.size(); ++i) {
+            if (watcher.texts.at(i) == full)
+                QCOMPARE(watcher.titles.at(i), QStringLiteral("Remind"));
+            else
+                QCOMPARE(watcher.texts.at(i),
+                         QStringLiteral("Disk available space is less than 500MB"));
+        }
         QVERIFY(spy.isEmpty());
     }
 
