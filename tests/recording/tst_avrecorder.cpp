@@ -190,6 +190,44 @@ private slots:
         recorder.close();
     }
 
+    // Sound and pictures of a recording span the same time. At a size the
+    // encoder keeps up with on a busy machine; at full size the encoder can
+    // fall behind, and what that costs is measured by bench/record.
+    void soundKeepsStepWithPictures()
+    {
+        AVRecorder recorder;
+        QCOMPARE(recorder.open(camera), 0);
+        SavedLog saved(&recorder);
+        const QString path = folder + "/in-step.mp4";
+        QCOMPARE(recorder.startRecord(path), 0);
+        QTest::qWait(3000);
+        recorder.stopRecord();
+        QVERIFY(waitForSaved(saved, 1));
+        QCOMPARE(savedPaths(saved, false), QStringList{path});
+
+        const QJsonObject probed = FfProbe::probe(path);
+        QCOMPARE(FfProbe::count(probed, "audio"), 1);
+        if (TestHome::underSanitizer())
+            return;
+        const double videoSeconds = FfProbe::duration(probed, "video");
+        const double audioSeconds = FfProbe::duration(probed, "audio");
+        // The sound never outlasts the pictures. It may end early: when the
+        // encoder falls behind, the full sound FIFO makes the microphone wait
+        // while the pictures, up to a FIFO of them, keep their time stamps; the
+        // sound of the difference comes too late for the file. The muxer test
+        // checks the exact match with sound and pictures fed in step.
+        const double sampleRate =
+            FfProbe::stream(probed, "audio").value("sample_rate").toString().toDouble();
+        QVERIFY(sampleRate > 0);
+        const double heldBack =
+            std::max(0.0, AVMuxer::FifoDepth / 30.0 - AVMuxer::FifoDepth * 1024 / sampleRate);
+        QVERIFY2(audioSeconds - videoSeconds < 0.1 && videoSeconds - audioSeconds < heldBack + 0.1,
+                 qPrintable(QString("audio %1 s, video %2 s, up to %3 s held back")
+                                .arg(audioSeconds)
+                                .arg(videoSeconds)
+                                .arg(heldBack)));
+    }
+
     // A recording of about five seconds at full size, with sound.
     void recordingWithSound()
     {
@@ -231,23 +269,14 @@ private slots:
         if (!TestHome::underSanitizer()) {
             QVERIFY2(std::abs(videoSeconds - recorded) < 0.5,
                      qPrintable(QString("video %1 s of %2 s").arg(videoSeconds).arg(recorded)));
-            // The sound never outlasts the pictures. It may end early: when the
-            // encoder falls behind on a busy machine, the full sound FIFO makes
-            // the microphone wait while the pictures, up to a FIFO of them, keep
-            // their time stamps; the sound of the difference comes too late for
-            // the file. The muxer test checks the exact match with sound and
-            // pictures fed in step.
-            const double sampleRate =
-                FfProbe::stream(probed, "audio").value("sample_rate").toString().toDouble();
-            QVERIFY(sampleRate > 0);
-            const double heldBack =
-                std::max(0.0, AVMuxer::FifoDepth / 30.0 - AVMuxer::FifoDepth * 1024 / sampleRate);
-            QVERIFY2(audioSeconds - videoSeconds < 0.1 &&
-                         videoSeconds - audioSeconds < heldBack + 0.1,
-                     qPrintable(QString("audio %1 s, video %2 s, up to %3 s held back")
-                                    .arg(audioSeconds)
-                                    .arg(videoSeconds)
-                                    .arg(heldBack)));
+            // All the sound the muxer was given is in the file, up to the part
+            // of a frame left at the stop: the simulated microphone gives
+            // frames of 960 samples at 48 kHz. Whether sound and pictures span
+            // the same time at this size depends on how busy the machine is
+            // (soundKeepsStepWithPictures checks it where the encoder keeps up).
+            const double given = loggedCount("input audio frame count:") * 960 / 48000.0;
+            QVERIFY2(std::abs(audioSeconds - given) < 0.1,
+                     qPrintable(QString("audio %1 s of %2 s").arg(audioSeconds).arg(given)));
         }
         VERIFY_DECODES(path);
 
