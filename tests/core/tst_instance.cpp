@@ -1,6 +1,7 @@
 // Starts the real program: one instance at a time, the refusal notice of a
 // second copy, the ordered shutdown, and the industrial product by file name.
 
+#include "tests/support/orvexprocess.h"
 #include "tests/support/testhome.h"
 #include "tests/support/x11windows.h"
 
@@ -15,12 +16,6 @@
 
 namespace {
 const int windowTimeout = 30000;
-
-QString readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 // One started copy of Orvex with its own home folder and log file.
 struct Orvex
@@ -47,7 +42,7 @@ struct Orvex
             process.waitForFinished(5000);
         }
     }
-    QString logText() const { return readFile(log); }
+    QString logText() const { return TestHome::readTextFile(log); }
 };
 
 // The failure message when a started copy shows no main window. A refusal

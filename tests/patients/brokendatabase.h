@@ -18,6 +18,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -95,6 +96,28 @@ inline QStringList unprivilegedCommand(const QString &program, const QStringList
                        QStringLiteral("--regid=") + id, QStringLiteral("--clear-groups"),
                        QStringLiteral("--")} +
            QStringList{program} + arguments;
+}
+
+// The rows of a data-driven test over every kind, with columns "kind" (an
+// int, -1 for a healthy database) and "reason", SQLite's own words for the
+// kind. A database the user may write in a home he may not write fails on
+// its journal: homeWithDatabaseReason is what the test sees of that.
+inline void addRows(const QString &homeWithDatabaseReason, bool withHealthy)
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("not a SQLite file")
+        << int(NotSqlite) << QStringLiteral("file is not a database");
+    QTest::newRow("a folder in its place")
+        << int(Folder) << QStringLiteral("unable to open database file");
+    QTest::newRow("read-only file")
+        << int(ReadOnlyFile) << QStringLiteral("attempt to write a readonly database");
+    QTest::newRow("home folder not writable")
+        << int(ReadOnlyHome) << QStringLiteral("unable to open database file");
+    QTest::newRow("home folder not writable, database file writable")
+        << int(ReadOnlyHomeWithDatabase) << homeWithDatabaseReason;
+    if (withHealthy)
+        QTest::newRow("healthy database") << -1 << QString();
 }
 
 // A valid patient database with the program's tables and one patient.

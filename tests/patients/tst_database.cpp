@@ -425,19 +425,8 @@ void TestDatabase::waitEndsWhenReceiverGoes()
 
 void TestDatabase::writableCheck_data()
 {
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("reason"); // empty: patients can be stored
-    QTest::newRow("not a SQLite file")
-        << int(BrokenDatabase::NotSqlite) << QStringLiteral("file is not a database");
-    QTest::newRow("a folder in its place")
-        << int(BrokenDatabase::Folder) << QStringLiteral("unable to open database file");
-    QTest::newRow("read-only file") << int(BrokenDatabase::ReadOnlyFile)
-                                    << QStringLiteral("attempt to write a readonly database");
-    QTest::newRow("home folder not writable")
-        << int(BrokenDatabase::ReadOnlyHome) << QStringLiteral("unable to open database file");
-    QTest::newRow("home folder not writable, database file writable")
-        << int(BrokenDatabase::ReadOnlyHomeWithDatabase) << QStringLiteral("cannot be written");
-    QTest::newRow("healthy database") << -1 << QString();
+    // An empty reason: patients can be stored.
+    BrokenDatabase::addRows(QStringLiteral("cannot be written"), true);
 }
 
 void TestDatabase::writableCheck()

@@ -282,19 +282,7 @@ void TestPatientInfoDialog::secondOkWhileStoringInsertsOnce()
 
 void TestPatientInfoDialog::unusableDatabaseIsShown_data()
 {
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("reason"); // SQLite's own words
-    QTest::newRow("not a SQLite file")
-        << int(BrokenDatabase::NotSqlite) << QStringLiteral("file is not a database");
-    QTest::newRow("a folder in its place")
-        << int(BrokenDatabase::Folder) << QStringLiteral("unable to open database file");
-    QTest::newRow("read-only file") << int(BrokenDatabase::ReadOnlyFile)
-                                    << QStringLiteral("attempt to write a readonly database");
-    QTest::newRow("home folder not writable")
-        << int(BrokenDatabase::ReadOnlyHome) << QStringLiteral("unable to open database file");
-    QTest::newRow("home folder not writable, database file writable")
-        << int(BrokenDatabase::ReadOnlyHomeWithDatabase)
-        << QStringLiteral("attempt to write a readonly database");
+    BrokenDatabase::addRows(QStringLiteral("attempt to write a readonly database"), false);
 }
 
 void TestPatientInfoDialog::unusableDatabaseIsShown()

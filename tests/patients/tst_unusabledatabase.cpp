@@ -4,24 +4,18 @@
 // is. A healthy database starts without that box.
 
 #include "tests/patients/brokendatabase.h"
+#include "tests/support/orvexprocess.h"
 #include "tests/support/testhome.h"
 #include "tests/support/x11windows.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <X11/keysym.h>
 
 namespace {
-const int timeout = 30000;
+const int timeout = OrvexProcess::timeout;
 const char notice[] = "patient database cannot be used:";
-
-QString readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 } // namespace
 
 class TestUnusableDatabase : public QObject
@@ -35,19 +29,8 @@ private slots:
 
 void TestUnusableDatabase::noticeAtStart_data()
 {
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("reason"); // SQLite's own words; empty: no notice
-    QTest::newRow("not a SQLite file")
-        << int(BrokenDatabase::NotSqlite) << QStringLiteral("file is not a database");
-    QTest::newRow("a folder in its place")
-        << int(BrokenDatabase::Folder) << QStringLiteral("unable to open database file");
-    QTest::newRow("read-only file") << int(BrokenDatabase::ReadOnlyFile)
-                                    << QStringLiteral("attempt to write a readonly database");
-    QTest::newRow("home folder not writable")
-        << int(BrokenDatabase::ReadOnlyHome) << QStringLiteral("unable to open database file");
-    QTest::newRow("home folder not writable, database file writable")
-        << int(BrokenDatabase::ReadOnlyHomeWithDatabase) << QStringLiteral("cannot be written");
-    QTest::newRow("healthy database") << -1 << QString();
+    // An empty reason: no notice.
+    BrokenDatabase::addRows(QStringLiteral("cannot be written"), true);
 }
 
 void TestUnusableDatabase::noticeAtStart()
@@ -71,11 +54,9 @@ void TestUnusableDatabase::noticeAtStart()
     QTemporaryDir shared;
     QVERIFY(shared.isValid());
     QVERIFY(QFile::setPermissions(shared.path(), QFileDevice::Permissions(0x7777)));
-    const QString log = shared.filePath(QStringLiteral("orvex.log"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("ORVEX_SIMULATE_SIZE"), QStringLiteral("640x360"));
+    OrvexProcess orvex(home.path());
+    orvex.setLogPath(shared.filePath(QStringLiteral("orvex.log")));
+    QProcessEnvironment &env = orvex.environment();
     if (unprivileged && BrokenDatabase::runsAsRoot() &&
         env.contains(QStringLiteral("XAUTHORITY"))) {
         const QString authority = shared.filePath(QStringLiteral("Xauthority"));
@@ -84,40 +65,27 @@ void TestUnusableDatabase::noticeAtStart()
                                                      QFile::ReadGroup | QFile::ReadOther));
         env.insert(QStringLiteral("XAUTHORITY"), authority);
     }
-
-    const QStringList arguments{QStringLiteral("-simulate"), QStringLiteral("-log=") + log};
-    const QString program = TestHome::binDir() + QStringLiteral("/orvex");
-    const QStringList command = unprivileged
-                                    ? BrokenDatabase::unprivilegedCommand(program, arguments)
-                                    : QStringList{program} + arguments;
-    QProcess orvex;
-    orvex.setProcessEnvironment(env);
-    orvex.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    orvex.start(command.first(), command.mid(1));
-    QVERIFY(orvex.waitForStarted(timeout));
-    const unsigned long window = X11Windows::waitFor(QStringLiteral("Orvex"), timeout);
-    // Without a window, say whether another Orvex held the instance port
-    // (the program then only shows its "Remind" box).
-    QVERIFY2(window, qPrintable(QStringLiteral("no main window%1\n")
-                                    .arg(X11Windows::find(QStringLiteral("Remind")).isEmpty()
-                                             ? QString()
-                                             : QStringLiteral(" (instance port taken)")) +
-                                readFile(log)));
+    QVERIFY(orvex.start(
+        unprivileged ? BrokenDatabase::unprivilegedCommand(orvex.program(), orvex.arguments())
+                     : QStringList()));
+    QString why;
+    const unsigned long window = orvex.waitForMainWindow(&why);
+    QVERIFY2(window, qPrintable(why + QLatin1Char('\n') + orvex.log()));
     // The live picture runs: the start is over.
-    QTRY_VERIFY2_WITH_TIMEOUT(readFile(log).contains(QLatin1String("set video dev:")),
-                              qPrintable(readFile(log)), timeout);
+    QTRY_VERIFY2_WITH_TIMEOUT(orvex.log().contains(QLatin1String("set video dev:")),
+                              qPrintable(orvex.log()), timeout);
 
     if (healthy) {
         // The check was posted before the event loop ran; the camera opens a
         // second later, so its answer is in by now.
-        QVERIFY2(!readFile(log).contains(QLatin1String(notice)), qPrintable(readFile(log)));
+        QVERIFY2(!orvex.log().contains(QLatin1String(notice)), qPrintable(orvex.log()));
         QVERIFY(X11Windows::find(QStringLiteral("Warning")).isEmpty());
     } else {
         const unsigned long box = X11Windows::waitFor(QStringLiteral("Warning"), timeout);
         QVERIFY2(box, "no warning at start");
-        QTRY_VERIFY2_WITH_TIMEOUT(readFile(log).contains(QLatin1String(notice)),
-                                  qPrintable(readFile(log)), timeout);
-        const QString text = readFile(log);
+        QTRY_VERIFY2_WITH_TIMEOUT(orvex.log().contains(QLatin1String(notice)),
+                                  qPrintable(orvex.log()), timeout);
+        const QString text = orvex.log();
         const QString line = text.mid(text.indexOf(QLatin1String(notice))).section('\n', 0, 0);
         QVERIFY2(line.contains(home.databasePath()), qPrintable(line));
         QVERIFY2(line.contains(reason), qPrintable(line));
@@ -125,17 +93,17 @@ void TestUnusableDatabase::noticeAtStart()
         QVERIFY(X11Windows::pressKey(box, XK_Return));
         QTRY_VERIFY_WITH_TIMEOUT(X11Windows::find(QStringLiteral("Warning")).isEmpty(), timeout);
     }
-    QCOMPARE(orvex.state(), QProcess::Running);
+    QCOMPARE(orvex.process().state(), QProcess::Running);
 
     QVERIFY(X11Windows::requestClose(window));
     const unsigned long question = X11Windows::waitFor(QStringLiteral("Confirm"), timeout);
     QVERIFY2(question, "no exit question");
     QVERIFY(X11Windows::pressKey(question, XK_Return));
-    QVERIFY(orvex.waitForFinished(timeout));
-    QCOMPARE(orvex.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(orvex.exitCode(), 0);
+    QVERIFY(orvex.process().waitForFinished(timeout));
+    QCOMPARE(orvex.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(orvex.process().exitCode(), 0);
     // Said once: the whole run logged the notice at most once.
-    QVERIFY(readFile(log).count(QLatin1String(notice)) <= 1);
+    QVERIFY(orvex.log().count(QLatin1String(notice)) <= 1);
     QCOMPARE(home.fingerprint(), untouched);
 }
 

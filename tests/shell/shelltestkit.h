@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QStringList>
@@ -153,6 +154,36 @@ inline QAction *actionByData(QWidget *window, const QString &data)
             return action;
     }
     return nullptr;
+}
+
+// The main window's Device menu; null when there is none.
+inline QMenu *deviceMenu(QWidget *window)
+{
+    const QList<QMenu *> menus = window->findChildren<QMenu *>();
+    for (QMenu *menu : menus) {
+        if (menu->title() == QLatin1String("Device"))
+            return menu;
+    }
+    return nullptr;
+}
+
+// The entries of the device menu: text, data, checked, enabled.
+inline QStringList deviceEntries(QWidget *window)
+{
+    QStringList entries;
+    QMenu *menu = deviceMenu(window);
+    if (!menu)
+        return entries;
+    const QList<QAction *> actions = menu->actions();
+    for (QAction *action : actions) {
+        if (action->isSeparator() || action->data().toString() == QLatin1String("refresh"))
+            continue;
+        entries << QStringLiteral("%1|%2|%3%4")
+                       .arg(action->text(), action->data().toString(),
+                            action->isChecked() ? "checked" : "-",
+                            action->isEnabled() ? "" : "|disabled");
+    }
+    return entries;
 }
 
 } // namespace ShellTestKit

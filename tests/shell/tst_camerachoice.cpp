@@ -36,35 +36,6 @@ QString labelText(MainWindow *window, const char *name)
     return label ? label->text() : QStringLiteral("<no label>");
 }
 
-QMenu *deviceMenu(MainWindow *window)
-{
-    const QList<QMenu *> menus = window->findChildren<QMenu *>();
-    for (QMenu *menu : menus) {
-        if (menu->title() == QLatin1String("Device"))
-            return menu;
-    }
-    return nullptr;
-}
-
-// The entries of the device menu: text, data, checked, enabled.
-QStringList deviceEntries(MainWindow *window)
-{
-    QStringList entries;
-    QMenu *menu = deviceMenu(window);
-    if (!menu)
-        return entries;
-    const QList<QAction *> actions = menu->actions();
-    for (QAction *action : actions) {
-        if (action->isSeparator() || action->data().toString() == QLatin1String("refresh"))
-            continue;
-        entries << QStringLiteral("%1|%2|%3%4")
-                       .arg(action->text(), action->data().toString(),
-                            action->isChecked() ? "checked" : "-",
-                            action->isEnabled() ? "" : "|disabled");
-    }
-    return entries;
-}
-
 // The camera entry of the device menu with that alternative name.
 QAction *cameraEntry(MainWindow *window, const QString &altName)
 {

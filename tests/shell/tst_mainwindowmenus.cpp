@@ -40,43 +40,6 @@ QString labelText(MainWindow *window, const char *name)
     auto *label = window->findChild<QLabel *>(QLatin1String(name));
     return label ? label->text() : QStringLiteral("<no label>");
 }
-
-// The entries of the device menu after "Refresh": text, data, checked,
-// enabled, for the entries that follow the first heading.
-QStringList deviceEntries(MainWindow *window)
-{
-    QMenu *menu = nullptr;
-    const QList<QMenu *> menus = window->findChildren<QMenu *>();
-    for (QMenu *candidate : menus) {
-        if (candidate->title() == QLatin1String("Device"))
-            menu = candidate;
-    }
-    QStringList entries;
-    if (!menu)
-        return entries;
-    const QList<QAction *> actions = menu->actions();
-    for (QAction *action : actions) {
-        if (action->isSeparator() || action->data().toString() == QLatin1String("refresh"))
-            continue;
-        entries << QStringLiteral("%1|%2|%3%4")
-                       .arg(action->text(), action->data().toString(),
-                            action->isChecked() ? "checked" : "-",
-                            action->isEnabled() ? "" : "|disabled");
-    }
-    return entries;
-}
-
-QStringList filesBelow(const QString &root, const QString &suffix)
-{
-    QStringList files;
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        if (file.endsWith(suffix))
-            files << file;
-    }
-    return files;
-}
 } // namespace
 
 class TestMainWindowMenus : public QObject
@@ -256,8 +219,8 @@ private slots:
         QVERIFY(entry("jpg")->isChecked());
         QCOMPARE(Settings::read("ImageFormat"), QStringLiteral("jpg"));
         QTest::keyClick(window.get(), Qt::Key_F10);
-        QTRY_COMPARE_WITH_TIMEOUT(filesBelow(root->path(), ".jpg").size(), 1, 5000);
-        QCOMPARE(filesBelow(root->path(), ".bmp").size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(TestHome::filesBelow(root->path(), ".jpg").size(), 1, 5000);
+        QCOMPARE(TestHome::filesBelow(root->path(), ".bmp").size(), 0);
     }
 
     // Freeze, Record and Full Screen follow the real state every 100 ms.

@@ -3,37 +3,17 @@
 // asks first.
 
 #include "tests/support/ffprobe.h"
+#include "tests/support/orvexprocess.h"
 #include "tests/support/testhome.h"
 #include "tests/support/x11windows.h"
 
 #include <QDate>
-#include <QDirIterator>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <X11/keysym.h>
 
 namespace {
-const int windowTimeout = 30000;
-
-QStringList filesBelow(const QString &root, const QString &suffix)
-{
-    QStringList files;
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        if (file.endsWith(suffix))
-            files << file;
-    }
-    return files;
-}
-
-QString readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
+const int windowTimeout = OrvexProcess::timeout;
 } // namespace
 
 class TestOrvexProgram : public QObject
@@ -45,40 +25,28 @@ private slots:
     void snapshotAndRecordingWithFunctionKeys()
     {
         QTemporaryDir home;
-        const QString log = home.filePath("orvex.log");
-        QProcess orvex;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("ORVEX_SIMULATE_SIZE", "640x360");
-        orvex.setProcessEnvironment(env);
-        orvex.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        orvex.start(TestHome::binDir() + "/orvex", {"-simulate", "-log=" + log});
-        QVERIFY(orvex.waitForStarted(windowTimeout));
-        const unsigned long window = X11Windows::waitFor("Orvex", windowTimeout);
-        // A refusal notice means another Orvex on this machine holds the
-        // single-instance port (a test of another build running meanwhile).
-        QVERIFY2(window, X11Windows::find("Remind").isEmpty()
-                             ? "no main window"
-                             : "no main window: it says \"Start failed, check if it is "
-                               "running\", another Orvex holds port 10382");
-        QTRY_VERIFY2_WITH_TIMEOUT(readFile(log).contains("set video dev:"),
-                                  qPrintable(readFile(log)), windowTimeout);
+        OrvexProcess orvex(home.path());
+        QVERIFY(orvex.start());
+        QString why;
+        const unsigned long window = orvex.waitForMainWindow(&why);
+        QVERIFY2(window, qPrintable(why));
+        QTRY_VERIFY2_WITH_TIMEOUT(orvex.log().contains("set video dev:"), qPrintable(orvex.log()),
+                                  windowTimeout);
 
         const QString day = home.path() + "/RecFiles/anonymous_anonymous/anonymous_" +
                             QDate::currentDate().toString("yyMMdd");
         QVERIFY(X11Windows::pressKey(window, XK_F10));
-        QTRY_COMPARE_WITH_TIMEOUT(filesBelow(day, ".png").size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(TestHome::filesBelow(day, ".png").size(), 1, 10000);
 
         QTest::qWait(1100); // one capture per second
         QVERIFY(X11Windows::pressKey(window, XK_F11));
-        QTRY_VERIFY_WITH_TIMEOUT(readFile(log).contains("begin recording:"), windowTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(orvex.log().contains("begin recording:"), windowTimeout);
         QTest::qWait(2000);
         QVERIFY(X11Windows::pressKey(window, XK_F11));
-        QTRY_VERIFY_WITH_TIMEOUT(readFile(log).contains("finish recording"), windowTimeout);
-        QTRY_COMPARE_WITH_TIMEOUT(filesBelow(day, ".mp4").size(), 1, 15000);
-        const QString video = filesBelow(day, ".mp4").first();
-        QTRY_VERIFY_WITH_TIMEOUT(readFile(log).contains("MuxThreadProc exit"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(orvex.log().contains("finish recording"), windowTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(TestHome::filesBelow(day, ".mp4").size(), 1, 15000);
+        const QString video = TestHome::filesBelow(day, ".mp4").first();
+        QTRY_VERIFY_WITH_TIMEOUT(orvex.log().contains("MuxThreadProc exit"), 15000);
         const QJsonObject probed = FfProbe::probe(video);
         QCOMPARE(FfProbe::count(probed, "video"), 1);
         QCOMPARE(FfProbe::stream(probed, "video").value("codec_name").toString(),
@@ -89,8 +57,8 @@ private slots:
         const unsigned long question = X11Windows::waitFor("Confirm", windowTimeout);
         QVERIFY2(question, "no exit question");
         QVERIFY(X11Windows::pressKey(question, XK_Return));
-        QVERIFY(orvex.waitForFinished(windowTimeout));
-        QCOMPARE(orvex.exitCode(), 0);
+        QVERIFY(orvex.process().waitForFinished(windowTimeout));
+        QCOMPARE(orvex.process().exitCode(), 0);
     }
 };
 

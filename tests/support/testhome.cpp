@@ -1,6 +1,8 @@
 #include "tests/support/testhome.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace TestHome {
@@ -44,3 +46,21 @@ QString sharedDir()
 }
 
 } // namespace TestHome
+
+QString TestHome::readTextFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QStringList TestHome::filesBelow(const QString &root, const QString &suffix)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        if (file.endsWith(suffix))
+            files << file;
+    }
+    return files;
+}

@@ -5,6 +5,7 @@
 #include <QApplication>
 #endif
 #include <QString>
+#include <QStringList>
 #include <QtTest>
 
 // Every test process runs with a fresh, empty HOME of its own, so the settings
@@ -24,6 +25,11 @@ QString binDir();
 // The source tree and the shared fixtures folder beside it.
 QString sourceDir();
 QString sharedDir();
+
+// The whole text of a file; empty when it cannot be read.
+QString readTextFile(const QString &path);
+// The files below root (at any depth) whose names end with suffix.
+QStringList filesBelow(const QString &root, const QString &suffix);
 
 // True in the AddressSanitizer and ThreadSanitizer builds: everything runs
 // several times slower there, so checks of real-time rates and durations are
