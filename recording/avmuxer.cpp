@@ -17,6 +17,22 @@ namespace {
 // stream: pictures are stamped with their arrival time in it.
 constexpr AVRational videoTimeBase{1, 9000};
 constexpr int64_t finishedStream = INT_MAX;
+
+// An audio frame in the encoder's format with room for samples; null when it
+// cannot be allocated.
+ffmpeg::FramePtr encoderAudioFrame(const AVCodecContext *encoder, int samples)
+{
+    ffmpeg::FramePtr frame(av_frame_alloc());
+    if (!frame)
+        return frame;
+    frame->format = encoder->sample_fmt;
+    av_channel_layout_copy(&frame->ch_layout, &encoder->ch_layout);
+    frame->sample_rate = encoder->sample_rate;
+    frame->nb_samples = samples;
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
+        frame.reset();
+    return frame;
+}
 } // namespace
 
 AVMuxer::AVMuxer(QObject *parent) : QObject(parent) {}
@@ -64,27 +80,11 @@ void AVMuxer::open(const QString &filePath, AVCodecContext *audioInputContext)
             qDebug() << "av_audio_fifo_alloc failed";
         convertedCapacity = int(av_rescale_rnd(audioFrameSize, audioEncoder->sample_rate,
                                                audioInput->sample_rate, AV_ROUND_UP));
-        convertedAudio.reset(av_frame_alloc());
-        if (convertedAudio) {
-            convertedAudio->format = audioEncoder->sample_fmt;
-            av_channel_layout_copy(&convertedAudio->ch_layout, &audioEncoder->ch_layout);
-            convertedAudio->sample_rate = audioEncoder->sample_rate;
-            convertedAudio->nb_samples = convertedCapacity;
-            if (av_frame_get_buffer(convertedAudio.get(), 0) < 0)
-                convertedAudio.reset();
-        }
-        silence.reset(av_frame_alloc());
-        if (silence) {
-            silence->format = audioEncoder->sample_fmt;
-            av_channel_layout_copy(&silence->ch_layout, &audioEncoder->ch_layout);
-            silence->sample_rate = audioEncoder->sample_rate;
-            silence->nb_samples = audioFrameSize;
-            if (av_frame_get_buffer(silence.get(), 0) < 0)
-                silence.reset();
-            else
-                av_samples_set_silence(silence->extended_data, 0, audioFrameSize,
-                                       silence->ch_layout.nb_channels, audioEncoder->sample_fmt);
-        }
+        convertedAudio = encoderAudioFrame(audioEncoder.get(), convertedCapacity);
+        silence = encoderAudioFrame(audioEncoder.get(), audioFrameSize);
+        if (silence)
+            av_samples_set_silence(silence->extended_data, 0, audioFrameSize,
+                                   silence->ch_layout.nb_channels, audioEncoder->sample_fmt);
         if (!audioFifo || !convertedAudio || !silence) {
             // Without its buffers the sound cannot be written; the pictures still can.
             hasAudio = false;
