@@ -95,13 +95,7 @@ void TestUnusableDatabase::noticeAtStart()
     }
     QCOMPARE(orvex.process().state(), QProcess::Running);
 
-    QVERIFY(X11Windows::requestClose(window));
-    const unsigned long question = X11Windows::waitFor(QStringLiteral("Confirm"), timeout);
-    QVERIFY2(question, "no exit question");
-    QVERIFY(X11Windows::pressKey(question, XK_Return));
-    QVERIFY(orvex.process().waitForFinished(timeout));
-    QCOMPARE(orvex.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(orvex.process().exitCode(), 0);
+    QCOMPARE(orvex.quitThroughQuestion(window), QString());
     // Said once: the whole run logged the notice at most once.
     QVERIFY(orvex.log().count(QLatin1String(notice)) <= 1);
     QCOMPARE(home.fingerprint(), untouched);

@@ -17,6 +17,17 @@ void clickOK(QWidget &dialog)
     dialog.findChild<QPushButton *>("msgButtonOK")->click();
 }
 
+// Chooses the image as the watermark in the dialog and confirms it; true
+// when the dialog accepted it.
+bool chooseImage(const QString &image)
+{
+    WaterMarkSettingDialog dialog;
+    dialog.findChild<QRadioButton *>("radioButtonPhoto")->click();
+    dialog.findChild<QLineEdit *>("lineEditPhoto")->setText(image);
+    clickOK(dialog);
+    return dialog.result() == QDialog::Accepted;
+}
+
 QString writeImage(const QString &path)
 {
     QImage image(8, 8, QImage::Format_RGB32);
@@ -162,13 +173,7 @@ private slots:
         QTemporaryDir inside(QCoreApplication::applicationDirPath() + "/water-XXXXXX");
         const QString image = writeImage(inside.filePath("mark.png"));
         QVERIFY(!image.isEmpty());
-        {
-            WaterMarkSettingDialog dialog;
-            dialog.findChild<QRadioButton *>("radioButtonPhoto")->click();
-            dialog.findChild<QLineEdit *>("lineEditPhoto")->setText(image);
-            clickOK(dialog);
-            QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        }
+        QVERIFY(chooseImage(image));
         const QString stored = Settings::read("waterimg", "");
         QCOMPARE(stored, QFileInfo(inside.path()).fileName() + "/mark.png");
         QCOMPARE(Settings::read("watertype", ""), QStringLiteral("2"));
@@ -201,13 +206,7 @@ private slots:
         QVERIFY(folder.isValid());
         const QString image = writeImage(folder.filePath("mark.png"));
         QVERIFY(!image.isEmpty());
-        {
-            WaterMarkSettingDialog dialog;
-            dialog.findChild<QRadioButton *>("radioButtonPhoto")->click();
-            dialog.findChild<QLineEdit *>("lineEditPhoto")->setText(image);
-            clickOK(dialog);
-            QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        }
+        QVERIFY(chooseImage(image));
         const QString stored = Settings::read("waterimg", "");
         QCOMPARE(QDir::isRelativePath(stored), relative);
         QVERIFY2(!stored.startsWith(".."), qPrintable(stored));

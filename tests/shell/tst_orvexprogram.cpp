@@ -53,12 +53,7 @@ private slots:
                  QStringLiteral("h264"));
         QVERIFY2(FfProbe::duration(probed) > 1.0, qPrintable(video));
 
-        QVERIFY(X11Windows::requestClose(window));
-        const unsigned long question = X11Windows::waitFor("Confirm", windowTimeout);
-        QVERIFY2(question, "no exit question");
-        QVERIFY(X11Windows::pressKey(question, XK_Return));
-        QVERIFY(orvex.process().waitForFinished(windowTimeout));
-        QCOMPARE(orvex.process().exitCode(), 0);
+        QCOMPARE(orvex.quitThroughQuestion(window), QString());
     }
 };
 

@@ -94,12 +94,7 @@ private slots:
         QVERIFY2(FfProbe::decodesCleanly(videos.first(), &errors), qPrintable(errors));
         QVERIFY2(FfProbe::timestampsIncrease(videos.first(), &errors), qPrintable(errors));
 
-        QVERIFY(X11Windows::requestClose(window));
-        const unsigned long question = X11Windows::waitFor("Confirm", windowTimeout);
-        QVERIFY2(question, "no exit question");
-        QVERIFY(X11Windows::pressKey(question, XK_Return));
-        QVERIFY(orvex.process().waitForFinished(windowTimeout));
-        QCOMPARE(orvex.process().exitCode(), 0);
+        QCOMPARE(orvex.quitThroughQuestion(window), QString());
     }
 };
 

@@ -5,6 +5,8 @@
 
 #include <QDir>
 
+#include <X11/keysym.h>
+
 OrvexProcess::OrvexProcess(const QString &home)
     : log_(QDir(home).filePath(QStringLiteral("orvex.log"))),
       env_(QProcessEnvironment::systemEnvironment())
@@ -65,4 +67,22 @@ QString OrvexProcess::log() const
 QStringList OrvexProcess::logLines() const
 {
     return log().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString OrvexProcess::quitThroughQuestion(unsigned long window)
+{
+    if (!X11Windows::requestClose(window))
+        return QStringLiteral("the window cannot be closed");
+    const unsigned long question = X11Windows::waitFor(QStringLiteral("Confirm"), timeout);
+    if (!question)
+        return QStringLiteral("no exit question");
+    if (!X11Windows::pressKey(question, XK_Return))
+        return QStringLiteral("the exit question takes no key");
+    if (!process_.waitForFinished(timeout))
+        return QStringLiteral("the program did not end");
+    if (process_.exitStatus() != QProcess::NormalExit || process_.exitCode() != 0)
+        return QStringLiteral("the program ended with status %1, code %2")
+            .arg(int(process_.exitStatus()))
+            .arg(process_.exitCode());
+    return QString();
 }

@@ -34,6 +34,11 @@ public:
     // reason in *why.
     unsigned long waitForMainWindow(QString *why);
 
+    // Closes the main window as a window manager would, answers the exit
+    // question with Yes and waits for the program to end; empty when it
+    // ended normally with code 0, else what went wrong.
+    QString quitThroughQuestion(unsigned long window);
+
     QString logPath() const { return log_; }
     // The log's text so far.
     QString log() const;
