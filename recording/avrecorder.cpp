@@ -1,8 +1,8 @@
 #include "recording/avrecorder.h"
 
-#include "core/settings.h"
 #include "capture/audiocapture.h"
 #include "capture/videocapture.h"
+#include "core/settings.h"
 #include "recording/avmuxer.h"
 
 #include <QDebug>
@@ -77,6 +77,17 @@ AVRecorder::~AVRecorder()
     rgbConverter.reset();
 }
 
+template <typename Capture> void AVRecorder::retire(std::unique_ptr<Capture> capture)
+{
+    // Stopping a capture thread may take seconds: a pool task does it, and
+    // the capture goes with the task once its thread has ended.
+    std::shared_ptr<Capture> owned(std::move(capture));
+    runTask([owned = std::move(owned)] {
+        owned->close();
+        owned->wait();
+    });
+}
+
 int AVRecorder::open(const QString &device)
 {
     if (device.isEmpty())
@@ -139,17 +150,6 @@ void AVRecorder::close()
     }
     std::lock_guard<std::mutex> lock(converterLock);
     rgbConverter.reset();
-}
-
-void AVRecorder::retire(std::unique_ptr<VideoCapture> capture)
-{
-    // Stopping the grab thread may take seconds: a pool task does it, and
-    // the capture goes with the task once its thread has ended.
-    std::shared_ptr<VideoCapture> owned(std::move(capture));
-    runTask([owned = std::move(owned)] {
-        owned->close();
-        owned->wait();
-    });
 }
 
 bool AVRecorder::isRecording()
@@ -430,7 +430,7 @@ void AVRecorder::stopMuxer()
 
 void AVRecorder::closeAudio()
 {
-    std::shared_ptr<AudioCapture> capture;
+    std::unique_ptr<AudioCapture> capture;
     {
         std::lock_guard<std::mutex> lock(muxLock);
         capture = std::move(audioCapture);
@@ -438,10 +438,7 @@ void AVRecorder::closeAudio()
     if (!capture)
         return;
     disconnect(capture.get(), nullptr, this, nullptr);
-    runTask([capture = std::move(capture)] {
-        capture->close();
-        capture->wait();
-    });
+    retire(std::move(capture));
 }
 
 void AVRecorder::saveImage(const AVFrame *frame, const QString &path, double scale)

@@ -84,8 +84,8 @@ private:
     // Runs task on a worker thread and counts it, so destruction can wait.
     void runTask(std::function<void()> task);
     void closeAudio();
-    // Closes and deletes a capture on a pool task.
-    void retire(std::unique_ptr<VideoCapture> capture);
+    // Closes and deletes a camera or microphone capture on a pool task.
+    template <typename Capture> void retire(std::unique_ptr<Capture> capture);
 
     // When the running segment started (steady clock, ms); -1 when none runs.
     std::atomic<qint64> segmentStartMs{-1};
