@@ -1,10 +1,10 @@
-// Orvex start-up: each numbered step below depends on the ones before it.
+// Orvex start-up: each step below depends on the ones before it.
 
+#include "app/utilhelper.h"
 #include "core/instanceguard.h"
 #include "core/logger.h"
 #include "core/settings.h"
 #include "core/startup.h"
-#include "app/utilhelper.h"
 #include "patients/database.h"
 #include "shell/mainwindow.h"
 #include "shell/zmessagebox.h"

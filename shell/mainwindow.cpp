@@ -1,9 +1,9 @@
 #include "shell/mainwindow.h"
 
-#include "core/settings.h"
 #include "app/utilhelper.h"
 #include "buttons/usbcamerahid.h"
 #include "capture/devicestore.h"
+#include "core/settings.h"
 #include "recording/avrecorder.h"
 #include "shell/appcursor.h"
 #include "shell/diagnosticformplaceholder.h"

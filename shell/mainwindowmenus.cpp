@@ -2,11 +2,11 @@
 
 #include "shell/mainwindow.h"
 
-#include "core/settings.h"
 #include "app/utilhelper.h"
 #include "buttons/keysettingdialog.h"
 #include "buttons/usbcamerahid.h"
 #include "capture/devicestore.h"
+#include "core/settings.h"
 #include "dicom/pacsdialog.h"
 #include "prefs/savepathdialog.h"
 #include "prefs/watermarksettingdialog.h"

@@ -1,8 +1,8 @@
 #include "viewer/cameraviewerwidget.h"
 
-#include "core/settings.h"
 #include "app/utilhelper.h"
 #include "capture/ffmpegptr.h"
+#include "core/settings.h"
 #include "recording/avrecorder.h"
 #include "viewer/textimage.h"
 #include "viewer/viewgeometry.h"

@@ -1,5 +1,5 @@
-#include "core/settings.h"
 #include "buttons/keysettingdialog.h"
+#include "core/settings.h"
 #include "tests/support/testhome.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "core/settings.h"
 #include "app/utilhelper.h"
+#include "core/settings.h"
 #include "patients/patientlistform.h"
 #include "tests/patients/patientstestkit.h"
 #include "tests/support/testhome.h"

@@ -3,9 +3,9 @@
 // The opening waits in a local event loop, so the window takes menu input
 // meanwhile; a refresh or another camera then waits for the opening.
 
-#include "core/settings.h"
 #include "app/utilhelper.h"
 #include "capture/backend/simulateddevices.h"
+#include "core/settings.h"
 #include "recording/avrecorder.h"
 #include "shell/mainform.h"
 #include "shell/mainwindow.h"

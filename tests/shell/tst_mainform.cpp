@@ -2,9 +2,9 @@
 // with the one-request-per-second guard, the pages that ignore camera
 // operations, the new-patient page and the full-screen navigation bar.
 
-#include "core/settings.h"
 #include "app/utilhelper.h"
 #include "capture/backend/simulateddevices.h"
+#include "core/settings.h"
 #include "patients/patientinfodialog.h"
 #include "recording/avrecorder.h"
 #include "shell/mainform.h"

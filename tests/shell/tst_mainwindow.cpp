@@ -2,9 +2,9 @@
 // camera-button dispatch with its record guard, the disk watch, the lost
 // camera, the close flow and a camera-head button that records end to end.
 
-#include "core/settings.h"
 #include "app/utilhelper.h"
 #include "capture/backend/simulateddevices.h"
+#include "core/settings.h"
 #include "recording/avrecorder.h"
 #include "shell/diagnosticformplaceholder.h"
 #include "shell/mainform.h"

@@ -2,8 +2,8 @@
 // test program lies in a folder of its own, so it can lay out that folder as
 // each case needs it, with the translations the build made for Orvex.
 
-#include "core/settings.h"
 #include "app/utilhelper.h"
+#include "core/settings.h"
 #include "shell/mainwindow.h"
 #include "tests/shell/shelltestkit.h"
 #include "tests/support/testhome.h"

@@ -2,11 +2,11 @@
 // fixture camera beside the simulated one), the setup dialogs, the image and
 // name formats, the view entries and the check marks kept in step.
 
-#include "core/settings.h"
 #include "app/utilhelper.h"
 #include "capture/backend/capturebackend.h"
 #include "capture/backend/simulateddevices.h"
 #include "capture/devicestore.h"
+#include "core/settings.h"
 #include "recording/avrecorder.h"
 #include "shell/mainform.h"
 #include "shell/mainwindow.h"

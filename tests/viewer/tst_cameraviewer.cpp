@@ -1,5 +1,5 @@
-#include "core/settings.h"
 #include "app/utilhelper.h"
+#include "core/settings.h"
 #include "recording/avrecorder.h"
 #include "tests/support/testhome.h"
 #include "tests/support/testwindows.h"
