@@ -151,7 +151,8 @@ int main(int argc, char *argv[])
     qt_register_signal_spy_callbacks(&spy);
 
     UtilHelper *hub = UtilHelper::instance();
-    CameraViewerStackedWidget stack;
+    AVRecorder *recorder = hub->recorder();
+    CameraViewerStackedWidget stack(recorder);
     stack.resize(width, height);
     stack.show();
     if (hub->openCamera(QStringLiteral("sim#vid_4e45&pid_5501#camera")) != 0) {
@@ -250,7 +251,7 @@ int main(int argc, char *argv[])
     // The reference: one camera frame, drawn by SDL alone.
     ffmpeg::FramePtr frame;
     for (int i = 0; i < 400 && !frame; ++i) {
-        frame.reset(hub->recorder()->takeFrame());
+        frame.reset(recorder->takeFrame());
         if (!frame)
             QThread::msleep(5);
     }

@@ -40,8 +40,8 @@ KeySettingDialog::KeySettingDialog(QWidget *parent) : MessageBoxBase(parent)
     key2Label->setObjectName(QStringLiteral("key2"));
     grid->addWidget(key1Label, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(key2Label, 1, 0, Qt::AlignRight | Qt::AlignVCenter);
-    group1 = buildRow(1, &key1Operation);
-    group2 = buildRow(2, &key2Operation);
+    group1 = buildRow(1, &key1Operation_);
+    group2 = buildRow(2, &key2Operation_);
     for (int row = 0; row < 2; ++row) {
         const QList<QAbstractButton *> buttons = (row == 0 ? group1 : group2)->buttons();
         for (int column = 0; column < buttons.size(); ++column)
@@ -95,9 +95,9 @@ QButtonGroup *KeySettingDialog::buildRow(int row, QString *member)
 void KeySettingDialog::load()
 {
     Settings settings;
-    key1Operation = settings.value(QStringLiteral("camera_key_1"), QStringLiteral("snapshot"));
-    key2Operation = settings.value(QStringLiteral("camera_key_2"), QStringLiteral("record"));
-    for (auto [group, member] : {std::pair{group1, &key1Operation}, std::pair{group2, &key2Operation}}) {
+    key1Operation_ = settings.value(QStringLiteral("camera_key_1"), QStringLiteral("snapshot"));
+    key2Operation_ = settings.value(QStringLiteral("camera_key_2"), QStringLiteral("record"));
+    for (auto [group, member] : {std::pair{group1, &key1Operation_}, std::pair{group2, &key2Operation_}}) {
         const int index = operations().indexOf(*member);
         if (index >= 0)
             group->button(index)->setChecked(true);
@@ -107,8 +107,8 @@ void KeySettingDialog::load()
 void KeySettingDialog::slot_pushButtonOk_clicked(bool)
 {
     Settings settings;
-    settings.setValue(QStringLiteral("camera_key_1"), key1Operation);
-    settings.setValue(QStringLiteral("camera_key_2"), key2Operation);
+    settings.setValue(QStringLiteral("camera_key_1"), key1Operation_);
+    settings.setValue(QStringLiteral("camera_key_2"), key2Operation_);
     accept();
 }
 

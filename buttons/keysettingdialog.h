@@ -18,8 +18,8 @@ public:
     // The operation names, in button order.
     static const QStringList &operations();
 
-    QString key1() const { return key1Operation; }
-    QString key2() const { return key2Operation; }
+    QString key1() const { return key1Operation_; }
+    QString key2() const { return key2Operation_; }
 
 private slots:
     void slot_pushButtonOk_clicked(bool checked);
@@ -29,8 +29,8 @@ private:
     QButtonGroup *buildRow(int row, QString *member);
     void load();
 
-    QString key1Operation;
-    QString key2Operation;
+    QString key1Operation_;
+    QString key2Operation_;
     QLabel *key1Label;
     QLabel *key2Label;
     QButtonGroup *group1;

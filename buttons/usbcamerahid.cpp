@@ -3,18 +3,18 @@
 #include <QDebug>
 
 UsbCameraHID::UsbCameraHID(QObject *parent, std::unique_ptr<HidTransport> hidTransport)
-    : QObject(parent), transport(hidTransport ? std::move(hidTransport) : createHidapiTransport())
+    : QObject(parent), transport_(hidTransport ? std::move(hidTransport) : createHidapiTransport())
 {
-    transport->init();
-    connect(&timer, &QTimer::timeout, this, &UsbCameraHID::onTimeRead);
+    transport_->init();
+    connect(&timer_, &QTimer::timeout, this, &UsbCameraHID::onTimeRead);
 }
 
 UsbCameraHID::~UsbCameraHID()
 {
-    QMutexLocker locker(&lock);
-    devices.clear(); // closes every handle
-    timer.stop();
-    transport->exit();
+    QMutexLocker locker(&lock_);
+    devices_.clear(); // closes every handle
+    timer_.stop();
+    transport_->exit();
 }
 
 int UsbCameraHID::keyCode(unsigned char byte)
@@ -34,11 +34,11 @@ int UsbCameraHID::keyCode(unsigned char byte)
 unsigned short UsbCameraHID::update(const QString &productName)
 {
     qDebug().noquote() << "Usb HID update: " + productName;
-    QMutexLocker locker(&lock);
-    timer.stop();
-    devices.clear();
+    QMutexLocker locker(&lock_);
+    timer_.stop();
+    devices_.clear();
 
-    const QList<HidDeviceInfo> entries = transport->enumerate(VendorId, ProductId);
+    const QList<HidDeviceInfo> entries = transport_->enumerate(VendorId, ProductId);
     qDebug() << "traverse hid devices list...";
     int number = 0;
     for (const HidDeviceInfo &entry : entries) {
@@ -52,17 +52,17 @@ unsigned short UsbCameraHID::update(const QString &productName)
         qDebug().noquote().nospace() << "    interface_num=" << entry.interfaceNumber;
         if (entry.vendorId != VendorId || entry.productId != ProductId)
             continue;
-        std::unique_ptr<HidDevice> device = transport->open(entry.path);
+        std::unique_ptr<HidDevice> device = transport_->open(entry.path);
         if (!device)
             continue;
         if (productName.isEmpty() || productName == entry.product)
-            releaseNumber = entry.releaseNumber;
+            releaseNumber_ = entry.releaseNumber;
         device->setNonblocking(true);
-        devices[entry.path] = std::move(device);
+        devices_[entry.path] = std::move(device);
     }
-    if (!devices.empty())
-        timer.start(10);
-    return releaseNumber;
+    if (!devices_.empty())
+        timer_.start(10);
+    return releaseNumber_;
 }
 
 void UsbCameraHID::onTimeRead()
@@ -72,8 +72,8 @@ void UsbCameraHID::onTimeRead()
     // and replaces the devices this loop walks.
     QList<int> codes;
     {
-        QMutexLocker locker(&lock);
-        for (auto &[path, device] : devices) {
+        QMutexLocker locker(&lock_);
+        for (auto &[path, device] : devices_) {
             unsigned char byte = 0;
             if (device->read(&byte, 1) <= 0)
                 continue;

@@ -32,7 +32,7 @@ public:
     // The code emitted for a report's first byte.
     static int keyCode(unsigned char byte);
 
-    bool polling() const { return timer.isActive(); }
+    bool polling() const { return timer_.isActive(); }
 
 public slots:
     // Reads one byte from every device under the lock, then emits the codes
@@ -43,9 +43,9 @@ signals:
     void cameraKey_pressed(int key);
 
 private:
-    std::unique_ptr<HidTransport> transport;
-    QTimer timer;
-    QMutex lock;
-    unsigned short releaseNumber = 0;
-    std::map<QString, std::unique_ptr<HidDevice>> devices;
+    std::unique_ptr<HidTransport> transport_;
+    QTimer timer_;
+    QMutex lock_;
+    unsigned short releaseNumber_ = 0;
+    std::map<QString, std::unique_ptr<HidDevice>> devices_;
 };

@@ -1,12 +1,12 @@
 #include "patients/patientinfodialog.h"
 
 #include "app/utilhelper.h"
-#include "patients/dbwait.h"
+#include "patients/database.h"
+#include "patients/patientstore.h"
 #include "shell/zmessagebox.h"
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDebug>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QToolButton>
-#include <QUuid>
 #include <QVBoxLayout>
 
 namespace {
@@ -355,57 +354,21 @@ void PatientInfoDialog::on_pushButtonOK_clicked()
         return;
     }
 
-    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QStringList names{QStringLiteral("uuid"), QStringLiteral("idno"), QStringLiteral("fnam"),
-                      QStringLiteral("lnam"), QStringLiteral("gend"), QStringLiteral("bday")};
-    QList<QVariant> values{id,
-                           lineEditIDNumber->text(),
-                           lineEditFirstName->text(),
-                           lineEditLastName->text(),
-                           comboBoxGender->currentIndex(),
-                           dateEditBirthday->text()};
-    if (!lineEditCountry->text().isEmpty()) {
-        names << QStringLiteral("ctry");
-        values << lineEditCountry->text();
-    }
-    if (!lineEditArea->text().isEmpty()) {
-        names << QStringLiteral("area");
-        values << lineEditArea->text();
-    }
-    if (!lineEditStreet->text().isEmpty()) {
-        names << QStringLiteral("strt");
-        values << lineEditStreet->text();
-    }
-    const QString remark = plainTextEditRemark->toPlainText();
-    if (!remark.isEmpty()) {
-        names << QStringLiteral("rmrk");
-        values << remark;
-    }
-    QStringList marks;
-    for (int i = 0; i < names.size(); ++i)
-        marks << QStringLiteral("?");
-    const QString sql = QStringLiteral("INSERT INTO user (") + names.join(QLatin1Char(',')) +
-                        QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) +
-                        QStringLiteral(")");
-
+    Patient patient = enteredPatient();
+    patient.uuid = PatientStore::newUuid();
     inserting_ = true;
-    Database::exec(
-        sql, values, this,
-        [this, id, sql](bool ok, DbResponser *resp) {
-            inserting_ = false;
-            if (ok) {
-                uuid_ = id;
-                accept();
-                return;
-            }
-            uuid_.clear();
-            // The dialog stays open with what was typed; the user must learn
-            // that nothing was stored, and why.
-            const QString reason = resp->error;
-            qDebug() << "insert failed" << reason << sql;
-            showStoreFailure(reason);
-        },
-        false);
+    PatientStore::add(patient, this, [this, patient](bool ok, const QString &error) {
+        inserting_ = false;
+        if (ok) {
+            uuid_ = patient.uuid;
+            accept();
+            return;
+        }
+        uuid_.clear();
+        // The dialog stays open with what was typed; the user must learn
+        // that nothing was stored, and why.
+        showStoreFailure(error);
+    });
 }
 
 void PatientInfoDialog::on_pushButtonModify_clicked()
@@ -420,33 +383,16 @@ void PatientInfoDialog::on_pushButtonModify_clicked()
         return;
     }
 
-    const QString sql =
-        QStringLiteral("UPDATE user SET idno=?,fnam=?,lnam=?,gend=?,bday=?,ctry=?,area=?,strt=?,"
-                       "rmrk=? WHERE uuid=?");
-    const QList<QVariant> values{lineEditIDNumber->text(),
-                                 lineEditFirstName->text(),
-                                 lineEditLastName->text(),
-                                 comboBoxGender->currentIndex(),
-                                 dateEditBirthday->text(),
-                                 lineEditCountry->text(),
-                                 lineEditArea->text(),
-                                 lineEditStreet->text(),
-                                 plainTextEditRemark->toPlainText(),
-                                 uuid_};
+    Patient patient = enteredPatient();
+    patient.uuid = uuid_;
     QString reason;
-    const int stored = DbWait::exec(sql, values, this, [sql, &reason](bool ok, DbResponser *resp) {
-        if (!ok) {
-            reason = resp->error;
-            qDebug() << "update failed" << sql << reason;
-        }
-        return ok ? 1 : 0;
-    });
+    const bool stored = PatientStore::save(patient, this, &reason);
 
     setReadOnly(true);
     pushButtonCancel->hide();
     emit patientUpdated();
     // The page shows what was typed; the user must learn that it was not stored.
-    if (stored != 1)
+    if (!stored)
         showStoreFailure(reason);
 }
 
@@ -460,38 +406,34 @@ void PatientInfoDialog::showStoreFailure(const QString &reason)
 bool PatientInfoDialog::load()
 {
     clear();
-    // The uuid is bound as a value, never glued into the statement.
-    const QString sql = QStringLiteral("SELECT ") + QStringLiteral("uuid,") +
-                        QStringLiteral("idno,") + QStringLiteral("fnam,") +
-                        QStringLiteral("lnam,") + QStringLiteral("gend,") +
-                        QStringLiteral("bday,") + QStringLiteral("ctry,") +
-                        QStringLiteral("area,") + QStringLiteral("strt,") +
-                        QStringLiteral("rmrk ") + QStringLiteral("FROM user where uuid=?");
-    const int state = DbWait::exec(sql, {uuid_}, this, [this, sql](bool ok, DbResponser *resp) {
-        if (!ok) {
-            qDebug() << "query failed:" << sql;
-            return 0;
-        }
-        if (resp->rows.size() != 1) {
-            qDebug() << "query failed, count:" << resp->rows.size() << sql;
-            return 0;
-        }
-        if (!resp->next()) {
-            qDebug() << "query failed: resp->next() == false";
-            return 0;
-        }
-        lineEditIDNumber->setText(resp->value(1).toString());
-        lineEditFirstName->setText(resp->value(2).toString());
-        lineEditLastName->setText(resp->value(3).toString());
-        comboBoxGender->setCurrentIndex(resp->value(4).toInt());
-        dateEditBirthday->setDate(resp->value(5).toDate());
-        lineEditCountry->setText(resp->value(6).toString());
-        lineEditArea->setText(resp->value(7).toString());
-        lineEditStreet->setText(resp->value(8).toString());
-        plainTextEditRemark->setPlainText(resp->value(9).toString());
-        return 1;
-    });
-    return state != 0;
+    Patient patient;
+    if (!PatientStore::load(uuid_, this, &patient))
+        return false;
+    lineEditIDNumber->setText(patient.idNumber);
+    lineEditFirstName->setText(patient.firstName);
+    lineEditLastName->setText(patient.lastName);
+    comboBoxGender->setCurrentIndex(patient.gender);
+    dateEditBirthday->setDate(QDate::fromString(patient.birthday, dateFormat));
+    lineEditCountry->setText(patient.country);
+    lineEditArea->setText(patient.area);
+    lineEditStreet->setText(patient.street);
+    plainTextEditRemark->setPlainText(patient.remark);
+    return true;
+}
+
+Patient PatientInfoDialog::enteredPatient() const
+{
+    Patient patient;
+    patient.idNumber = lineEditIDNumber->text();
+    patient.firstName = lineEditFirstName->text();
+    patient.lastName = lineEditLastName->text();
+    patient.gender = comboBoxGender->currentIndex();
+    patient.birthday = dateEditBirthday->text();
+    patient.country = lineEditCountry->text();
+    patient.area = lineEditArea->text();
+    patient.street = lineEditStreet->text();
+    patient.remark = plainTextEditRemark->toPlainText();
+    return patient;
 }
 
 void PatientInfoDialog::mousePressEvent(QMouseEvent *event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "patients/patient.h"
+
 #include <QDialog>
 #include <QPoint>
 #include <QString>
@@ -71,6 +73,8 @@ private:
     void applyIndustrialLayout();
     bool validate();
     bool load();
+    // The patient as the inputs show him, without a uuid.
+    Patient enteredPatient() const;
     // Tells the user, with the driver's reason, that the patient was not stored.
     void showStoreFailure(const QString &reason);
 

@@ -1,13 +1,12 @@
 #include "patients/patientlistform.h"
 
 #include "app/utilhelper.h"
-#include "patients/dbwait.h"
+#include "patients/patientstore.h"
 #include "shell/zmessagebox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDebug>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -198,91 +197,47 @@ void PatientListForm::setHeaderLabels()
 
 void PatientListForm::search()
 {
-    QString sql = QStringLiteral("SELECT u.uuid,u.idno,u.fnam,u.lnam,u.gend,u.bday,r.dttm,u.rmrk "
-                                 "FROM user u LEFT JOIN recd r ON r.uuid=u.uuid");
-    QList<QVariant> values;
-    bool first = true;
-    auto add = [&sql, &first](const char *where, const char *andForm) {
-        sql += QLatin1String(first ? where : andForm);
-        first = false;
-    };
+    PatientFilter filter;
+    filter.name = lineEditName->text();
+    filter.idNumber = lineEditIDNumber->text();
+    // The gender choice offers "all" first.
+    filter.gender = comboBoxGender->currentIndex() - 1;
+    if (checkBoxBirthday->isChecked())
+        filter.birthday = dateEditBirthday->text();
+    if (checkBoxDateExam->isChecked())
+        filter.recordDay = dateEditExamDate->text();
 
-    const QString name = lineEditName->text();
-    if (!name.isEmpty()) {
-        add(" WHERE (u.fnam LIKE ? or u.lnam LIKE ?)", " AND (u.fnam LIKE ? or u.lnam LIKE ?)");
-        const QString pattern = QLatin1Char('%') + name + QLatin1Char('%');
-        values << pattern << pattern;
-    }
-    const QString id = lineEditIDNumber->text();
-    if (!id.isEmpty()) {
-        add(" WHERE u.idno LIKE ?", " AND u.idno LIKE ?");
-        values << QString(QLatin1Char('%') + id + QLatin1Char('%'));
-    }
-    const int gender = comboBoxGender->currentIndex();
-    if (gender == 1 || gender == 2) {
-        add(" WHERE u.gend = ?", " AND u.gend = ?");
-        values << gender - 1;
-    }
-    if (checkBoxBirthday->isChecked()) {
-        add(" WHERE u.bday = ?", " AND u.bday = ?");
-        values << dateEditBirthday->text();
-    }
-    if (checkBoxDateExam->isChecked()) {
-        add(" WHERE r.dttm LIKE ?", " AND r.dttm LIKE ?");
-        values << QString(dateEditExamDate->text() + QLatin1Char('%'));
-    }
-    sql += QLatin1String(" ORDER BY u.uuid ASC,r.dttm DESC");
+    PatientStore::search(filter, this, [this](bool ok, const QList<PatientSummary> &patients) {
+        if (!ok)
+            return;
+        QTableWidget *table = tableWidgetPatientInfo;
+        table->clearContents();
+        table->setRowCount(0);
 
-    Database::exec(
-        sql, values, this,
-        [this, sql](bool ok, DbResponser *resp) {
-            if (!ok) {
-                qDebug() << "query failed:" << sql;
-                return;
-            }
-            QTableWidget *table = tableWidgetPatientInfo;
-            table->clearContents();
-            table->setRowCount(0);
-
-            // Rows come ordered by uuid and then newest record first, so the
-            // first row of each patient carries his latest examination time.
-            QList<int> firsts;
-            QString previous;
-            for (int i = 0; i < resp->rows.size(); ++i) {
-                const QString uuid = resp->rows.at(i).value(0).toString();
-                if (i > 0 && uuid == previous)
-                    continue;
-                previous = uuid;
-                firsts.append(i);
-            }
-
-            const bool lastFirst = UtilHelper::instance()->nameLastFirst();
-            const QString male = tr("Male");
-            const QString female = tr("Female");
-            table->setRowCount(firsts.size());
-            auto put = [table](int row, int column, const QString &text) {
-                auto *item = new QTableWidgetItem(text);
-                item->setTextAlignment(Qt::AlignCenter);
-                table->setItem(row, column, item);
-            };
-            for (int row = 0; row < firsts.size(); ++row) {
-                const QList<QVariant> &r = resp->rows.at(firsts.at(row));
-                const QString fnam = r.value(2).toString();
-                const QString lnam = r.value(3).toString();
-                put(row, ColumnId, r.value(1).toString());
-                put(row, ColumnName, orderedName(fnam, lnam, lastFirst));
-                table->item(row, ColumnName)->setData(FirstNameRole, fnam);
-                table->item(row, ColumnName)->setData(LastNameRole, lnam);
-                put(row, ColumnGender, r.value(4).toInt() != 0 ? female : male);
-                put(row, ColumnBirthday, r.value(5).toString());
-                put(row, ColumnInspection, r.value(6).toString());
-                put(row, ColumnRemarks, r.value(7).toString());
-                put(row, ColumnUuid, r.value(0).toString());
-            }
-            pushButtonDel->setEnabled(false);
-            pushButtonOpen->setEnabled(false);
-        },
-        false);
+        const bool lastFirst = UtilHelper::instance()->nameLastFirst();
+        const QString male = tr("Male");
+        const QString female = tr("Female");
+        table->setRowCount(patients.size());
+        auto put = [table](int row, int column, const QString &text) {
+            auto *item = new QTableWidgetItem(text);
+            item->setTextAlignment(Qt::AlignCenter);
+            table->setItem(row, column, item);
+        };
+        for (int row = 0; row < patients.size(); ++row) {
+            const Patient &patient = patients.at(row).patient;
+            put(row, ColumnId, patient.idNumber);
+            put(row, ColumnName, orderedName(patient.firstName, patient.lastName, lastFirst));
+            table->item(row, ColumnName)->setData(FirstNameRole, patient.firstName);
+            table->item(row, ColumnName)->setData(LastNameRole, patient.lastName);
+            put(row, ColumnGender, patient.gender != 0 ? female : male);
+            put(row, ColumnBirthday, patient.birthday);
+            put(row, ColumnInspection, patients.at(row).lastRecordTime);
+            put(row, ColumnRemarks, patient.remark);
+            put(row, ColumnUuid, patient.uuid);
+        }
+        pushButtonDel->setEnabled(false);
+        pushButtonOpen->setEnabled(false);
+    });
 }
 
 void PatientListForm::reorderNames()
@@ -310,15 +265,7 @@ void PatientListForm::on_pushButtonOpen_clicked()
 bool PatientListForm::deleteRecordFiles(const QString &uuid)
 {
     QStringList files;
-    const int state =
-        DbWait::exec(QStringLiteral("SELECT file FROM recd WHERE uuid=?"), {uuid}, this,
-                     [&files](bool ok, DbResponser *resp) {
-                         if (!ok)
-                             return 0;
-                         while (resp->next())
-                             files.append(resp->value(QStringLiteral("file")).toString());
-                         return 1;
-                     });
+    const bool listed = PatientStore::recordFiles(uuid, this, &files);
 
     static const char *const thumbnails[] = {"-thumbnail.bmp", "-thumbnail.jpg", "-thumbnail.png",
                                              "-thumbnail.BMP", "-thumbnail.JPG", "-thumbnail.PNG"};
@@ -329,7 +276,7 @@ bool PatientListForm::deleteRecordFiles(const QString &uuid)
                 UtilHelper::removeRecordPath(file + QLatin1String(suffix), true);
         }
     }
-    return state == 1;
+    return listed;
 }
 
 void PatientListForm::on_pushButtonDel_clicked()
@@ -347,25 +294,7 @@ void PatientListForm::on_pushButtonDel_clicked()
         ZMessageBox::information(this, tr("Warning"),
                                  tr("Failed to delete record file of this patient"));
 
-    bool failed = false;
-    int state = DbWait::exec(QStringLiteral("DELETE FROM recd WHERE uuid=?"), {uuid}, this,
-                             [](bool ok, DbResponser *resp) {
-                                 if (!ok)
-                                     qDebug() << "delete form recd failed" << resp->error;
-                                 return ok ? 1 : 0;
-                             });
-    if (state != 1) {
-        failed = true;
-    } else {
-        state = DbWait::exec(QStringLiteral("DELETE FROM user WHERE uuid=?"), {uuid}, this,
-                             [](bool ok, DbResponser *) {
-                                 if (!ok)
-                                     qDebug() << "delete form user failed";
-                                 return ok ? 1 : 0;
-                             });
-        failed = state != 1;
-    }
-
+    const bool failed = !PatientStore::remove(uuid, this);
     if (failed) {
         ZMessageBox::information(this, tr("Remind"), tr("Delete patient failed"));
         return;

@@ -104,18 +104,18 @@ void WaterMarkSettingDialog::showImagePath(const QString &path)
 void WaterMarkSettingDialog::changeType(QRadioButton *checked)
 {
     if (checked == radioNone) {
-        waterType = QStringLiteral("0");
+        waterType_ = QStringLiteral("0");
         lineEditText->setEnabled(false);
         lineEditPhoto->setEnabled(false);
         pushButtonBrowse->setEnabled(false);
     } else if (checked == radioText) {
-        waterType = QStringLiteral("1");
+        waterType_ = QStringLiteral("1");
         lineEditText->setEnabled(true);
         lineEditPhoto->setEnabled(false);
         pushButtonBrowse->setEnabled(false);
         lineEditText->setFocus();
     } else {
-        waterType = QStringLiteral("2");
+        waterType_ = QStringLiteral("2");
         lineEditText->setEnabled(false);
         lineEditPhoto->setEnabled(true);
         pushButtonBrowse->setEnabled(true);
@@ -144,12 +144,12 @@ void WaterMarkSettingDialog::slot_pushButtonCancel_clicked(bool)
 void WaterMarkSettingDialog::slot_pushButtonOk_clicked(bool)
 {
     const QString image = lineEditPhoto->text();
-    if (waterType == QLatin1String("2") && QImage(image).isNull()) {
+    if (waterType_ == QLatin1String("2") && QImage(image).isNull()) {
         labelError->setText(tr("The selected image can not be open"));
         return;
     }
     Settings settings;
-    settings.setValue(QStringLiteral("watertype"), waterType);
+    settings.setValue(QStringLiteral("watertype"), waterType_);
     settings.setValue(QStringLiteral("watertext"), lineEditText->text());
     settings.setValue(QStringLiteral("waterimg"), storedImagePath(image));
     accept();

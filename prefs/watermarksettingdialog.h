@@ -15,7 +15,7 @@ class WaterMarkSettingDialog : public MessageBoxBase
 public:
     explicit WaterMarkSettingDialog(QWidget *parent = nullptr);
 
-    QString type() const { return waterType; }
+    QString type() const { return waterType_; }
     QString errorText() const;
 
 private slots:
@@ -30,7 +30,7 @@ private:
     // The value stored in "waterimg" for the chosen image.
     static QString storedImagePath(const QString &image);
 
-    QString waterType;
+    QString waterType_;
     QRadioButton *radioNone;
     QRadioButton *radioText;
     QRadioButton *radioPhoto;

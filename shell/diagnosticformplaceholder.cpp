@@ -38,9 +38,9 @@ DiagnosticFormPlaceholder::DiagnosticFormPlaceholder(QWidget *parent) : QWidget(
 
 QString DiagnosticFormPlaceholder::openPatient(const QString &uuid)
 {
-    loaded = patientInfo->setPatient(uuid);
+    loaded_ = patientInfo->setPatient(uuid);
     patientInfo->setReadOnly(true);
-    if (!loaded) {
+    if (!loaded_) {
         labelPatient->clear();
         return QString();
     }
@@ -57,7 +57,7 @@ void DiagnosticFormPlaceholder::updatePatientLabel()
 
 QString DiagnosticFormPlaceholder::header() const
 {
-    if (!loaded)
+    if (!loaded_)
         return QString();
     return tr("ID: %1  Name: %2").arg(patientInfo->idNumber(), patientInfo->displayName());
 }

@@ -21,7 +21,7 @@ public:
     QString openPatient(const QString &uuid);
     void activateCamera() {}
     void deactivateCamera() {}
-    void setFullScreen(bool on) { fullScreen = on; }
+    void setFullScreen(bool on) { fullScreen_ = on; }
     // Builds the header again in the current name order.
     void updatePatientLabel();
 
@@ -34,8 +34,8 @@ private slots:
     void slot_retranslate();
 
 private:
-    bool fullScreen = false;
-    bool loaded = false;
+    bool fullScreen_ = false;
+    bool loaded_ = false;
     QPushButton *pushButtonBack;
     QLabel *labelPatient;
     PatientInfoDialog *patientInfo;

@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "patients/patientinfodialog.h"
 #include "patients/patientlistform.h"
+#include "patients/recordpath.h"
 #include "recording/avrecorder.h"
 #include "shell/zmessagebox.h"
 #include "viewer/cameraviewerstackedwidget.h"
@@ -11,7 +12,6 @@
 #include <QButtonGroup>
 #include <QDateTime>
 #include <QDebug>
-#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,11 +20,11 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-MainForm::MainForm(QWidget *parent) : QWidget(parent)
+MainForm::MainForm(AVRecorder *recorder, QWidget *parent) : QWidget(parent), recorder_(recorder)
 {
     // The form, page 0 current once built.
     setupUi();
-    fullScreen = false;
+    fullScreen_ = false;
 
     // Texts follow a language change.
     connect(UtilHelper::instance(), &UtilHelper::retranslate, this, &MainForm::slot_retranslate);
@@ -47,7 +47,7 @@ MainForm::MainForm(QWidget *parent) : QWidget(parent)
 MainForm::~MainForm()
 {
     // No recording outlives the form that started it.
-    UtilHelper::instance()->recorder()->stopRecord();
+    recorder_->stopRecord();
 }
 
 void MainForm::setupUi()
@@ -125,7 +125,7 @@ void MainForm::setupUi()
     horizontalLayout_2 = new QHBoxLayout(stackedWidgetPagePreview);
     horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
     horizontalLayout_2->setContentsMargins(0, 0, 0, 0);
-    stackedWidgetCameraViewer = new CameraViewerStackedWidget(stackedWidgetPagePreview);
+    stackedWidgetCameraViewer = new CameraViewerStackedWidget(recorder_, stackedWidgetPagePreview);
     horizontalLayout_2->addWidget(stackedWidgetCameraViewer);
     stackedWidgetMainForm->addWidget(stackedWidgetPagePreview);
 
@@ -164,7 +164,7 @@ void MainForm::deactivateCamera()
 
 void MainForm::setFullScreen(bool on)
 {
-    fullScreen = on;
+    fullScreen_ = on;
     widgetButtons->setVisible(!(on && stackedWidgetMainForm->currentIndex() == 1));
 }
 
@@ -186,7 +186,7 @@ void MainForm::on_pushButtonPreview_toggled(bool checked)
     if (!checked)
         return;
     stackedWidgetMainForm->setCurrentIndex(1);
-    if (fullScreen)
+    if (fullScreen_)
         widgetButtons->hide();
 }
 
@@ -218,7 +218,6 @@ void MainForm::slot_patient_open(QString sPatientID)
 void MainForm::on_cameraOpration(CAM_OPERATION type)
 {
     CameraViewerWidget *viewer = stackedWidgetCameraViewer->viewer();
-    AVRecorder *recorder = UtilHelper::instance()->recorder();
     // A recording can always be stopped; everything else needs the preview shown.
     if (!viewer->isVisible() && !(type == CAM_RECORD && AVRecorder::isRecording()))
         return;
@@ -227,50 +226,45 @@ void MainForm::on_cameraOpration(CAM_OPERATION type)
     // one-request-per-second guard nor a record folder, so neither can
     // swallow it (a stop must get through even when the drive is gone).
     const bool stopping = type == CAM_RECORD && AVRecorder::isRecording();
-    QString stem;
+    QString snapshotPath;
+    QString recordingPath;
     if (type == CAM_SNAPSHOT || (type == CAM_RECORD && !stopping)) {
         const QDateTime now = QDateTime::currentDateTime();
         const qint64 second = now.toSecsSinceEpoch();
-        if (second == lastRequestSecond)
+        if (second == lastRequestSecond_)
             return;
-        lastRequestSecond = second;
+        lastRequestSecond_ = second;
 
         // Folder and file names are the same in every interface language, so
         // one day's anonymous captures stay in one folder.
-        const QString id = QStringLiteral("anonymous");
-        const QString name = QStringLiteral("anonymous");
-        const QString root = Settings::read(QStringLiteral("path"), QString());
-        const QString separator = QDir::separator();
-        const QString relative = id + QLatin1Char('_') + name + separator + id + QLatin1Char('_') +
-                                 now.toString(QStringLiteral("yyMMdd")) + separator;
-        if (!QDir(root).mkpath(relative)) {
+        const QString anonymous = QStringLiteral("anonymous");
+        const RecordPath paths(Settings::read(QStringLiteral("path"), QString()), anonymous,
+                               anonymous, now);
+        if (!paths.makeFolder()) {
             ZMessageBox::information(this, tr("Warning"), tr("Failed to create directory!"));
-            qDebug() << "make save directory failed!" << relative;
+            qDebug() << "make save directory failed!" << paths.relativeFolder();
             return;
         }
-        const QString folder = root + separator + relative;
-        stem = folder + id + QLatin1Char('_') + now.toString(QStringLiteral("yyMMddHHmmss"));
+        snapshotPath = paths.snapshotPath(
+            Settings::read(QStringLiteral("ImageFormat"), QStringLiteral("png")));
+        recordingPath = paths.recordingPath();
     }
 
     switch (type) {
     case CAM_SNAPSHOT: {
-        const QString path = QDir::toNativeSeparators(
-            stem + QLatin1Char('.') +
-            Settings::read(QStringLiteral("ImageFormat"), QStringLiteral("png")));
-        qDebug() << "take snap:" << path;
-        recorder->snapshot(path);
+        qDebug() << "take snap:" << snapshotPath;
+        recorder_->snapshot(snapshotPath);
         viewer->showSnapshotHint();
         break;
     }
     case CAM_RECORD:
         if (stopping) {
             qDebug() << "finish recording";
-            recorder->stopRecord();
+            recorder_->stopRecord();
             viewer->setRecording(false);
         } else {
-            const QString path = QDir::toNativeSeparators(stem + QStringLiteral(".mp4"));
-            qDebug() << "begin recording:" << path;
-            const int r = recorder->startRecord(path);
+            qDebug() << "begin recording:" << recordingPath;
+            const int r = recorder_->startRecord(recordingPath);
             if (r < -10) {
                 ZMessageBox::information(this, tr("Warning"),
                                          tr("Failed to start recording!") + QString::number(r));

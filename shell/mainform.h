@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+class AVRecorder;
 class CameraViewerStackedWidget;
 class PatientListForm;
 class QButtonGroup;
@@ -23,7 +24,8 @@ class MainForm : public QWidget
 {
     Q_OBJECT
 public:
-    explicit MainForm(QWidget *parent = nullptr);
+    // Captures go to recorder, which must outlive the form.
+    explicit MainForm(AVRecorder *recorder, QWidget *parent = nullptr);
     ~MainForm() override;
 
     // Makes this form the one receiver of the hub's operateCamera and starts
@@ -55,12 +57,13 @@ private slots:
 private:
     void setupUi();
 
+    AVRecorder *recorder_ = nullptr;
     PatientListForm *patientListForm = nullptr;
-    bool fullScreen = false;
+    bool fullScreen_ = false;
     // Whole seconds since the epoch of the last accepted snapshot or start of
     // a recording: at most one per calendar second (stopping a recording is
     // always accepted and leaves it alone).
-    qint64 lastRequestSecond = 0;
+    qint64 lastRequestSecond_ = 0;
 
     QVBoxLayout *verticalLayout;
     QWidget *widgetButtons;

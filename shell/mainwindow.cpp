@@ -42,23 +42,23 @@ void setMouseTrackingRecursively(QWidget *widget)
 MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTransport)
     : QMainWindow(parent)
 {
-    storageProbe = &MainWindow::storageAvailable;
+    storageProbe_ = &MainWindow::storageAvailable;
 
     // The form and the menus; no system frame.
     setupUi();
     buildMenus();
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    dragging = false;
-    resizing = false;
-    lastX = lastY = 0;
-    pressedRegion = 0;
+    dragging_ = false;
+    resizing_ = false;
+    lastX_ = lastY_ = 0;
+    pressedRegion_ = 0;
 
     // The low-disk-space warning.
     lowSpaceBox = new ZMessageBox(this);
     lowSpaceBox->setModal(true);
 
     // Home form at index 0, examination form at index 1.
-    homeForm = new MainForm(stackedWidgetMain);
+    homeForm = new MainForm(UtilHelper::instance()->recorder(), stackedWidgetMain);
     stackedWidgetMain->insertWidget(0, homeForm);
     examForm = new DiagnosticFormPlaceholder(stackedWidgetMain);
     stackedWidgetMain->insertWidget(1, examForm);
@@ -73,10 +73,10 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTranspo
             &MainWindow::slot_showMainForm);
 
     // Free disk space is checked every second, the menu every 100 ms.
-    connect(&diskTimer, &QTimer::timeout, this, &MainWindow::slot_diskTimer_timeout);
-    diskTimer.start(1000);
-    connect(&menuTimer, &QTimer::timeout, this, &MainWindow::slot_menuTimer_timeout);
-    menuTimer.start(100);
+    connect(&diskTimer_, &QTimer::timeout, this, &MainWindow::slot_diskTimer_timeout);
+    diskTimer_.start(1000);
+    connect(&menuTimer_, &QTimer::timeout, this, &MainWindow::slot_menuTimer_timeout);
+    menuTimer_.start(100);
 
     // Camera buttons and double clicks on the live view reach the window through the hub.
     UtilHelper *hub = UtilHelper::instance();
@@ -89,14 +89,14 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTranspo
     setMouseTrackingRecursively(this);
 
     // The device list, the camera-button reader and the missing-device notice.
-    deviceStore = new DeviceStore;
-    hid = new UsbCameraHID(this, std::move(hidTransport));
+    deviceStore_ = new DeviceStore;
+    hid_ = new UsbCameraHID(this, std::move(hidTransport));
     // The button reader knows nothing of the hub; its codes reach the hub here.
-    connect(hid, &UsbCameraHID::cameraKey_pressed, hub, &UtilHelper::cameraKey_pressed);
-    deviceBoxDismissed = false;
+    connect(hid_, &UsbCameraHID::cameraKey_pressed, hub, &UtilHelper::cameraKey_pressed);
+    deviceBoxDismissed_ = false;
     deviceBox = new ZMessageBox(this);
     deviceBox->setWindowFlags(deviceBox->windowFlags() | Qt::WindowStaysOnTopHint);
-    connect(deviceBox, &QDialog::finished, this, [this] { deviceBoxDismissed = true; });
+    connect(deviceBox, &QDialog::finished, this, [this] { deviceBoxDismissed_ = true; });
 
     // Language changes and recorder failures.
     connect(hub, &UtilHelper::retranslate, this, &MainWindow::slot_retranslate);
@@ -106,10 +106,10 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTranspo
     buildLanguageMenu();
 
     // The first device refresh runs one second from now.
-    deviceRetryTimer.setInterval(1000);
-    connect(&deviceRetryTimer, &QTimer::timeout, this,
+    deviceRetryTimer_.setInterval(1000);
+    connect(&deviceRetryTimer_, &QTimer::timeout, this,
             &MainWindow::slot_refreshDevicesAction_triggered);
-    deviceRetryTimer.start();
+    deviceRetryTimer_.start();
 
     // Polish the new widgets.
     qApp->setStyleSheet(qApp->styleSheet());
@@ -117,11 +117,11 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTranspo
 
 MainWindow::~MainWindow()
 {
-    diskTimer.stop();
-    menuTimer.stop();
-    deviceRetryTimer.stop();
-    delete deviceStore;
-    deviceStore = nullptr;
+    diskTimer_.stop();
+    menuTimer_.stop();
+    deviceRetryTimer_.stop();
+    delete deviceStore_;
+    deviceStore_ = nullptr;
 }
 
 void MainWindow::setupUi()
@@ -222,7 +222,7 @@ void MainWindow::on_toolButtonMax_clicked()
         showNormal();
     } else {
         showMaximized();
-        dragging = false;
+        dragging_ = false;
     }
 }
 
@@ -289,9 +289,9 @@ void MainWindow::sendCamera(int operation)
 void MainWindow::setFullScreen(bool on)
 {
     if (on) {
-        wasMaximized = isMaximized();
+        wasMaximized_ = isMaximized();
         showFullScreen();
-    } else if (wasMaximized) {
+    } else if (wasMaximized_) {
         showMaximized();
     } else {
         showNormal();
@@ -335,13 +335,13 @@ qint64 MainWindow::storageAvailable(const QString &path)
 
 void MainWindow::setStorageProbe(StorageProbe probe)
 {
-    storageProbe = probe ? std::move(probe) : StorageProbe(&MainWindow::storageAvailable);
+    storageProbe_ = probe ? std::move(probe) : StorageProbe(&MainWindow::storageAvailable);
 }
 
 bool MainWindow::hasFreeSpace()
 {
     const QString path = Settings::read(QStringLiteral("path"), QStringLiteral("."));
-    return storageProbe(path) >= FullBytes;
+    return storageProbe_(path) >= FullBytes;
 }
 
 void MainWindow::showDiskFull()
@@ -353,7 +353,7 @@ void MainWindow::showDiskFull()
 void MainWindow::slot_diskTimer_timeout()
 {
     const QString path = Settings::read(QStringLiteral("path"), QStringLiteral("."));
-    const qint64 available = storageProbe(path);
+    const qint64 available = storageProbe_(path);
     if (available < 0) {
         label_Disk->setText(tr("Unknown"));
         if (AVRecorder::isRecording())
@@ -372,10 +372,10 @@ void MainWindow::slot_diskTimer_timeout()
     else
         text = QString::number(bytes / double(qint64(1) << 10), 'f', 2) + QStringLiteral("KB");
 
-    if (available < LowSpaceBytes && !lowSpaceWarned) {
+    if (available < LowSpaceBytes && !lowSpaceWarned_) {
         lowSpaceBox->setInformation(tr("Warning"), tr("Disk available space is less than 500MB"));
         lowSpaceBox->show();
-        lowSpaceWarned = true;
+        lowSpaceWarned_ = true;
     }
     label_Disk->setText(text);
 
@@ -385,7 +385,7 @@ void MainWindow::slot_diskTimer_timeout()
         lowSpaceBox->show();
         // The user has been warned, and more plainly: the next checks must not
         // replace the news that the recording stopped with the low-space text.
-        lowSpaceWarned = true;
+        lowSpaceWarned_ = true;
     }
 }
 
@@ -448,8 +448,8 @@ void MainWindow::slot_cameraKey_pressed(int key)
         sendCamera(CAM_SNAPSHOT);
     } else if (operation == QLatin1String("record")) {
         const QDateTime now = QDateTime::currentDateTime();
-        if (!lastRecordPress.isValid() || lastRecordPress.msecsTo(now) > 1000) {
-            lastRecordPress = now;
+        if (!lastRecordPress_.isValid() || lastRecordPress_.msecsTo(now) > 1000) {
+            lastRecordPress_ = now;
             sendCamera(CAM_RECORD);
         }
     } else if (operation == QLatin1String("freeze")) {
@@ -467,7 +467,7 @@ void MainWindow::slot_recorderError(int type)
 {
     if (type == -1) {
         UtilHelper::instance()->closeCamera();
-        const QList<QAction *> cameras = videoGroup->actions();
+        const QList<QAction *> cameras = videoGroup_->actions();
         for (QAction *action : cameras) {
             if (action->isChecked())
                 action->setChecked(false);
@@ -475,11 +475,11 @@ void MainWindow::slot_recorderError(int type)
         setCameraActionsEnabled(false);
         if (AVRecorder::isRecording())
             sendCamera(CAM_RECORD);
-        if (!deviceRetryTimer.isActive())
-            deviceRetryTimer.start();
+        if (!deviceRetryTimer_.isActive())
+            deviceRetryTimer_.start();
         label_Camera->clear();
         label_HID->clear();
-        if (!deviceBoxDismissed && !deviceBox->isVisible()) {
+        if (!deviceBoxDismissed_ && !deviceBox->isVisible()) {
             deviceBox->setInformation(tr("Warning"), tr("Looking for camera..."));
             deviceBox->show();
         }
@@ -498,17 +498,17 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    const bool confirmed = closeConfirmed;
-    closeConfirmed = false;
+    const bool confirmed = closeConfirmed_;
+    closeConfirmed_ = false;
     if (!confirmed && !ZMessageBox::question(this, tr("Confirm"), tr("Exit this software?"))) {
         event->ignore();
         return;
     }
-    if (deviceChangeRunning) {
+    if (deviceChangeRunning_) {
         // A camera opening (or the device listing) further up this call
         // stack still uses the camera and the menu entries: the window
         // closes as soon as it has returned.
-        closePending = true;
+        closePending_ = true;
         event->ignore();
         return;
     }
@@ -587,20 +587,20 @@ void MainWindow::mousePressEvent(QMouseEvent *event)
     }
     const int region = hitRegion(event->pos(), size(), frameTitleBar->height());
     if (isMaximized() || isFullScreen()) {
-        resizing = false;
+        resizing_ = false;
     } else {
         updateCursor(event->pos());
-        resizing = isResizeRegion(region);
+        resizing_ = isResizeRegion(region);
     }
-    dragging = region == 22;
-    if (!dragging && !resizing) {
-        lastX = lastY = 0;
-        pressedRegion = 0;
+    dragging_ = region == 22;
+    if (!dragging_ && !resizing_) {
+        lastX_ = lastY_ = 0;
+        pressedRegion_ = 0;
         return;
     }
-    lastX = event->globalPos().x();
-    lastY = event->globalPos().y();
-    pressedRegion = region;
+    lastX_ = event->globalPos().x();
+    lastY_ = event->globalPos().y();
+    pressedRegion_ = region;
 }
 
 void MainWindow::mouseMoveEvent(QMouseEvent *event)
@@ -612,16 +612,16 @@ void MainWindow::mouseMoveEvent(QMouseEvent *event)
         return;
     }
 
-    const int dx = global.x() - lastX;
-    const int dy = global.y() - lastY;
+    const int dx = global.x() - lastX_;
+    const int dy = global.y() - lastY_;
     updateCursor(event->pos());
 
-    if (resizing) {
+    if (resizing_) {
         QRect g = geometry();
         const int minWidth = qMax(minimumWidth(), minimumSizeHint().width());
         const int minHeight = qMax(minimumHeight(), minimumSizeHint().height());
-        const int row = pressedRegion / 10;
-        const int column = pressedRegion % 10;
+        const int row = pressedRegion_ / 10;
+        const int column = pressedRegion_ % 10;
         if (row == 1 && g.bottom() - (g.top() + dy) + 1 >= minHeight)
             g.setTop(g.top() + dy);
         if (row == 4 && (g.bottom() + dy) - g.top() + 1 >= minHeight)
@@ -633,35 +633,35 @@ void MainWindow::mouseMoveEvent(QMouseEvent *event)
         if (g != geometry())
             setGeometry(g);
     }
-    if (dragging) {
+    if (dragging_) {
         if (isMaximized()) {
             showNormal();
-            justRestored = true;
+            justRestored_ = true;
         } else if (global.y() > 1) {
-            if (justRestored)
+            if (justRestored_)
                 move(global.x() - frameTitleBar->width() / 2,
                      global.y() - frameTitleBar->height() / 2);
             else
                 move(pos() + QPoint(dx, dy));
-            justRestored = false;
+            justRestored_ = false;
         }
     }
-    if (!dragging && !resizing) {
-        lastX = lastY = 0;
+    if (!dragging_ && !resizing_) {
+        lastX_ = lastY_ = 0;
     } else {
-        lastX = global.x();
-        lastY = global.y();
+        lastX_ = global.x();
+        lastY_ = global.y();
     }
 }
 
 void MainWindow::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (dragging && event->globalPos().y() < 2)
+    if (dragging_ && event->globalPos().y() < 2)
         showMaximized();
-    dragging = false;
-    resizing = false;
-    lastX = lastY = 0;
-    pressedRegion = 0;
+    dragging_ = false;
+    resizing_ = false;
+    lastX_ = lastY_ = 0;
+    pressedRegion_ = 0;
     QMainWindow::mouseReleaseEvent(event);
 }
 
@@ -684,6 +684,6 @@ void MainWindow::mouseDoubleClickEvent(QMouseEvent *event)
         showNormal();
     } else {
         showMaximized();
-        dragging = false;
+        dragging_ = false;
     }
 }

@@ -66,10 +66,10 @@ public:
 
     MainForm *mainForm() const { return homeForm; }
     DiagnosticFormPlaceholder *diagnosticForm() const { return examForm; }
-    UsbCameraHID *cameraButtons() const { return hid; }
+    UsbCameraHID *cameraButtons() const { return hid_; }
     ZMessageBox *deviceMessageBox() const { return deviceBox; }
     ZMessageBox *lowSpaceMessageBox() const { return lowSpaceBox; }
-    QTimer *retryTimer() { return &deviceRetryTimer; }
+    QTimer *retryTimer() { return &deviceRetryTimer_; }
 
 private slots:
     void on_toolButtonMin_clicked();
@@ -157,42 +157,42 @@ private:
         *actionZoomIn, *actionZoomOut, *actionHospital, *actionReportName, *actionVideo, *actionKey,
         *actionWater, *actionPng, *actionBmp, *actionJpg, *actionNameFL, *actionNameLF,
         *actionAbout;
-    QActionGroup *videoGroup, *audioGroup, *langGroup = nullptr;
+    QActionGroup *videoGroup_, *audioGroup_, *langGroup_ = nullptr;
     // The separators of the last device refresh, replaced with the entries.
-    QList<QAction *> deviceSeparators;
-    QTranslator *translator = nullptr;
+    QList<QAction *> deviceSeparators_;
+    QTranslator *translator_ = nullptr;
 
-    bool dragging = false;
-    bool resizing = false;
-    bool justRestored = false;
-    int lastX = 0;
-    int lastY = 0;
-    int pressedRegion = 0;
-    bool wasMaximized = false;
-    QDateTime lastRecordPress;
+    bool dragging_ = false;
+    bool resizing_ = false;
+    bool justRestored_ = false;
+    int lastX_ = 0;
+    int lastY_ = 0;
+    int pressedRegion_ = 0;
+    bool wasMaximized_ = false;
+    QDateTime lastRecordPress_;
 
     MainForm *homeForm = nullptr;
     DiagnosticFormPlaceholder *examForm = nullptr;
     ZMessageBox *lowSpaceBox = nullptr;
-    bool lowSpaceWarned = false;
-    QTimer diskTimer;
-    QTimer menuTimer;
-    QTimer deviceRetryTimer;
-    DeviceStore *deviceStore = nullptr;
-    UsbCameraHID *hid = nullptr;
+    bool lowSpaceWarned_ = false;
+    QTimer diskTimer_;
+    QTimer menuTimer_;
+    QTimer deviceRetryTimer_;
+    DeviceStore *deviceStore_ = nullptr;
+    UsbCameraHID *hid_ = nullptr;
     ZMessageBox *deviceBox = nullptr;
-    bool deviceBoxDismissed = false;
+    bool deviceBoxDismissed_ = false;
     // A device refresh or a camera choice is running. Both wait in local
     // event loops (the device listing, the camera opening) while the window
     // keeps taking input; what would pull the menu entries or the camera
     // from under them waits until the change is over: a refresh by the user
     // (the automatic one is skipped, it comes again), another camera (the
     // last one chosen) and closing the window.
-    bool deviceChangeRunning = false;
-    bool refreshPending = false;
-    QPointer<QAction> pendingVideo;
-    bool closePending = false;
+    bool deviceChangeRunning_ = false;
+    bool refreshPending_ = false;
+    QPointer<QAction> pendingVideo_;
+    bool closePending_ = false;
     // The user has already answered "Exit this software?" with Yes.
-    bool closeConfirmed = false;
-    StorageProbe storageProbe;
+    bool closeConfirmed_ = false;
+    StorageProbe storageProbe_;
 };

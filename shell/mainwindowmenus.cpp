@@ -68,13 +68,13 @@ void MainWindow::buildMenus()
     actionRefresh = addEntry(menuDevice, "refresh");
     connect(actionRefresh, &QAction::triggered, this,
             &MainWindow::slot_refreshDevicesAction_triggered);
-    videoGroup = new QActionGroup(this);
-    videoGroup->setExclusive(true);
-    connect(videoGroup, &QActionGroup::triggered, this,
+    videoGroup_ = new QActionGroup(this);
+    videoGroup_->setExclusive(true);
+    connect(videoGroup_, &QActionGroup::triggered, this,
             &MainWindow::slot_videoDeviceAction_triggered);
-    audioGroup = new QActionGroup(this);
-    audioGroup->setExclusive(true);
-    connect(audioGroup, &QActionGroup::triggered, this,
+    audioGroup_ = new QActionGroup(this);
+    audioGroup_->setExclusive(true);
+    connect(audioGroup_, &QActionGroup::triggered, this,
             &MainWindow::slot_audioDeviceAction_triggered);
 
     menuView = menuBar_->addMenu(QString());
@@ -188,12 +188,12 @@ void MainWindow::retranslateMenus()
     actionAbout->setText(tr("About"));
 
     // The headings and "None" of the device menu.
-    const QList<QAction *> video = videoGroup->actions();
+    const QList<QAction *> video = videoGroup_->actions();
     for (QAction *action : video) {
         if (!action->isEnabled() && action->data().isNull())
             action->setText(tr("Video devices"));
     }
-    const QList<QAction *> audio = audioGroup->actions();
+    const QList<QAction *> audio = audioGroup_->actions();
     for (QAction *action : audio) {
         if (!action->data().isNull())
             continue;
@@ -209,11 +209,11 @@ void MainWindow::slot_retranslate()
     label_Camera->setText(camera);
     label_HID->setText(version);
     retranslateMenus();
-    const QList<QAction *> cameras = videoGroup->actions();
+    const QList<QAction *> cameras = videoGroup_->actions();
     for (QAction *action : cameras) {
         const QString altName = action->data().toString();
         if (!altName.isEmpty() && action->isChecked())
-            label_Camera->setText(deviceStore->displayName(altName, DeviceInfo::Video));
+            label_Camera->setText(deviceStore_->displayName(altName, DeviceInfo::Video));
     }
 }
 
@@ -230,12 +230,12 @@ void MainWindow::slot_menuFileAction_triggered(QAction *action)
         lowSpaceBox->close();
         SavePathDialog dialog(this);
         dialog.exec();
-        lowSpaceWarned = false;
+        lowSpaceWarned_ = false;
     } else if (key == QLatin1String("pacs")) {
         lowSpaceBox->close();
         PACSDialog dialog(this);
         dialog.exec();
-        lowSpaceWarned = false;
+        lowSpaceWarned_ = false;
     } else if (key == QLatin1String("exit")) {
         close();
     }
@@ -335,14 +335,14 @@ void MainWindow::setCameraActionsEnabled(bool enabled)
 
 void MainWindow::slot_refreshDevicesAction_triggered()
 {
-    if (deviceChangeRunning) {
+    if (deviceChangeRunning_) {
         // The running change may be this refresh's own camera opening; the
         // entries it uses stay. The user's refresh follows when it is over.
-        if (sender() != &deviceRetryTimer)
-            refreshPending = true;
+        if (sender() != &deviceRetryTimer_)
+            refreshPending_ = true;
         return;
     }
-    deviceChangeRunning = true;
+    deviceChangeRunning_ = true;
     refreshDevices();
     finishDeviceChange();
 }
@@ -354,34 +354,34 @@ void MainWindow::refreshDevices()
         return;
     }
 
-    const QList<QAction *> oldVideo = videoGroup->actions();
+    const QList<QAction *> oldVideo = videoGroup_->actions();
     for (QAction *action : oldVideo) {
-        videoGroup->removeAction(action);
+        videoGroup_->removeAction(action);
         menuDevice->removeAction(action);
         action->deleteLater();
     }
-    const QList<QAction *> oldAudio = audioGroup->actions();
+    const QList<QAction *> oldAudio = audioGroup_->actions();
     for (QAction *action : oldAudio) {
-        audioGroup->removeAction(action);
+        audioGroup_->removeAction(action);
         menuDevice->removeAction(action);
         action->deleteLater();
     }
 
     // The separators go with the entries: the refresh repeats every second
     // while no camera is found, and the menu must not grow with it.
-    for (QAction *separator : qAsConst(deviceSeparators)) {
+    for (QAction *separator : qAsConst(deviceSeparators_)) {
         menuDevice->removeAction(separator);
         separator->deleteLater();
     }
-    deviceSeparators.clear();
+    deviceSeparators_.clear();
 
-    deviceSeparators << menuDevice->addSeparator();
+    deviceSeparators_ << menuDevice->addSeparator();
     auto *videoHeading = new QAction(tr("Video devices"), menuDevice);
     videoHeading->setEnabled(false);
-    videoGroup->addAction(videoHeading);
+    videoGroup_->addAction(videoHeading);
     menuDevice->addAction(videoHeading);
 
-    const QList<DeviceInfo *> &devices = deviceStore->refresh();
+    const QList<DeviceInfo *> &devices = deviceStore_->refresh();
     const QString lastVideo = Settings::read(QStringLiteral("lastVideoDevice"), QString());
     QPointer<QAction> chosenVideo;
     for (int i = 0; i < devices.size(); ++i) {
@@ -389,10 +389,10 @@ void MainWindow::refreshDevices()
         if (device->kind != DeviceInfo::Video)
             continue;
         auto *action =
-            new QAction(deviceStore->displayName(device->altName, DeviceInfo::Video), menuDevice);
+            new QAction(deviceStore_->displayName(device->altName, DeviceInfo::Video), menuDevice);
         action->setCheckable(true);
         action->setData(device->altName);
-        videoGroup->addAction(action);
+        videoGroup_->addAction(action);
         menuDevice->addAction(action);
         if (i == 0 || device->altName == lastVideo) {
             action->setChecked(true);
@@ -401,14 +401,14 @@ void MainWindow::refreshDevices()
     }
     chooseVideoDevice(chosenVideo);
 
-    deviceSeparators << menuDevice->addSeparator();
+    deviceSeparators_ << menuDevice->addSeparator();
     auto *audioHeading = new QAction(tr("Audio devices"), menuDevice);
     audioHeading->setEnabled(false);
-    audioGroup->addAction(audioHeading);
+    audioGroup_->addAction(audioHeading);
     menuDevice->addAction(audioHeading);
     auto *none = new QAction(tr("None"), menuDevice);
     none->setCheckable(true);
-    audioGroup->addAction(none);
+    audioGroup_->addAction(none);
     menuDevice->addAction(none);
 
     const QString lastAudio = Settings::read(QStringLiteral("lastAudioDevice"), QString());
@@ -419,7 +419,7 @@ void MainWindow::refreshDevices()
         auto *action = new QAction(device->name, menuDevice);
         action->setCheckable(true);
         action->setData(device->altName);
-        audioGroup->addAction(action);
+        audioGroup_->addAction(action);
         menuDevice->addAction(action);
         if (device->altName == lastAudio) {
             action->setChecked(true);
@@ -441,22 +441,22 @@ void MainWindow::restoreDeviceCheck(QActionGroup *group, const QString &key)
 
 void MainWindow::slot_videoDeviceAction_triggered(QAction *action)
 {
-    if (deviceChangeRunning) {
+    if (deviceChangeRunning_) {
         // Opening this camera now would close the one being opened under
         // its opening; it is opened when that is over.
         if (action)
-            pendingVideo = action;
+            pendingVideo_ = action;
         return;
     }
-    deviceChangeRunning = true;
+    deviceChangeRunning_ = true;
     chooseVideoDevice(action);
     finishDeviceChange();
 }
 
 void MainWindow::finishDeviceChange()
 {
-    deviceChangeRunning = false;
-    if (closePending || pendingVideo || refreshPending)
+    deviceChangeRunning_ = false;
+    if (closePending_ || pendingVideo_ || refreshPending_)
         QMetaObject::invokeMethod(this, &MainWindow::runPendingDeviceRequests,
                                   Qt::QueuedConnection);
 }
@@ -465,21 +465,21 @@ void MainWindow::runPendingDeviceRequests()
 {
     // One request per call: each runs as a device change of its own, whose
     // end asks for the next one.
-    if (deviceChangeRunning)
+    if (deviceChangeRunning_)
         return;
-    if (closePending) {
-        closePending = false;
-        refreshPending = false;
-        pendingVideo.clear();
-        closeConfirmed = true;
+    if (closePending_) {
+        closePending_ = false;
+        refreshPending_ = false;
+        pendingVideo_.clear();
+        closeConfirmed_ = true;
         close();
-        closeConfirmed = false;
-    } else if (pendingVideo) {
-        QAction *action = pendingVideo;
-        pendingVideo.clear();
+        closeConfirmed_ = false;
+    } else if (pendingVideo_) {
+        QAction *action = pendingVideo_;
+        pendingVideo_.clear();
         slot_videoDeviceAction_triggered(action);
-    } else if (refreshPending) {
-        refreshPending = false;
+    } else if (refreshPending_) {
+        refreshPending_ = false;
         slot_refreshDevicesAction_triggered();
     }
 }
@@ -491,14 +491,14 @@ void MainWindow::chooseVideoDevice(QAction *chosen)
     QPointer<QAction> action = chosen;
     if (!action) {
         Settings::write(QStringLiteral("lastVideoDevice"), QString());
-        if (!deviceRetryTimer.isActive())
-            deviceRetryTimer.start();
+        if (!deviceRetryTimer_.isActive())
+            deviceRetryTimer_.start();
         setCameraActionsEnabled(false);
         return;
     }
     if (AVRecorder::isRecording()) {
         ZMessageBox::information(this, tr("Warning"), tr("Please stop recording"));
-        restoreDeviceCheck(videoGroup, QStringLiteral("lastVideoDevice"));
+        restoreDeviceCheck(videoGroup_, QStringLiteral("lastVideoDevice"));
         return;
     }
 
@@ -518,21 +518,21 @@ void MainWindow::chooseVideoDevice(QAction *chosen)
         action->setChecked(true);
     if (result == 0) {
         const unsigned short version =
-            hid->update(deviceStore->nameFor(altName, DeviceInfo::Video));
+            hid_->update(deviceStore_->nameFor(altName, DeviceInfo::Video));
         activateCurrentForm();
         label_Camera->setText(text);
         label_HID->setText(versionText(version));
-        deviceRetryTimer.stop();
+        deviceRetryTimer_.stop();
         if (deviceBox->isVisible())
             deviceBox->accept();
-        deviceBoxDismissed = false;
+        deviceBoxDismissed_ = false;
         qDebug() << "set video dev: " << altName;
         Settings::write(QStringLiteral("lastVideoDevice"), altName);
     } else {
         hub->closeCamera();
         label_Camera->clear();
         label_HID->clear();
-        deviceRetryTimer.stop();
+        deviceRetryTimer_.stop();
         deviceBox->setInformation(tr("Warning"), tr("Failed to open the video device") +
                                                      QStringLiteral(" (%1)").arg(result));
         deviceBox->show();
@@ -542,7 +542,7 @@ void MainWindow::chooseVideoDevice(QAction *chosen)
 void MainWindow::slot_audioDeviceAction_triggered(QAction *action)
 {
     if (!action) {
-        const QList<QAction *> actions = audioGroup->actions();
+        const QList<QAction *> actions = audioGroup_->actions();
         if (actions.size() > 1)
             actions.at(1)->setChecked(true);
         Settings::write(QStringLiteral("lastAudioDevice"), QString());
@@ -550,7 +550,7 @@ void MainWindow::slot_audioDeviceAction_triggered(QAction *action)
     }
     if (AVRecorder::isRecording()) {
         ZMessageBox::information(this, tr("Warning"), tr("Please stop recording"));
-        restoreDeviceCheck(audioGroup, QStringLiteral("lastAudioDevice"));
+        restoreDeviceCheck(audioGroup_, QStringLiteral("lastAudioDevice"));
         return;
     }
     const QString altName = action->data().toString();
@@ -594,8 +594,8 @@ void MainWindow::buildLanguageMenu()
         languages.insert(QStringLiteral("English"), QString());
 
     const QString stored = Settings::read(QStringLiteral("language"), QString());
-    langGroup = new QActionGroup(this);
-    langGroup->setExclusive(true);
+    langGroup_ = new QActionGroup(this);
+    langGroup_->setExclusive(true);
     QAction *choice = nullptr;
     for (auto it = languages.constBegin(); it != languages.constEnd(); ++it) {
         qDebug() << "load qm:" << dir.path() << it.value() << ", Lang:" << it.key();
@@ -603,7 +603,7 @@ void MainWindow::buildLanguageMenu()
         action->setCheckable(true);
         action->setData(it.value());
         menuLang->addAction(action);
-        langGroup->addAction(action);
+        langGroup_->addAction(action);
         if (it.key() == QLatin1String("English") && !choice)
             choice = action;
         if (it.value() == stored)
@@ -618,10 +618,10 @@ void MainWindow::slot_menuLangAction_triggered(QAction *action)
         return;
     action->setChecked(true);
     const QString file = action->data().toString();
-    if (translator) {
-        QCoreApplication::removeTranslator(translator);
-        delete translator;
-        translator = nullptr;
+    if (translator_) {
+        QCoreApplication::removeTranslator(translator_);
+        delete translator_;
+        translator_ = nullptr;
         qDebug() << "Use build in english translation";
     }
     if (!file.isEmpty()) {
@@ -638,7 +638,7 @@ void MainWindow::slot_menuLangAction_triggered(QAction *action)
             return;
         }
         qDebug() << "Use qm translation:" << file;
-        translator = loaded;
+        translator_ = loaded;
     }
     emit UtilHelper::instance()->retranslate();
     action->setChecked(true);

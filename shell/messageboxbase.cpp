@@ -48,7 +48,7 @@ MessageBoxBase::MessageBoxBase(QWidget *parent) : QDialog(parent)
 
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
-    movable = true;
+    movable_ = true;
 
     QMetaObject::connectSlotsByName(this);
 }
@@ -71,28 +71,28 @@ void MessageBoxBase::on_toolButtonClose_clicked()
 
 void MessageBoxBase::mousePressEvent(QMouseEvent *event)
 {
-    pressed = false;
-    lastPosition = QPoint();
-    if (movable && event->button() == Qt::LeftButton &&
+    pressed_ = false;
+    lastPosition_ = QPoint();
+    if (movable_ && event->button() == Qt::LeftButton &&
         widgetMsgBoxTitleBar->geometry().contains(event->pos())) {
-        lastPosition = event->globalPos();
-        pressed = true;
+        lastPosition_ = event->globalPos();
+        pressed_ = true;
     }
     QDialog::mousePressEvent(event);
 }
 
 void MessageBoxBase::mouseMoveEvent(QMouseEvent *event)
 {
-    if (movable && pressed) {
-        move(pos() + event->globalPos() - lastPosition);
-        lastPosition = event->globalPos();
+    if (movable_ && pressed_) {
+        move(pos() + event->globalPos() - lastPosition_);
+        lastPosition_ = event->globalPos();
     }
     QDialog::mouseMoveEvent(event);
 }
 
 void MessageBoxBase::mouseReleaseEvent(QMouseEvent *event)
 {
-    pressed = false;
-    lastPosition = QPoint();
+    pressed_ = false;
+    lastPosition_ = QPoint();
     QDialog::mouseReleaseEvent(event);
 }

@@ -31,8 +31,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
-    bool movable = true;
-    bool pressed = false;
+    bool movable_ = true;
+    bool pressed_ = false;
 
 private:
     QVBoxLayout *verticalLayout;
@@ -41,5 +41,5 @@ private:
     QLabel *labelTitle;
     QToolButton *toolButtonClose;
     QWidget *widgetMsgBoxContents;
-    QPoint lastPosition;
+    QPoint lastPosition_;
 };

@@ -7,11 +7,12 @@
 #include <QLabel>
 #include <QSpacerItem>
 
-CameraViewerStackedWidget::CameraViewerStackedWidget(QWidget *parent) : QStackedWidget(parent)
+CameraViewerStackedWidget::CameraViewerStackedWidget(AVRecorder *recorder, QWidget *parent)
+    : QStackedWidget(parent)
 {
     setObjectName(QStringLiteral("CameraViewerStackedWidget"));
 
-    viewer_ = new CameraViewerWidget(this);
+    viewer_ = new CameraViewerWidget(recorder, this);
     viewer_->setObjectName(QStringLiteral("widgetCameraViewer"));
     addWidget(viewer_);
 

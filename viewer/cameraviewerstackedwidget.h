@@ -2,6 +2,7 @@
 
 #include <QStackedWidget>
 
+class AVRecorder;
 class CameraViewerWidget;
 class QLabel;
 
@@ -11,7 +12,8 @@ class CameraViewerStackedWidget : public QStackedWidget
 {
     Q_OBJECT
 public:
-    explicit CameraViewerStackedWidget(QWidget *parent = nullptr);
+    // The viewer shows the pictures of recorder, which must outlive it.
+    explicit CameraViewerStackedWidget(AVRecorder *recorder, QWidget *parent = nullptr);
     ~CameraViewerStackedWidget() override;
 
     // Starts the viewer's display timer when the viewer page is current.

@@ -40,7 +40,8 @@ SDL_RendererFlip sdlFlip(int mode)
 
 } // namespace
 
-CameraViewerWidget::CameraViewerWidget(QWidget *parent) : QWidget(parent)
+CameraViewerWidget::CameraViewerWidget(AVRecorder *recorder, QWidget *parent)
+    : QWidget(parent), recorder_(recorder)
 {
     setFocusPolicy(Qt::WheelFocus);
     // SDL draws into the native window; Qt paints nothing here.
@@ -159,8 +160,7 @@ QSize CameraViewerWidget::watermarkSize() const
 
 void CameraViewerWidget::fitToWidget()
 {
-    AVRecorder *recorder = UtilHelper::instance()->recorder();
-    const QSize frame = recorder ? recorder->frameSize() : QSize();
+    const QSize frame = recorder_ ? recorder_->frameSize() : QSize();
     frameWidth_ = frame.isValid() ? frame.width() : 0;
     frameHeight_ = frame.isValid() ? frame.height() : 0;
     const ViewGeometry::Fit fit = ViewGeometry::fit(frameSize(), size());
@@ -388,11 +388,10 @@ void CameraViewerWidget::drawPicture(const SDL_Rect &target)
 void CameraViewerWidget::onTimerDisplay()
 {
     // No recorder, no picture: nothing to draw yet.
-    AVRecorder *recorder = UtilHelper::instance()->recorder();
-    if (!recorder)
+    if (!recorder_)
         return;
     // The newest frame is ours from here and freed on every way out.
-    ffmpeg::FramePtr frame(recorder->takeFrame());
+    ffmpeg::FramePtr frame(recorder_->takeFrame());
     if (frame)
         ++framesTaken_;
     if (!ensureSdl())

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
+class AVRecorder;
+
 // The live picture: SDL draws the newest camera frame of the recorder into
 // this widget's native (X11) window every 35 ms, fitted, zoomed, rotated and
 // flipped, with the notices, the recording mark and the watermark on top.
@@ -23,7 +25,8 @@ public:
     static constexpr int SnapshotNoticeMs = 1000;
     static constexpr int WhiteBalanceNoticeMs = 3000;
 
-    explicit CameraViewerWidget(QWidget *parent = nullptr);
+    // The picture comes from recorder, which must outlive the viewer.
+    explicit CameraViewerWidget(AVRecorder *recorder, QWidget *parent = nullptr);
     ~CameraViewerWidget() override;
 
     // Freezes or releases the picture; also sets the process-wide mirror.
@@ -116,6 +119,7 @@ private:
     void drawAt(SDL_Texture *texture, int x, int y);
     void renderNotices();
 
+    AVRecorder *recorder_ = nullptr;
     QTimer displayTimer_;
     bool frozen_ = false;
     double scale_ = 0.0;

@@ -88,7 +88,7 @@ private slots:
         Settings::write(QStringLiteral("path"), root->path());
         Settings::write(QStringLiteral("ImageFormat"), QStringLiteral("png"));
         UtilHelper::instance()->closeCamera();
-        form = std::make_unique<MainForm>();
+        form = std::make_unique<MainForm>(UtilHelper::instance()->recorder());
         form->resize(800, 600);
         form->show();
         QVERIFY(TestWindows::waitExposed(form.get()));

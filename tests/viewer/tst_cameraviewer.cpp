@@ -109,7 +109,7 @@ class TestCameraViewer : public QObject
 
     void showStack(const QSize &size)
     {
-        stack.reset(new CameraViewerStackedWidget);
+        stack.reset(new CameraViewerStackedWidget(UtilHelper::instance()->recorder()));
         viewer = stack->viewer();
         viewer->setKeepRendered(true);
         stack->resize(size);
@@ -149,7 +149,7 @@ private slots:
 
     void stackPages()
     {
-        CameraViewerStackedWidget stack;
+        CameraViewerStackedWidget stack(UtilHelper::instance()->recorder());
         QCOMPARE(stack.objectName(), QStringLiteral("CameraViewerStackedWidget"));
         QCOMPARE(stack.count(), 2);
         QCOMPARE(stack.currentIndex(), 1);
@@ -269,7 +269,7 @@ private slots:
 
         // A viewer 288 px wide (narrower than the stack allows) fits the
         // camera at 0.15; one step down ends at 0.1.
-        CameraViewerWidget narrow;
+        CameraViewerWidget narrow(UtilHelper::instance()->recorder());
         narrow.resize(288, 700);
         narrow.show();
         QVERIFY(TestWindows::waitExposed(&narrow));
@@ -658,7 +658,7 @@ private slots:
     // texture of the old size, until the texture is made anew.
     void frameOfAnotherSize()
     {
-        CameraViewerWidget viewerAlone;
+        CameraViewerWidget viewerAlone(UtilHelper::instance()->recorder());
         viewer = &viewerAlone;
         viewerAlone.setKeepRendered(true);
         viewerAlone.resize(640, 480);
@@ -699,7 +699,7 @@ private slots:
     {
         showStack(QSize(640, 480));
         {
-            CameraViewerStackedWidget second;
+            CameraViewerStackedWidget second(UtilHelper::instance()->recorder());
             second.resize(320, 240);
             second.show();
             QVERIFY(TestWindows::waitExposed(&second));

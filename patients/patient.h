@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+// One row of table "user": a patient as the editor shows him. Gender is the
+// index of the editor's choice (0 male, 1 female); the birthday is the text
+// "yyyy-MM-dd" the editor wrote.
+struct Patient
+{
+    QString uuid;
+    QString idNumber;
+    QString firstName;
+    QString lastName;
+    int gender = 0;
+    QString birthday;
+    QString country;
+    QString area;
+    QString street;
+    QString remark;
+};
+
+// One patient of a search: what the patient list shows of him, with the time
+// of his latest record (empty when he has none).
+struct PatientSummary
+{
+    Patient patient;
+    QString lastRecordTime;
+};
+
+// What a patient search looks for; an empty field (or a gender of -1) does
+// not filter. Name and ID match anywhere in the stored text; the birthday
+// ("yyyy-MM-dd") matches exactly; the record day ("yyyy-MM-dd") matches
+// patients with a record of that day.
+struct PatientFilter
+{
+    QString name;
+    QString idNumber;
+    int gender = -1;
+    QString birthday;
+    QString recordDay;
+};

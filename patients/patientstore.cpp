@@ -1,0 +1,270 @@
+#include "patients/patientstore.h"
+
+#include "patients/database.h"
+#include "patients/dbwait.h"
+
+#include <QDebug>
+#include <QUuid>
+
+namespace {
+
+// Runs a statement that returns no rows and waits for it; on failure reason
+// gets the driver's text (empty when the receiver went away meanwhile).
+bool run(const QString &sql, const QList<QVariant> &values, QObject *receiver, QString *reason)
+{
+    return DbWait::exec(sql, values, receiver, [reason](bool ok, DbResponser *resp) {
+               if (!ok)
+                   *reason = resp->error;
+               return ok ? 1 : 0;
+           }) == 1;
+}
+
+} // namespace
+
+QString PatientStore::newUuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+bool PatientStore::load(const QString &uuid, QObject *receiver, Patient *patient)
+{
+    const QString sql = QStringLiteral("SELECT ") + QStringLiteral("uuid,") +
+                        QStringLiteral("idno,") + QStringLiteral("fnam,") +
+                        QStringLiteral("lnam,") + QStringLiteral("gend,") +
+                        QStringLiteral("bday,") + QStringLiteral("ctry,") +
+                        QStringLiteral("area,") + QStringLiteral("strt,") +
+                        QStringLiteral("rmrk ") + QStringLiteral("FROM user where uuid=?");
+    Patient read;
+    const int state = DbWait::exec(sql, {uuid}, receiver, [&read, sql](bool ok, DbResponser *resp) {
+        if (!ok) {
+            qDebug() << "query failed:" << sql;
+            return 0;
+        }
+        if (resp->rows.size() != 1) {
+            qDebug() << "query failed, count:" << resp->rows.size() << sql;
+            return 0;
+        }
+        if (!resp->next()) {
+            qDebug() << "query failed: resp->next() == false";
+            return 0;
+        }
+        read.uuid = resp->value(0).toString();
+        read.idNumber = resp->value(1).toString();
+        read.firstName = resp->value(2).toString();
+        read.lastName = resp->value(3).toString();
+        read.gender = resp->value(4).toInt();
+        read.birthday = resp->value(5).toString();
+        read.country = resp->value(6).toString();
+        read.area = resp->value(7).toString();
+        read.street = resp->value(8).toString();
+        read.remark = resp->value(9).toString();
+        return 1;
+    });
+    if (state != 1)
+        return false;
+    *patient = read;
+    return true;
+}
+
+void PatientStore::search(const PatientFilter &filter, QObject *receiver,
+                          std::function<void(bool ok, const QList<PatientSummary> &patients)> done)
+{
+    QString sql = QStringLiteral("SELECT u.uuid,u.idno,u.fnam,u.lnam,u.gend,u.bday,r.dttm,u.rmrk "
+                                 "FROM user u LEFT JOIN recd r ON r.uuid=u.uuid");
+    QList<QVariant> values;
+    bool first = true;
+    auto add = [&sql, &first](const char *where, const char *andForm) {
+        sql += QLatin1String(first ? where : andForm);
+        first = false;
+    };
+    if (!filter.name.isEmpty()) {
+        add(" WHERE (u.fnam LIKE ? or u.lnam LIKE ?)", " AND (u.fnam LIKE ? or u.lnam LIKE ?)");
+        const QString pattern = QLatin1Char('%') + filter.name + QLatin1Char('%');
+        values << pattern << pattern;
+    }
+    if (!filter.idNumber.isEmpty()) {
+        add(" WHERE u.idno LIKE ?", " AND u.idno LIKE ?");
+        values << QString(QLatin1Char('%') + filter.idNumber + QLatin1Char('%'));
+    }
+    if (filter.gender == 0 || filter.gender == 1) {
+        add(" WHERE u.gend = ?", " AND u.gend = ?");
+        values << filter.gender;
+    }
+    if (!filter.birthday.isEmpty()) {
+        add(" WHERE u.bday = ?", " AND u.bday = ?");
+        values << filter.birthday;
+    }
+    if (!filter.recordDay.isEmpty()) {
+        add(" WHERE r.dttm LIKE ?", " AND r.dttm LIKE ?");
+        values << QString(filter.recordDay + QLatin1Char('%'));
+    }
+    sql += QLatin1String(" ORDER BY u.uuid ASC,r.dttm DESC");
+
+    Database::exec(
+        sql, values, receiver,
+        [done, sql](bool ok, DbResponser *resp) {
+            QList<PatientSummary> patients;
+            if (!ok) {
+                qDebug() << "query failed:" << sql;
+                if (done)
+                    done(false, patients);
+                return;
+            }
+            // Rows come ordered by uuid and then newest record first, so the
+            // first row of each patient carries his latest record time.
+            for (int i = 0; i < resp->rows.size(); ++i) {
+                const QList<QVariant> &row = resp->rows.at(i);
+                const QString uuid = row.value(0).toString();
+                if (!patients.isEmpty() && patients.constLast().patient.uuid == uuid)
+                    continue;
+                PatientSummary summary;
+                summary.patient.uuid = uuid;
+                summary.patient.idNumber = row.value(1).toString();
+                summary.patient.firstName = row.value(2).toString();
+                summary.patient.lastName = row.value(3).toString();
+                summary.patient.gender = row.value(4).toInt();
+                summary.patient.birthday = row.value(5).toString();
+                summary.lastRecordTime = row.value(6).toString();
+                summary.patient.remark = row.value(7).toString();
+                patients.append(summary);
+            }
+            if (done)
+                done(true, patients);
+        },
+        false);
+}
+
+void PatientStore::add(const Patient &patient, QObject *receiver,
+                       std::function<void(bool ok, const QString &error)> done)
+{
+    QStringList names{QStringLiteral("uuid"), QStringLiteral("idno"), QStringLiteral("fnam"),
+                      QStringLiteral("lnam"), QStringLiteral("gend"), QStringLiteral("bday")};
+    QList<QVariant> values{patient.uuid,     patient.idNumber, patient.firstName,
+                           patient.lastName, patient.gender,   patient.birthday};
+    const std::pair<const char *, const QString *> optional[] = {{"ctry", &patient.country},
+                                                                 {"area", &patient.area},
+                                                                 {"strt", &patient.street},
+                                                                 {"rmrk", &patient.remark}};
+    for (const auto &field : optional) {
+        if (!field.second->isEmpty()) {
+            names << QLatin1String(field.first);
+            values << *field.second;
+        }
+    }
+    QStringList marks;
+    for (int i = 0; i < names.size(); ++i)
+        marks << QStringLiteral("?");
+    const QString sql = QStringLiteral("INSERT INTO user (") + names.join(QLatin1Char(',')) +
+                        QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) +
+                        QStringLiteral(")");
+    Database::exec(
+        sql, values, receiver,
+        [done, sql](bool ok, DbResponser *resp) {
+            if (!ok)
+                qDebug() << "insert failed" << resp->error << sql;
+            if (done)
+                done(ok, ok ? QString() : resp->error);
+        },
+        false);
+}
+
+bool PatientStore::save(const Patient &patient, QObject *receiver, QString *error)
+{
+    const QString sql =
+        QStringLiteral("UPDATE user SET idno=?,fnam=?,lnam=?,gend=?,bday=?,ctry=?,area=?,strt=?,"
+                       "rmrk=? WHERE uuid=?");
+    const QList<QVariant> values{
+        patient.idNumber, patient.firstName, patient.lastName, patient.gender, patient.birthday,
+        patient.country,  patient.area,      patient.street,   patient.remark, patient.uuid};
+    QString reason;
+    if (run(sql, values, receiver, &reason))
+        return true;
+    qDebug() << "update failed" << sql << reason;
+    if (error)
+        *error = reason;
+    return false;
+}
+
+bool PatientStore::remove(const QString &uuid, QObject *receiver)
+{
+    QString reason;
+    if (!run(QStringLiteral("DELETE FROM recd WHERE uuid=?"), {uuid}, receiver, &reason)) {
+        qDebug() << "delete form recd failed" << reason;
+        return false;
+    }
+    if (!run(QStringLiteral("DELETE FROM user WHERE uuid=?"), {uuid}, receiver, &reason)) {
+        qDebug() << "delete form user failed" << reason;
+        return false;
+    }
+    return true;
+}
+
+bool PatientStore::recordFiles(const QString &uuid, QObject *receiver, QStringList *files)
+{
+    QStringList read;
+    const int state =
+        DbWait::exec(QStringLiteral("SELECT file FROM recd WHERE uuid=?"), {uuid}, receiver,
+                     [&read](bool ok, DbResponser *resp) {
+                         if (!ok)
+                             return 0;
+                         while (resp->next())
+                             read.append(resp->value(QStringLiteral("file")).toString());
+                         return 1;
+                     });
+    *files = read;
+    return state == 1;
+}
+
+bool PatientStore::records(const QString &uuid, const QDate &after, QObject *receiver,
+                           QList<Record> *records)
+{
+    QString sql;
+    QList<QVariant> values{uuid};
+    if (after.isValid()) {
+        // The bound is the day followed by the time pattern's letters: every
+        // stored time of that day has digits where it has letters and sorts
+        // below it, so only later days are listed.
+        sql = QStringLiteral("SELECT dttm,file FROM recd WHERE uuid=? and dttm>? order by dttm");
+        values << QString(after.toString(QStringLiteral("yyyy-MM-dd")) +
+                          QStringLiteral(" hh:mm:ss.zzz"));
+    } else {
+        sql = QStringLiteral("SELECT dttm,file FROM recd WHERE uuid=? order by dttm");
+    }
+    QList<Record> read;
+    const int state =
+        DbWait::exec(sql, values, receiver, [&read, &uuid, sql](bool ok, DbResponser *resp) {
+            if (!ok) {
+                qDebug() << "query failed:" << sql << resp->error;
+                return 0;
+            }
+            while (resp->next()) {
+                Record record{uuid, resp->value(0).toString(), resp->value(1).toString()};
+                if (record.isPhoto() || record.isVideo())
+                    read.append(record);
+            }
+            return 1;
+        });
+    *records = state == 1 ? read : QList<Record>();
+    return state == 1;
+}
+
+bool PatientStore::addRecord(const Record &record, QObject *receiver, QString *error)
+{
+    QString reason;
+    if (run(QStringLiteral("INSERT INTO recd (uuid,dttm,file) VALUES (?,?,?)"),
+            {record.uuid, record.time, record.file}, receiver, &reason))
+        return true;
+    qDebug() << "insert record failed" << reason << record.file;
+    if (error)
+        *error = reason;
+    return false;
+}
+
+bool PatientStore::deleteRecord(const QString &file, QObject *receiver)
+{
+    QString reason;
+    if (run(QStringLiteral("DELETE FROM recd WHERE file=?"), {file}, receiver, &reason))
+        return true;
+    qDebug() << "delete form recd failed" << reason;
+    return false;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "patients/patient.h"
+#include "patients/record.h"
+
+#include <QDate>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Every statement the program runs on patients and their records, in one
+// place. All of them go through the database worker with every value bound.
+// The functions that return a result wait for the worker's callback while
+// other events run (the receiver's wait); the ones that take a callback
+// return at once and call it later on the receiver's thread, unless the
+// receiver is gone by then. Failures are logged with the driver's text.
+class PatientStore
+{
+public:
+    // A new patient identifier: a random UUID without braces.
+    static QString newUuid();
+
+    // Reads the patient with uuid into patient. False when the query fails or
+    // does not find exactly one row; patient is then left as it was.
+    static bool load(const QString &uuid, QObject *receiver, Patient *patient);
+
+    // Lists the patients matching filter, each once, ordered by uuid, with the
+    // time of his newest record.
+    static void search(const PatientFilter &filter, QObject *receiver,
+                       std::function<void(bool ok, const QList<PatientSummary> &patients)> done);
+
+    // Stores a new patient (his uuid must be set). Country, area, street and
+    // remark are written only when they are not empty. done gets the
+    // driver's error text on failure.
+    static void add(const Patient &patient, QObject *receiver,
+                    std::function<void(bool ok, const QString &error)> done);
+
+    // Writes every field of the patient with patient.uuid. On failure error
+    // (when given) gets the driver's text.
+    static bool save(const Patient &patient, QObject *receiver, QString *error = nullptr);
+
+    // Deletes the patient's records and then, only when that worked, the
+    // patient. The files are left alone (see recordFiles).
+    static bool remove(const QString &uuid, QObject *receiver);
+
+    // The files of every record of the patient, in table order.
+    static bool recordFiles(const QString &uuid, QObject *receiver, QStringList *files);
+
+    // The patient's photos and videos in time order; with a valid after date
+    // only those of later days. Rows that are neither photo nor video are
+    // skipped. A failed query leaves records empty and returns false.
+    static bool records(const QString &uuid, const QDate &after, QObject *receiver,
+                        QList<Record> *records);
+
+    // Stores one record; on failure error (when given) gets the driver's text.
+    static bool addRecord(const Record &record, QObject *receiver, QString *error = nullptr);
+
+    // Deletes the record of file.
+    static bool deleteRecord(const QString &file, QObject *receiver);
+};
