@@ -8,6 +8,7 @@
 //
 // usage: dicom [--photos N] [--video-mb M]
 
+#include "dicom/dicomstudy.h"
 #include "dicom/zdicom.h"
 
 #include <QCoreApplication>
@@ -131,13 +132,14 @@ PacsEndpoint loopback(quint16 port)
 
 DicomAttributes patient()
 {
-    DicomAttributes map;
-    map.insert(DicomTag(0x0010, 0x0020), QStringLiteral("BENCH-1"));
-    map.insert(DicomTag(0x0010, 0x0010), QStringLiteral("Bench Patient"));
-    map.insert(DicomTag(0x0010, 0x0040), QStringLiteral("M"));
-    map.insert(DicomTag(0x0010, 0x0030), QStringLiteral("1980-01-01"));
-    map.insert(DicomTag(0x0010, 0x1010), QStringLiteral("46"));
-    return map;
+    DicomPatient bench;
+    bench.idNumber = QStringLiteral("BENCH-1");
+    bench.lastName = QStringLiteral("Patient");
+    bench.firstName = QStringLiteral("Bench");
+    bench.sex = QStringLiteral("M");
+    bench.birthDate = QStringLiteral("1980-01-01");
+    bench.age = QStringLiteral("46");
+    return DicomStudy::patientAttributes(bench);
 }
 
 // The child side of the memory measurement.

@@ -7,6 +7,7 @@
 
 #include "core/settings.h"
 #include "capture/backend/simulateddevices.h"
+#include "recording/avmuxer.h"
 #include "recording/avrecorder.h"
 
 #include <QCoreApplication>
@@ -116,10 +117,12 @@ int main(int argc, char *argv[])
                               "-t", QString::number(seconds), "-pix_fmt", "yuv420p", "-c:v", "libx264",
                               "-preset", "ultrafast", "-tune", "zerolatency"};
         if (highProfile)
-            arguments << "-x264-params" << "8x8dct=1" << "-profile:v" << "high" << "-level" << "4.1";
+            arguments << "-x264-params" << "8x8dct=1" << "-profile:v" << "high" << "-level"
+                      << AVMuxer::levelFor(camera.width, camera.height, camera.fps);
         arguments << "-bf" << "2" << "-g" << "30" << "-b:v"
                   << QString::number(qint64(camera.width) * camera.height * 4) << "-c:a" << "aac"
-                  << "-b:a" << "128000" << "-ar" << "44100" << "-y" << output;
+                  << "-b:a" << "128000" << "-ar" << QString::number(AVMuxer::SoundRate) << "-y"
+                  << output;
         const double before = cpuSeconds(RUSAGE_CHILDREN);
         QProcess ffmpeg;
         ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);

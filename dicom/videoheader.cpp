@@ -46,6 +46,7 @@ bool VideoHeader::read(const QString &file)
         rate = stream->r_frame_rate;
     if (rate.num > 0 && rate.den > 0)
         frameRate = av_q2d(rate);
+    level = stream->codecpar->level > 0 ? stream->codecpar->level : 0;
     frames = stream->nb_frames;
     if (frames <= 0 && frameRate > 0) {
         double seconds = 0;
@@ -67,4 +68,10 @@ QString VideoHeader::frameTime() const
 {
     // DS allows 16 characters.
     return frameRate > 0 ? QString::number(1000.0 / frameRate, 'g', 10) : QString();
+}
+
+QString VideoHeader::transferSyntax() const
+{
+    return level > 41 ? QStringLiteral("1.2.840.10008.1.2.4.104")
+                      : QStringLiteral("1.2.840.10008.1.2.4.102");
 }

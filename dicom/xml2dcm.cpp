@@ -39,6 +39,19 @@ QString tagText(const DcmTagKey &key)
     return QString::asprintf("(%04x,%04x)", key.getGroup(), key.getElement());
 }
 
+// The VR a "vr" attribute names. Only the standard names (two upper-case
+// letters) count; anything else - missing, empty, lower case, or one of the
+// toolkit's internal names such as "xs" or "??" - is the unknown VR, so the
+// dictionary's VR is used. Taken as given, such names would make the toolkit
+// write the element as UN with a two-byte length.
+DcmVR vrFromAttribute(const QString &text)
+{
+    const DcmVR vr(text.left(4).toLatin1().constData());
+    if (!vr.isStandard() || vr.getEVR() == EVR_UNKNOWN2B)
+        return DcmVR(EVR_UNKNOWN);
+    return vr;
+}
+
 OFCondition newElementFromNode(const QDomNode &node, DcmElement *&newElem)
 {
     OFCondition result = EC_IllegalCall;
@@ -59,7 +72,7 @@ OFCondition newElementFromNode(const QDomNode &node, DcmElement *&newElem)
     DcmTag dcmTag{DcmTagKey{Uint16(group), Uint16(elem)}};
     const DcmVR dictVR = dcmTag.getVR();
     const QString vrAttr = el.attribute(QStringLiteral("vr"));
-    const DcmVR givenVR(vrAttr.left(4).toLatin1().constData());
+    const DcmVR givenVR = vrFromAttribute(vrAttr);
     if (givenVR.getEVR() == EVR_UNKNOWN) {
         qDebug().noquote() << "invalid 'vr' attribute (" << vrAttr << ") for "
                            << dcmTag.getTagName() << ", using unknown VR";
@@ -127,8 +140,13 @@ OFCondition putFileContent(DcmElement *element, const QString &fileName)
     } else {
         cond = element->createUint8Array(length, bytes);
     }
-    if (cond.bad() || (length > 0 && !bytes))
-        return cond.bad() ? cond : EC_MemoryExhausted;
+    if (cond.bad() || (length > 0 && !bytes)) {
+        if (cond.good())
+            cond = EC_MemoryExhausted;
+        qDebug().noquote() << "cannot store binary data file: " << fileName << ": "
+                           << QString::fromLocal8Bit(cond.text());
+        return cond;
+    }
     if (length > 0)
         bytes[length - 1] = 0;
     const size_t read = fileSize > 0 ? fread(bytes, 1, size_t(fileSize), file.get()) : 0;
@@ -172,12 +190,25 @@ OFCondition putNodeContent(DcmElement *element, const QDomNode &node)
         QByteArray data = QByteArray::fromBase64(text.toUtf8());
         if (data.isEmpty())
             return EC_IllegalCall;
+        OFCondition cond = EC_Normal;
         if (element->getTag().getEVR() == EVR_OW) {
+            // Words are stored as words: an OW element refuses bytes. An odd
+            // byte count is padded with a zero byte, as for files.
+            if (data.size() & 1)
+                data.append('\0');
             swapIfNecessary(gLocalByteOrder, EBO_BigEndian, data.data(), Uint32(data.size()),
                             sizeof(Uint16));
+            cond = element->putUint16Array(reinterpret_cast<const Uint16 *>(data.constData()),
+                                           Uint32(data.size() / 2));
+        } else {
+            cond = element->putUint8Array(reinterpret_cast<const Uint8 *>(data.constData()),
+                                          Uint32(data.size()));
         }
-        return element->putUint8Array(reinterpret_cast<const Uint8 *>(data.constData()),
-                                      Uint32(data.size()));
+        if (cond.bad()) {
+            qDebug().noquote() << "cannot store base64 value of element " << tagText(key) << ": "
+                               << QString::fromLocal8Bit(cond.text());
+        }
+        return cond;
     }
     if (binary == QLatin1String("file"))
         return putFileContent(element, text);

@@ -42,6 +42,7 @@ namespace {
 ZDicom theInstance;
 
 const char *const kExplicitLittle = UID_LittleEndianExplicitTransferSyntax;
+const char *const kMpeg4Level41 = "1.2.840.10008.1.2.4.102";
 
 QString firstLine(const OFCondition &cond)
 {
@@ -340,20 +341,44 @@ bool ZDicom::convertVideo(const QString &source, const QString &target,
         {"__PATIENT_AGE__", DicomTag(0x0010, 0x1010)},
         {"__PATIENT_ADDR__", DicomTag(0x0010, 0x1040)},
     };
-    for (const auto &field : fields)
+    QVector<DicomTag> filled;
+    for (const auto &field : fields) {
         xml.replace(field.placeholder, xmlText(attributes.value(field.tag)));
+        filled.append(field.tag);
+    }
     xml.replace("__VIDEO_FILE_PATH__", xmlText(source));
+    // The template names Level 4.1; a stream above it (1080p at more than
+    // 30 pictures a second) is labelled with the Level 4.2 syntax.
+    const QByteArray xfer = header.transferSyntax().toLatin1();
+    if (xfer != kMpeg4Level41)
+        xml.replace(kMpeg4Level41, xfer);
 
     // What the template leaves open: the identity of the object and the
-    // picture geometry and timing, taken from the MP4 header.
+    // picture geometry and timing, taken from the MP4 header. The caller's
+    // identifiers (DicomStudy) come first; without them new ones are made.
     DicomAttributes extra;
     char uid[100];
-    extra.insert(DicomTag(0x0020, 0x000D),
-                 QString::fromLatin1(dcmGenerateUniqueIdentifier(uid, SITE_STUDY_UID_ROOT)));
-    extra.insert(DicomTag(0x0020, 0x000E),
-                 QString::fromLatin1(dcmGenerateUniqueIdentifier(uid, SITE_SERIES_UID_ROOT)));
-    extra.insert(DicomTag(0x0008, 0x0018),
-                 QString::fromLatin1(dcmGenerateUniqueIdentifier(uid, SITE_INSTANCE_UID_ROOT)));
+    const struct
+    {
+        DicomTag tag;
+        const char *root;
+    } identity[] = {
+        {DicomTag(0x0020, 0x000D), SITE_STUDY_UID_ROOT},
+        {DicomTag(0x0020, 0x000E), SITE_SERIES_UID_ROOT},
+        {DicomTag(0x0008, 0x0018), SITE_INSTANCE_UID_ROOT},
+    };
+    for (const auto &id : identity) {
+        if (attributes.value(id.tag).isEmpty()) {
+            extra.insert(id.tag, QString::fromLatin1(dcmGenerateUniqueIdentifier(uid, id.root)));
+        }
+    }
+    for (auto it = attributes.constBegin(); it != attributes.constEnd(); ++it) {
+        if (!filled.contains(it.key()))
+            extra.insert(it.key(), it.value());
+    }
+    // H.264 is lossy.
+    extra.insert(DicomTag(0x0028, 0x2110), QStringLiteral("01"));
+    extra.insert(DicomTag(0x0028, 0x2114), QStringLiteral("ISO_14496_10"));
     // Video Endoscopic objects are of modality ES; the template's XC is
     // the photographic one. The type 2 attributes the template lacks are sent
     // empty.
@@ -390,6 +415,16 @@ bool ZDicom::convertVideo(const QString &source, const QString &target,
 
 bool ZDicom::storeFiles(const PacsEndpoint &endpoint, const QStringList &dicomFiles,
                         const DicomAttributes &attributes, const QList<QDateTime> &dates)
+{
+    QList<DicomAttributes> each;
+    for (int i = 0; i < dicomFiles.size(); ++i)
+        each.append(attributes);
+    return storeFiles(endpoint, dicomFiles, each, dates);
+}
+
+bool ZDicom::storeFiles(const PacsEndpoint &endpoint, const QStringList &dicomFiles,
+                        const QList<DicomAttributes> &attributesOfFiles,
+                        const QList<QDateTime> &dates)
 {
     if (dicomFiles.isEmpty()) {
         lastError_ = QStringLiteral("dcm file does not exist");
@@ -444,6 +479,7 @@ bool ZDicom::storeFiles(const PacsEndpoint &endpoint, const QStringList &dicomFi
         }
         DcmDataset *dataset = fileFormat.getDataset();
         dataset->putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 192", OFTrue);
+        const DicomAttributes attributes = attributesOfFiles.value(i);
         for (auto it = attributes.constBegin(); it != attributes.constEnd(); ++it) {
             const DcmTag tag{DcmTagKey{it.key().group, it.key().element}};
             const QString vr = QString::fromLatin1(tag.getVR().getVRName());
@@ -502,6 +538,15 @@ bool ZDicom::storeVideo(const PacsEndpoint &endpoint, const QString &file,
 bool ZDicom::storeImages(const PacsEndpoint &endpoint, const QStringList &files,
                          const DicomAttributes &attributes)
 {
+    QList<DicomAttributes> each;
+    for (int i = 0; i < files.size(); ++i)
+        each.append(attributes);
+    return storeImages(endpoint, files, each);
+}
+
+bool ZDicom::storeImages(const PacsEndpoint &endpoint, const QStringList &files,
+                         const QList<DicomAttributes> &attributes)
+{
     QTemporaryDir temp(tempFolderTemplate());
     if (!temp.isValid()) {
         qDebug().noquote() << "cannot create a temporary folder in" << QDir::tempPath();
@@ -510,8 +555,10 @@ bool ZDicom::storeImages(const PacsEndpoint &endpoint, const QStringList &files,
     const QDir tempDir(temp.path());
     QSet<QString> taken;
     QStringList converted;
+    QList<DicomAttributes> convertedAttributes;
     QList<QDateTime> dates;
-    for (const QString &file : files) {
+    for (int i = 0; i < files.size(); ++i) {
+        const QString &file = files.at(i);
         const QString target =
             uniqueName(tempDir, QFileInfo(file).baseName(), QStringLiteral(".dcm"), taken);
         if (!convertImage(file, target)) {
@@ -519,9 +566,10 @@ bool ZDicom::storeImages(const PacsEndpoint &endpoint, const QStringList &files,
             continue;
         }
         converted << target;
+        convertedAttributes << attributes.value(i);
         dates << creationTime(file);
     }
-    const bool ok = storeFiles(endpoint, converted, attributes, dates);
+    const bool ok = storeFiles(endpoint, converted, convertedAttributes, dates);
     if (ok)
         qDebug().noquote() << "Send one click succ (2/2)";
     else
@@ -534,9 +582,18 @@ bool ZDicom::storeImages(const PacsEndpoint &endpoint, const QStringList &files,
 bool ZDicom::storeVideos(const PacsEndpoint &endpoint, const QStringList &files,
                          const DicomAttributes &attributes)
 {
+    QList<DicomAttributes> each;
+    for (int i = 0; i < files.size(); ++i)
+        each.append(attributes);
+    return storeVideos(endpoint, files, each);
+}
+
+bool ZDicom::storeVideos(const PacsEndpoint &endpoint, const QStringList &files,
+                         const QList<DicomAttributes> &attributes)
+{
     bool all = true;
-    for (const QString &file : files) {
-        if (!storeVideo(endpoint, file, attributes))
+    for (int i = 0; i < files.size(); ++i) {
+        if (!storeVideo(endpoint, files.at(i), attributes.value(i)))
             all = false;
     }
     return all;

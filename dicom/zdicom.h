@@ -27,14 +27,23 @@ public:
 
     static bool storeFiles(const PacsEndpoint &endpoint, const QStringList &dicomFiles,
                            const DicomAttributes &attributes, const QList<QDateTime> &dates);
+    // The same with the attributes of each file (DicomStudy::recordAttributes
+    // builds them, with the identifiers that place a record in its study);
+    // a file without an entry gets none.
+    static bool storeFiles(const PacsEndpoint &endpoint, const QStringList &dicomFiles,
+                           const QList<DicomAttributes> &attributes, const QList<QDateTime> &dates);
     static bool storeImage(const PacsEndpoint &endpoint, const QString &file,
                            const DicomAttributes &attributes);
     static bool storeVideo(const PacsEndpoint &endpoint, const QString &file,
                            const DicomAttributes &attributes);
     static bool storeImages(const PacsEndpoint &endpoint, const QStringList &files,
                             const DicomAttributes &attributes);
+    static bool storeImages(const PacsEndpoint &endpoint, const QStringList &files,
+                            const QList<DicomAttributes> &attributes);
     static bool storeVideos(const PacsEndpoint &endpoint, const QStringList &files,
                             const DicomAttributes &attributes);
+    static bool storeVideos(const PacsEndpoint &endpoint, const QStringList &files,
+                            const QList<DicomAttributes> &attributes);
 
     static bool echo(const PacsEndpoint &endpoint);
 

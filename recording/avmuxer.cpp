@@ -35,6 +35,15 @@ ffmpeg::FramePtr encoderAudioFrame(const AVCodecContext *encoder, int samples)
 }
 } // namespace
 
+const char *AVMuxer::levelFor(int width, int height, int fps)
+{
+    // Level 4.1 allows 245760 macroblocks (16x16 pixels) a second: 1080p up
+    // to 30 pictures a second. Above that (cameras at 50 or 60) the stream is
+    // Level 4.2, which allows 522240.
+    const qint64 macroblocks = qint64((width + 15) / 16) * ((height + 15) / 16);
+    return macroblocks * fps > 245760 ? "4.2" : "4.1";
+}
+
 AVMuxer::AVMuxer(QObject *parent) : QObject(parent) {}
 
 AVMuxer::~AVMuxer()
@@ -197,7 +206,8 @@ bool AVMuxer::setupVideoStream()
     encoder->framerate = AVRational{fps, 1};
     encoder->pix_fmt = AV_PIX_FMT_YUV420P;
     encoder->bit_rate = int64_t(width) * height * 4;
-    // High profile: hospital archives take the stream as "High Profile / Level 4.1".
+    // High profile: hospital archives take the stream as "High Profile /
+    // Level 4.1", or as Level 4.2 when the picture rate needs it.
     encoder->profile = FF_PROFILE_H264_HIGH;
     encoder->max_b_frames = 2;
     encoder->gop_size = 30;
@@ -209,7 +219,7 @@ bool AVMuxer::setupVideoStream()
     av_dict_set(&options, "tune", "zerolatency", 0);
     // "ultrafast" turns the 8x8 transform off, which leaves a Baseline stream.
     av_dict_set(&options, "x264-params", "8x8dct=1", 0);
-    av_dict_set(&options, "level", "4.1", 0);
+    av_dict_set(&options, "level", levelFor(width, height, fps), 0);
     const int result = avcodec_open2(encoder, codec, &options);
     av_dict_free(&options);
     if (result < 0) {
@@ -246,12 +256,14 @@ bool AVMuxer::setupAudioStream()
     AVCodecContext *encoder = audioEncoder.get();
     encoder->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
     encoder->bit_rate = audioBitrate;
-    encoder->sample_rate = 44100;
+    // 48 kHz stereo: the only AAC that video objects for a hospital archive
+    // may carry. The resampler brings any microphone to it.
+    encoder->sample_rate = SoundRate;
     if (codec->supported_samplerates) {
-        bool has44100 = false;
+        bool hasRate = false;
         for (const int *rate = codec->supported_samplerates; *rate; ++rate)
-            has44100 = has44100 || *rate == 44100;
-        if (!has44100)
+            hasRate = hasRate || *rate == SoundRate;
+        if (!hasRate)
             encoder->sample_rate = codec->supported_samplerates[0];
     }
     const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;

@@ -28,6 +28,12 @@ class AVMuxer : public QObject
 public:
     static constexpr int FifoDepth = 30;
     static constexpr int SoundGapMs = 500;
+    // The sound of every file: 48 kHz (stereo), whatever the microphone gives.
+    static constexpr int SoundRate = 48000;
+
+    // The H.264 level the video of that size and rate is encoded at: "4.1",
+    // or "4.2" when 4.1's macroblock rate is too small (1080p above 30 fps).
+    static const char *levelFor(int width, int height, int fps);
 
     explicit AVMuxer(QObject *parent = nullptr);
     ~AVMuxer() override;

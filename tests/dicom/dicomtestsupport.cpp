@@ -1,5 +1,7 @@
 #include "tests/dicom/dicomtestsupport.h"
 
+#include "recording/avmuxer.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,12 +10,20 @@
 #include <QMutex>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
 
 namespace DicomTest {
 
@@ -183,6 +193,122 @@ bool makeVideo(const QString &path, double seconds, const QString &size)
          "-shortest",  path},
         &code);
     return code == 0 && QFileInfo(path).size() > 0;
+}
+
+namespace {
+ffmpeg::FramePtr testPicture(int width, int height, int index)
+{
+    ffmpeg::FramePtr frame(av_frame_alloc());
+    if (!frame)
+        return frame;
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = width;
+    frame->height = height;
+    if (av_frame_get_buffer(frame.get(), 32) < 0)
+        return nullptr;
+    for (int y = 0; y < height; ++y)
+        std::memset(frame->data[0] + y * frame->linesize[0], (y + index * 8) & 0xff, size_t(width));
+    for (int plane = 1; plane < 3; ++plane)
+        for (int y = 0; y < height / 2; ++y)
+            std::memset(frame->data[plane] + y * frame->linesize[plane], 100 + plane * 20,
+                        size_t(width / 2));
+    return frame;
+}
+} // namespace
+
+bool recordVideo(const QString &path, int width, int height, int fps, double seconds, int micRate,
+                 int micChannels)
+{
+    ffmpeg::CodecContextPtr microphone;
+    if (micRate > 0) {
+        microphone.reset(avcodec_alloc_context3(nullptr));
+        if (!microphone)
+            return false;
+        microphone->sample_fmt = AV_SAMPLE_FMT_S16;
+        microphone->sample_rate = micRate;
+        av_channel_layout_default(&microphone->ch_layout, micChannels);
+    }
+    std::vector<ffmpeg::FramePtr> pictures;
+    for (int i = 0; i < 8; ++i) {
+        pictures.push_back(testPicture(width, height, i));
+        if (!pictures.back())
+            return false;
+    }
+    AVMuxer muxer;
+    muxer.setParams({{"width", width}, {"height", height}, {"fps", fps}});
+    muxer.open(path, microphone.get());
+    if (!muxer.isRunning())
+        return false;
+
+    // The microphone follows the pictures fed so far, 20 ms at a time.
+    std::atomic<qint64> fedNs{0};
+    std::atomic<bool> done{false};
+    std::thread soundThread;
+    if (microphone) {
+        soundThread = std::thread([&] {
+            const int chunk = micRate / 50;
+            qint64 sent = 0;
+            double phase = 0;
+            for (bool last = false; !last;) {
+                last = done;
+                const qint64 due = fedNs * micRate / 1000000000;
+                while (sent + chunk <= due) {
+                    ffmpeg::FramePtr frame(av_frame_alloc());
+                    frame->format = AV_SAMPLE_FMT_S16;
+                    frame->sample_rate = micRate;
+                    frame->nb_samples = chunk;
+                    av_channel_layout_default(&frame->ch_layout, micChannels);
+                    if (av_frame_get_buffer(frame.get(), 0) < 0)
+                        return;
+                    auto *samples = reinterpret_cast<int16_t *>(frame->data[0]);
+                    for (int i = 0; i < chunk; ++i, phase += 2 * M_PI * 440 / micRate)
+                        for (int c = 0; c < micChannels; ++c)
+                            samples[i * micChannels + c] = int16_t(8000 * std::sin(phase));
+                    AVFrame *raw = frame.get();
+                    muxer.onAFrame(&raw);
+                    sent += chunk;
+                }
+                if (!last)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const int frames = std::max(1, int(seconds * fps));
+    for (int i = 0; i < frames; ++i) {
+        const qint64 due = qint64(i) * 1000 / fps;
+        while (clock.elapsed() < due)
+            QThread::msleep(1);
+        AVFrame *raw = pictures[size_t(i) % pictures.size()].get();
+        muxer.onVFrame(&raw);
+        fedNs = clock.nsecsElapsed() + 1000000000LL / fps;
+    }
+    done = true;
+    if (soundThread.joinable())
+        soundThread.join();
+    return muxer.stop() == path && QFileInfo(path).size() > 0;
+}
+
+bool extractVideo(const QString &dicomFile, const QString &target)
+{
+    // dcmdump writes every pixel item into a file of its own; the video is
+    // the last one (the first is the empty offset table).
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return false;
+    int code = -1;
+    run(QStringLiteral("dcmdump"),
+        {QStringLiteral("-q"), QStringLiteral("+W"), folder.path(), dicomFile}, &code);
+    if (code != 0)
+        return false;
+    QFileInfoList items = QDir(folder.path()).entryInfoList(QDir::Files, QDir::Name);
+    if (items.isEmpty())
+        return false;
+    std::sort(items.begin(), items.end(),
+              [](const QFileInfo &a, const QFileInfo &b) { return a.size() < b.size(); });
+    QFile::remove(target);
+    return QFile::copy(items.last().absoluteFilePath(), target);
 }
 
 bool makeImage(const QString &path)

@@ -50,6 +50,15 @@ QStringList dciodvfyErrors(const QString &file, QStringList *warnings = nullptr)
 
 // An H.264 High profile (yuv420p) + AAC MP4 of the given length and size.
 bool makeVideo(const QString &path, double seconds, const QString &size = "640x360");
+// A recording made by our own muxer, as the recorder writes it: moving
+// pictures of that size fed at fps in real time for the given seconds, and,
+// when micRate > 0, a tone from a microphone of that rate and channel count
+// kept in step with them.
+bool recordVideo(const QString &path, int width, int height, int fps, double seconds,
+                 int micRate = 0, int micChannels = 1);
+// The video an encapsulated DICOM object carries (its last pixel item),
+// written to target; false when it has none.
+bool extractVideo(const QString &dicomFile, const QString &target);
 // A small test picture in the format given by the suffix of path.
 bool makeImage(const QString &path);
 

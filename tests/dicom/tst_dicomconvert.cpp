@@ -1,6 +1,7 @@
 // Photos and videos become DICOM objects that dcmdump reads as expected and
 // dciodvfy finds no error in; temporary files do not outlive a conversion.
 
+#include "dicom/dicomstudy.h"
 #include "dicom/dicomvalue.h"
 #include "dicom/zdicom.h"
 #include "tests/dicom/dicomtestsupport.h"
@@ -9,7 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QUuid>
 
 using namespace DicomTest;
 
@@ -34,6 +38,11 @@ private slots:
     void videoPathWithMarkupAndAccents();
     void videoFailures_data();
     void videoFailures();
+    void personName_data();
+    void personName();
+    void derivedUids();
+    void recordNumbers();
+    void videoKeepsItsIdentity();
 
 private:
     QStringList tempEntries() const;
@@ -216,6 +225,9 @@ void TestDicomConvert::video()
     QCOMPARE(dumpValue(target, "0028,0008"), QStringLiteral("90"));
     QCOMPARE(dumpValue(target, "0018,0040"), QStringLiteral("30"));
     QCOMPARE(dumpValue(target, "0018,1063"), QStringLiteral("33.33333333"));
+    // H.264 is lossy, and the object says so.
+    QCOMPARE(dumpValue(target, "0028,2110"), QStringLiteral("01"));
+    QCOMPARE(dumpValue(target, "0028,2114"), QStringLiteral("ISO_14496_10"));
     const QString sopInstance = dumpValue(target, "0008,0018");
     QVERIFY(!sopInstance.isEmpty());
     QCOMPARE(dumpValue(target, "0002,0003"), sopInstance);
@@ -283,6 +295,171 @@ void TestDicomConvert::videoFailures()
     QVERIFY(!ZDicom::convertVideo(source, target, DicomAttributes()));
     QCOMPARE(ZDicom::lastError(), error);
     QVERIFY(!QFile::exists(target));
+}
+
+void TestDicomConvert::personName_data()
+{
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("both") << "Müller"
+                          << "Jürgen"
+                          << "Müller^Jürgen";
+    QTest::newRow("Chinese") << "王"
+                             << "小明"
+                             << "王^小明";
+    QTest::newRow("no first name") << "Müller"
+                                   << ""
+                                   << "Müller";
+    QTest::newRow("no last name") << ""
+                                  << "Jürgen"
+                                  << "^Jürgen";
+    QTest::newRow("separators in a name") << "Doe^Smith"
+                                          << "Jane=Mary\\Ann"
+                                          << "Doe Smith^Jane Mary Ann";
+    QTest::newRow("blanks trimmed") << "  van  Dijk "
+                                    << " Anna "
+                                    << "van Dijk^Anna";
+}
+
+void TestDicomConvert::personName()
+{
+    QFETCH(QString, last);
+    QFETCH(QString, first);
+    QFETCH(QString, name);
+    QCOMPARE(DicomStudy::personName(last, first), name);
+}
+
+void TestDicomConvert::derivedUids()
+{
+    const QString uuid = QStringLiteral("6f1c8a56-58f4-4c55-9a4e-3c1d0e0b7a14");
+    const QDate day(2024, 3, 1);
+    const QStringList uids{
+        DicomStudy::studyUid(uuid, day),
+        DicomStudy::studyUid(uuid, day.addDays(1)),
+        DicomStudy::studyUid(QStringLiteral("0d7f3b1e-2a4c-4f6e-8b9d-5e3c2a1f0b15"), day),
+        DicomStudy::seriesUid(uuid, day, false),
+        DicomStudy::seriesUid(uuid, day, true),
+        DicomStudy::instanceUid(uuid, day, QStringLiteral("P-1_240301080000.jpg")),
+        DicomStudy::instanceUid(uuid, day, QStringLiteral("P-1_240301080001.jpg")),
+    };
+    // Valid UIDs: digits in components without leading zeros, at most 64
+    // characters; all different.
+    const QRegularExpression valid(QStringLiteral("^2\\.25\\.(0|[1-9][0-9]*)$"));
+    for (const QString &uid : uids) {
+        QVERIFY2(valid.match(uid).hasMatch(), qPrintable(uid));
+        QVERIFY2(uid.size() <= 64, qPrintable(uid));
+    }
+    QCOMPARE(QSet<QString>(uids.begin(), uids.end()).size(), uids.size());
+    // The same input gives the same identifier.
+    QCOMPARE(DicomStudy::studyUid(uuid, day), uids.first());
+    QCOMPARE(DicomStudy::instanceUid(uuid, day, QStringLiteral("P-1_240301080000.jpg")),
+             uids.at(5));
+    // The decimal value is the UUID's: 2.25 of the nil UUID's neighbour.
+    const QUuid v5 = QUuid::createUuidV5(
+        QUuid(QStringLiteral("a80b9f43-cad3-47e6-812f-f8be971a53b8")), QStringLiteral("x"));
+    const QString hex = v5.toString(QUuid::Id128);
+    // Checked against a second, independent conversion (through two halves).
+    const quint64 high = hex.left(16).toULongLong(nullptr, 16);
+    const quint64 low = hex.mid(16).toULongLong(nullptr, 16);
+    // high * 2^64 + low in decimal, by schoolbook arithmetic on digit strings.
+    auto addStrings = [](const QString &a, const QString &b) {
+        QString out;
+        int carry = 0;
+        for (int i = a.size() - 1, j = b.size() - 1; i >= 0 || j >= 0 || carry; --i, --j) {
+            const int sum =
+                (i >= 0 ? a[i].digitValue() : 0) + (j >= 0 ? b[j].digitValue() : 0) + carry;
+            out.prepend(QChar('0' + sum % 10));
+            carry = sum / 10;
+        }
+        return out;
+    };
+    QString value = QStringLiteral("0");
+    QString power = QString::number(high); // high * 2^k, doubled 64 times
+    for (int i = 0; i < 64; ++i)
+        power = addStrings(power, power);
+    value = addStrings(power, QString::number(low));
+    while (value.size() > 1 && value.startsWith('0'))
+        value.remove(0, 1);
+    QCOMPARE(DicomStudy::uid(QStringLiteral("x")), QStringLiteral("2.25.") + value);
+}
+
+void TestDicomConvert::recordNumbers()
+{
+    DicomPatient patient;
+    patient.uuid = QStringLiteral("6f1c8a56-58f4-4c55-9a4e-3c1d0e0b7a14");
+    patient.idNumber = QStringLiteral("P-1");
+    patient.lastName = QStringLiteral("Müller");
+    patient.firstName = QStringLiteral("Jürgen");
+    const QDate day(2024, 3, 1);
+    const QDate next = day.addDays(1);
+    const QList<DicomRecord> records{
+        {"/r/P-1_240301090000.jpg", QDateTime(day, QTime(9, 0))},
+        {"/r/P-1_240301080000.png", QDateTime(day, QTime(8, 0))},
+        {"/r/P-1_240301083000.mp4", QDateTime(day, QTime(8, 30))},
+        {"/r/P-1_240302080000.jpg", QDateTime(next, QTime(8, 0))},
+        {"/r/P-1_240301081000.MP4", QDateTime(day, QTime(8, 10))},
+    };
+    const QList<DicomAttributes> all = DicomStudy::recordAttributes(patient, records);
+    QCOMPARE(all.size(), records.size());
+    const DicomTag study(0x0020, 0x000D), series(0x0020, 0x000E), seriesNumber(0x0020, 0x0011),
+        instance(0x0008, 0x0018), instanceNumber(0x0020, 0x0013), name(0x0010, 0x0010);
+    // (series number, instance number) of each record.
+    const QList<QPair<QString, QString>> expected{
+        {"1", "2"}, {"1", "1"}, {"2", "2"}, {"1", "1"}, {"2", "1"}};
+    for (int i = 0; i < all.size(); ++i) {
+        QCOMPARE(all[i].value(name), QStringLiteral("Müller^Jürgen"));
+        QCOMPARE(qMakePair(all[i].value(seriesNumber), all[i].value(instanceNumber)), expected[i]);
+        const QDate recordDay = records[i].time.date();
+        QCOMPARE(all[i].value(study), DicomStudy::studyUid(patient.uuid, recordDay));
+        QCOMPARE(all[i].value(series), DicomStudy::seriesUid(patient.uuid, recordDay,
+                                                             DicomStudy::isVideo(records[i].file)));
+        QCOMPARE(all[i].value(instance),
+                 DicomStudy::instanceUid(patient.uuid, recordDay,
+                                         QFileInfo(records[i].file).fileName()));
+    }
+    // One study per day, two series in it.
+    QCOMPARE(all[0].value(study), all[2].value(study));
+    QVERIFY(all[0].value(study) != all[3].value(study));
+    QVERIFY(all[0].value(series) != all[2].value(series));
+    QCOMPARE(all[2].value(series), all[4].value(series));
+    // Asked again, in another order and with fewer records: the same identity.
+    const QList<DicomAttributes> again =
+        DicomStudy::recordAttributes(patient, {records[2], records[0]});
+    QCOMPARE(again[0].value(instance), all[2].value(instance));
+    QCOMPARE(again[1].value(instance), all[0].value(instance));
+}
+
+// Converted twice with the identity the helper derives, a video is the same
+// object, and its file carries that identity in the meta header too.
+void TestDicomConvert::videoKeepsItsIdentity()
+{
+    const QString source = media_.filePath("P-3_240301100000.mp4");
+    QVERIFY(makeVideo(source, 1.0, "320x240"));
+    DicomPatient patient;
+    patient.uuid = QStringLiteral("6f1c8a56-58f4-4c55-9a4e-3c1d0e0b7a14");
+    patient.idNumber = QStringLiteral("P-3");
+    patient.lastName = QStringLiteral("Müller");
+    patient.firstName = QStringLiteral("Jürgen");
+    const DicomAttributes attributes =
+        DicomStudy::recordAttributes(patient,
+                                     {{source, QDateTime(QDate(2024, 3, 1), QTime(10, 0))}})
+            .first();
+    const QString first = media_.filePath("identity1.dcm");
+    const QString second = media_.filePath("identity2.dcm");
+    QVERIFY(ZDicom::convertVideo(source, first, attributes));
+    QVERIFY(ZDicom::convertVideo(source, second, attributes));
+    for (const char *tag : {"0008,0018", "0020,000d", "0020,000e", "0020,0011", "0020,0013"})
+        QCOMPARE(dumpValue(second, tag), dumpValue(first, tag));
+    const QString sop = attributes.value(DicomTag(0x0008, 0x0018));
+    QCOMPARE(dumpValue(first, "0008,0018"), sop);
+    QCOMPARE(dumpValue(first, "0002,0003"), sop);
+    QCOMPARE(dumpValue(first, "0020,0011"), QStringLiteral("2"));
+    QCOMPARE(dumpValue(first, "0020,0013"), QStringLiteral("1"));
+    QCOMPARE(dumpValue(first, "0010,0010"), QStringLiteral("Müller^Jürgen"));
+    const QStringList errors = dciodvfyErrors(first);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    QVERIFY(tempEntries().isEmpty());
 }
 
 ORVEX_TEST_GUILESS_MAIN(TestDicomConvert)

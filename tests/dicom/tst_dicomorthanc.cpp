@@ -1,11 +1,16 @@
 // End to end against Orthanc, a PACS in daily hospital use: a photo and a
-// video sent by us appear in its REST API with our patient's attributes.
+// video sent by us appear in its REST API with our patient's attributes; the
+// records of one examination day form one study that a resend does not
+// duplicate; the videos carry the sound and the level their labels promise.
 
+#include "dicom/dicomstudy.h"
 #include "dicom/zdicom.h"
 #include "tests/dicom/dicomtestsupport.h"
+#include "tests/support/ffprobe.h"
 #include "tests/support/testhome.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,9 +26,15 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void photoAndVideoArrive();
+    void examinationDayIsOneStudy();
+    void highRateVideoIsLevel42();
 
 private:
     QJsonValue get(const QString &path);
+    QJsonArray find(const QString &level, const QString &patientId);
+    // The object Orthanc stored, fetched into the test folder.
+    QString fetch(const QString &instance);
+    PacsEndpoint endpoint() const;
 
     QTemporaryDir dir_;
     Peer orthanc_;
@@ -89,6 +100,151 @@ QJsonValue TestDicomOrthanc::get(const QString &path)
         return QJsonValue();
     const QJsonDocument doc = QJsonDocument::fromJson(body.toUtf8());
     return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+}
+
+QJsonArray TestDicomOrthanc::find(const QString &level, const QString &patientId)
+{
+    const QJsonObject query{{"Level", level}, {"Query", QJsonObject{{"PatientID", patientId}}}};
+    int code = -1;
+    const QString body =
+        run("curl",
+            {"-s", "-f", "-X", "POST", "--data-binary",
+             QString::fromUtf8(QJsonDocument(query).toJson(QJsonDocument::Compact)),
+             QStringLiteral("http://127.0.0.1:%1/tools/find").arg(httpPort_)},
+            &code);
+    return code == 0 ? QJsonDocument::fromJson(body.toUtf8()).array() : QJsonArray();
+}
+
+QString TestDicomOrthanc::fetch(const QString &instance)
+{
+    const QString file = dir_.filePath("fetched-" + instance + ".dcm");
+    int code = -1;
+    run("curl",
+        {"-s", "-f", "-o", file,
+         QStringLiteral("http://127.0.0.1:%1/instances/%2/file").arg(httpPort_).arg(instance)},
+        &code);
+    return code == 0 ? file : QString();
+}
+
+PacsEndpoint TestDicomOrthanc::endpoint() const
+{
+    PacsEndpoint endpoint;
+    endpoint.host = "127.0.0.1";
+    endpoint.port = dicomPort_;
+    endpoint.aet = "ORTHANC";
+    endpoint.ourae = "ORVEX";
+    return endpoint;
+}
+
+// Two photos and a video of one examination day, sent twice: one study with
+// a photo series (1) and a video series (2), numbered in capture order,
+// three instances however often they are sent, the patient's name in DICOM
+// form, every object valid, the video's sound 48 kHz stereo although the
+// microphone gave 44.1 kHz mono.
+void TestDicomOrthanc::examinationDayIsOneStudy()
+{
+    const QString photo1 = dir_.filePath("P-14_240301080000.jpg");
+    const QString photo2 = dir_.filePath("P-14_240301080030.png");
+    const QString video = dir_.filePath("P-14_240301080100.mp4");
+    QVERIFY(makeImage(photo1));
+    QVERIFY(makeImage(photo2));
+    QVERIFY(recordVideo(video, 640, 360, 30, 2.0, 44100, 1));
+
+    DicomPatient patient;
+    patient.uuid = "6f1c8a56-58f4-4c55-9a4e-3c1d0e0b7a14";
+    patient.idNumber = "P-14";
+    patient.lastName = "Ångström";
+    patient.firstName = "Zoë";
+    patient.sex = "F";
+    patient.birthDate = "1970-03-09";
+    patient.age = "54";
+    patient.address = "Hauptstraße 1";
+    const QDate day(2024, 3, 1);
+    // Given out of order: the numbers follow the capture times.
+    const QList<DicomRecord> records{{photo2, QDateTime(day, QTime(8, 0, 30))},
+                                     {video, QDateTime(day, QTime(8, 1, 0))},
+                                     {photo1, QDateTime(day, QTime(8, 0, 0))}};
+    const QList<DicomAttributes> attributes = DicomStudy::recordAttributes(patient, records);
+    QCOMPARE(attributes.size(), 3);
+
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY2(ZDicom::storeImages(endpoint(), {photo2, photo1}, {attributes[0], attributes[2]}),
+                 qPrintable(ZDicom::lastError()));
+        QVERIFY2(ZDicom::storeVideos(endpoint(), {video}, {attributes[1]}),
+                 qPrintable(ZDicom::lastError()));
+
+        QCOMPARE(find("Study", "P-14").size(), 1);
+        QCOMPARE(find("Series", "P-14").size(), 2);
+        const QJsonArray instances = find("Instance", "P-14");
+        QCOMPARE(instances.size(), 3);
+
+        QMultiMap<QString, QString> numbers; // file kind and instance number by series number
+        for (const QJsonValue &id : instances) {
+            const QJsonObject simple =
+                get("/instances/" + id.toString() + "/simplified-tags").toObject();
+            QCOMPARE(simple["PatientName"].toString(), QStringLiteral("Ångström^Zoë"));
+            const QString sop = simple["SOPClassUID"].toString();
+            const bool isVideo = sop == "1.2.840.10008.5.1.4.1.1.77.1.1.1";
+            QCOMPARE(simple["SeriesNumber"].toString(), QString(isVideo ? "2" : "1"));
+            numbers.insert(simple["SeriesNumber"].toString(), simple["InstanceNumber"].toString());
+
+            const QString file = fetch(id.toString());
+            QVERIFY(!file.isEmpty());
+            const QStringList errors = dciodvfyErrors(file);
+            QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+            if (!isVideo)
+                continue;
+            QCOMPARE(dumpValue(file, "0002,0010"), QStringLiteral("1.2.840.10008.1.2.4.102"));
+            QCOMPARE(dumpValue(file, "0028,2110"), QStringLiteral("01"));
+            QCOMPARE(dumpValue(file, "0028,2114"), QStringLiteral("ISO_14496_10"));
+            const QString extracted = dir_.filePath("extracted.mp4");
+            QVERIFY(extractVideo(file, extracted));
+            const QJsonObject sound = FfProbe::stream(FfProbe::probe(extracted), "audio");
+            QCOMPARE(sound["codec_name"].toString(), QStringLiteral("aac"));
+            QCOMPARE(sound["sample_rate"].toString(), QStringLiteral("48000"));
+            QCOMPARE(sound["channels"].toInt(), 2);
+        }
+        QStringList photoNumbers = numbers.values("1");
+        photoNumbers.sort();
+        QCOMPARE(photoNumbers, (QStringList{"1", "2"}));
+        QCOMPARE(numbers.values("2"), QStringList{"1"});
+    }
+    // The first photo taken is number 1.
+    for (const QJsonValue &id : find("Instance", "P-14")) {
+        const QJsonObject simple =
+            get("/instances/" + id.toString() + "/simplified-tags").toObject();
+        if (simple["SOPInstanceUID"].toString() ==
+            DicomStudy::instanceUid(patient.uuid, day, QFileInfo(photo1).fileName()))
+            QCOMPARE(simple["InstanceNumber"].toString(), QStringLiteral("1"));
+    }
+}
+
+// A camera at 60 pictures a second gives a 1080p stream above Level 4.1: it
+// is encoded at Level 4.2 and labelled with that level's transfer syntax.
+void TestDicomOrthanc::highRateVideoIsLevel42()
+{
+    const QString video = dir_.filePath("P-15_240301090000.mp4");
+    QVERIFY(recordVideo(video, 1920, 1080, 60, 1.0, 48000, 2));
+    QCOMPARE(FfProbe::stream(FfProbe::probe(video), "video")["level"].toInt(), 42);
+
+    DicomPatient patient;
+    patient.uuid = "0d7f3b1e-2a4c-4f6e-8b9d-5e3c2a1f0b15";
+    patient.idNumber = "P-15";
+    patient.lastName = "Müller";
+    patient.firstName = "Jürgen";
+    const QList<DicomAttributes> attributes = DicomStudy::recordAttributes(patient, {{video, {}}});
+    QVERIFY2(ZDicom::storeVideos(endpoint(), {video}, attributes), qPrintable(ZDicom::lastError()));
+    const QJsonArray instances = find("Instance", "P-15");
+    QCOMPARE(instances.size(), 1);
+    const QString file = fetch(instances.first().toString());
+    QVERIFY(!file.isEmpty());
+    QCOMPARE(dumpValue(file, "0002,0010"), QStringLiteral("1.2.840.10008.1.2.4.104"));
+    QCOMPARE(dumpValue(file, "0010,0010"), QStringLiteral("Müller^Jürgen"));
+    const QStringList errors = dciodvfyErrors(file);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    const QString extracted = dir_.filePath("extracted-60.mp4");
+    QVERIFY(extractVideo(file, extracted));
+    QCOMPARE(FfProbe::stream(FfProbe::probe(extracted), "video")["level"].toInt(), 42);
 }
 
 void TestDicomOrthanc::photoAndVideoArrive()

@@ -2,9 +2,11 @@
 // what is logged.
 
 #include "dicom/xml2dcm.h"
+#include "dicom/zdicom.h"
 #include "tests/dicom/dicomtestsupport.h"
 #include "tests/support/testhome.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -38,6 +40,8 @@ private slots:
     void convert();
     void emptyOutputName();
     void oddFileGivesEvenItem();
+    void objectWithoutVrsReachesPacs_data();
+    void objectWithoutVrsReachesPacs();
 
 private:
     QTemporaryDir dir_;
@@ -101,6 +105,37 @@ void TestXml2Dcm::convert_data()
         << document("<element tag=\"0009,0010\" vr=\"LO\">ACME</element>\n"
                     "<element tag=\"0019,0010\" vr=\"OB\" binary=\"base64\">AQIDBA==</element>")
         << true << QStringList{"(0019,0010) OB 01\\02\\03\\04"} << QStringList() << QStringList();
+    // Without a usable VR the dictionary's is used; an internal or lower-case
+    // name must never reach the file (it would be written as UN).
+    QTest::newRow("missing VR uses the dictionary's")
+        << document("<element tag=\"0010,0010\">Doe^Jane</element>\n"
+                    "<element tag=\"0028,0010\">480</element>")
+        << true << QStringList{"(0010,0010) PN [Doe^Jane]", "(0028,0010) US 480"}
+        << QStringList{" UN "}
+        << QStringList{"invalid 'vr' attribute (  ) for  PatientName , using unknown VR"};
+    QTest::newRow("empty VR uses the dictionary's")
+        << document("<element tag=\"0010,0010\" vr=\"\">Doe^Jane</element>\n"
+                    "<element tag=\"0028,0010\" vr=\"\">480</element>")
+        << true << QStringList{"(0010,0010) PN [Doe^Jane]", "(0028,0010) US 480"}
+        << QStringList{" UN "} << QStringList();
+    QTest::newRow("lower-case VR uses the dictionary's")
+        << document("<element tag=\"0010,0010\" vr=\"lo\">Doe^Jane</element>\n"
+                    "<element tag=\"0028,0010\" vr=\"us\">480</element>")
+        << true << QStringList{"(0010,0010) PN [Doe^Jane]", "(0028,0010) US 480"}
+        << QStringList{" UN ", " LO "}
+        << QStringList{"invalid 'vr' attribute ( lo ) for  PatientName , using unknown VR"};
+    QTest::newRow("internal VR name uses the dictionary's")
+        << document("<element tag=\"0028,0010\" vr=\"xs\">480</element>\n"
+                    "<element tag=\"0010,0010\" vr=\"??\">Doe^Jane</element>")
+        << true << QStringList{"(0010,0010) PN [Doe^Jane]", "(0028,0010) US 480"}
+        << QStringList{" UN ", " xs "} << QStringList();
+    // Base64 of OW is big-endian words.
+    QTest::newRow("base64 content of OW")
+        << document("<element tag=\"0028,1201\" vr=\"OW\" binary=\"base64\">AQIDBA==</element>")
+        << true << QStringList{"(0028,1201) OW 0102\\0304"} << QStringList() << QStringList();
+    QTest::newRow("base64 pixel data of OW")
+        << document("<element tag=\"7FE0,0010\" vr=\"OW\" binary=\"base64\">AQIDBA==</element>")
+        << true << QStringList{"(7fe0,0010) OW 0102\\0304"} << QStringList() << QStringList();
     QTest::newRow("DICOM forms of date, time and age")
         << document("<element tag=\"0010,0030\" vr=\"DA\">1970-03-09</element>\n"
                     "<element tag=\"0008,0030\" vr=\"TM\">08:15:30.250</element>\n"
@@ -216,6 +251,110 @@ void TestXml2Dcm::oddFileGivesEvenItem()
     QVERIFY2(
         dump.contains(QRegularExpression("\\(fffe,e000\\) pi \\(no value available\\) +# +0,")),
         qPrintable(dump));
+}
+
+void TestXml2Dcm::objectWithoutVrsReachesPacs_data()
+{
+    // How every element of the object names its VR.
+    QTest::addColumn<QString>("form");
+    QTest::newRow("no vr attribute") << "missing";
+    QTest::newRow("empty vr") << "empty";
+    QTest::newRow("lower-case vr") << "lower";
+    QTest::newRow("upper-case vr") << "upper";
+}
+
+// A complete Secondary Capture image whose elements leave their VR to the
+// dictionary, with 16-bit pixels given as base64 OW: the object passes
+// dciodvfy and arrives at storescp with its pixels.
+void TestXml2Dcm::objectWithoutVrsReachesPacs()
+{
+    QFETCH(QString, form);
+    const struct
+    {
+        const char *tag;
+        const char *vr;
+        const char *value;
+    } elements[] = {
+        {"0008,0005", "CS", "ISO_IR 192"},
+        {"0008,0016", "UI", "1.2.840.10008.5.1.4.1.1.7"},
+        {"0008,0018", "UI", "1.2.826.0.1.3680043.10.1234.1.1"},
+        {"0008,0020", "DA", "2024-03-01"},
+        {"0008,0030", "TM", "08:00:00"},
+        {"0008,0050", "SH", ""},
+        {"0008,0060", "CS", "OT"},
+        {"0008,0064", "CS", "WSD"},
+        {"0008,0070", "LO", "Veltor"},
+        {"0008,0090", "PN", ""},
+        {"0010,0010", "PN", "Ångström^Zoë"},
+        {"0010,0020", "LO", "P-14"},
+        {"0010,0030", "DA", "1970-03-09"},
+        {"0010,0040", "CS", "F"},
+        {"0020,000D", "UI", "1.2.826.0.1.3680043.10.1234.2"},
+        {"0020,000E", "UI", "1.2.826.0.1.3680043.10.1234.3"},
+        {"0020,0010", "SH", "1"},
+        {"0020,0011", "IS", "1"},
+        {"0020,0013", "IS", "1"},
+        {"0020,0020", "CS", ""},
+        {"0020,0060", "CS", ""},
+        {"0028,0002", "US", "1"},
+        {"0028,0004", "CS", "MONOCHROME2"},
+        {"0028,0010", "US", "2"},
+        {"0028,0011", "US", "2"},
+        {"0028,0100", "US", "16"},
+        {"0028,0101", "US", "16"},
+        {"0028,0102", "US", "15"},
+        {"0028,0103", "US", "0"},
+    };
+    QByteArray body;
+    for (const auto &e : elements) {
+        QByteArray vr;
+        if (form == "empty")
+            vr = " vr=\"\"";
+        else if (form == "lower")
+            vr = QByteArray(" vr=\"") + QByteArray(e.vr).toLower() + "\"";
+        else if (form == "upper")
+            vr = QByteArray(" vr=\"") + e.vr + "\"";
+        body += QByteArray("<element tag=\"") + e.tag + "\"" + vr + ">" + e.value + "</element>\n";
+    }
+    // Four pixels, big-endian words 0x0102 0x0304 0x0506 0x0708.
+    const QByteArray pixels = QByteArray::fromHex("0102030405060708").toBase64();
+    body += "<element tag=\"7FE0,0010\" vr=\"OW\" binary=\"base64\">" + pixels + "</element>";
+    // The document's own SOP class and instance are replaced by the ones above.
+    const QString out = dir_.filePath("sc-" + form + ".dcm");
+    QCOMPARE(convertXmlToDicom(document(body), QFile::encodeName(out)), 0);
+
+    const auto check = [](const QString &file) {
+        const QString dump = dcmdump(file);
+        QVERIFY2(!dump.contains(" UN "), qPrintable(dump));
+        QVERIFY2(dump.contains("(0010,0010) PN [Ångström^Zoë]"), qPrintable(dump));
+        QVERIFY2(dump.contains("(0028,0010) US 2"), qPrintable(dump));
+        QVERIFY2(dump.contains("(0028,0100) US 16"), qPrintable(dump));
+        QVERIFY2(dump.contains("(7fe0,0010) OW 0102\\0304\\0506\\0708"), qPrintable(dump));
+        QStringList warnings;
+        const QStringList errors = dciodvfyErrors(file, &warnings);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    };
+    check(out);
+    if (QTest::currentTestFailed())
+        return;
+
+    QTemporaryDir store(dir_.filePath("store-XXXXXX"));
+    QVERIFY(store.isValid());
+    PacsEndpoint endpoint;
+    endpoint.host = "127.0.0.1";
+    endpoint.port = freePort();
+    endpoint.aet = "PACS";
+    endpoint.ourae = "ORVEX";
+    Peer storescp;
+    QVERIFY(storescp.start("storescp",
+                           {"-aet", "PACS", "-od", store.path(), QString::number(endpoint.port)},
+                           endpoint.port));
+    QVERIFY2(ZDicom::storeFiles(endpoint, {out}, DicomAttributes(), {}),
+             qPrintable(ZDicom::lastError()));
+    storescp.stop();
+    const QStringList received = QDir(store.path()).entryList(QDir::Files);
+    QCOMPARE(received.size(), 1);
+    check(store.filePath(received.first()));
 }
 
 ORVEX_TEST_GUILESS_MAIN(TestXml2Dcm)

@@ -46,14 +46,13 @@ ffmpeg::FramePtr makePicture(int width, int height, int index)
     return frame;
 }
 
-// A microphone-like decoder context: 48 kHz stereo 16-bit.
-ffmpeg::CodecContextPtr microphoneContext()
+// A microphone-like decoder context: 16-bit, 48 kHz stereo unless told.
+ffmpeg::CodecContextPtr microphoneContext(int rate = 48000, int channels = 2)
 {
     ffmpeg::CodecContextPtr context(avcodec_alloc_context3(nullptr));
     context->sample_fmt = AV_SAMPLE_FMT_S16;
-    context->sample_rate = 48000;
-    const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    av_channel_layout_copy(&context->ch_layout, &stereo);
+    context->sample_rate = rate;
+    av_channel_layout_default(&context->ch_layout, channels);
     return context;
 }
 
@@ -70,9 +69,11 @@ ffmpeg::CodecContextPtr microphoneContext()
 // are scheduled late by different amounts, and a microphone thread running on
 // alone would record more sound than there are pictures, which a camera and a
 // microphone running side by side never do.
+// The microphone gives 20 ms frames at micRate with micChannels.
 double feed(AVMuxer &muxer, int width, int height, int rate, double seconds, bool sound,
-            int burst = 0, double soundStopsAfter = 0)
+            int burst = 0, double soundStopsAfter = 0, int micRate = 48000, int micChannels = 2)
 {
+    const int chunk = micRate / 50;
     // A few moving pictures, made once, shown in turn.
     std::vector<ffmpeg::FramePtr> pictures;
     for (int i = 0; i < 8; ++i)
@@ -86,24 +87,24 @@ double feed(AVMuxer &muxer, int width, int height, int rate, double seconds, boo
             int64_t sent = 0;
             double phase = 0;
             const int64_t lastDue =
-                soundStopsAfter > 0 ? int64_t(soundStopsAfter * 48000) : INT64_MAX;
+                soundStopsAfter > 0 ? int64_t(soundStopsAfter * micRate) : INT64_MAX;
             for (bool last = false; !last;) {
                 last = done;
-                const int64_t due = std::min<int64_t>(spanNs * 48000 / 1000000000, lastDue);
-                while (sent + 960 <= due) {
+                const int64_t due = std::min<int64_t>(spanNs * micRate / 1000000000, lastDue);
+                while (sent + chunk <= due) {
                     ffmpeg::FramePtr frame(av_frame_alloc());
                     frame->format = AV_SAMPLE_FMT_S16;
-                    frame->sample_rate = 48000;
-                    frame->nb_samples = 960;
-                    const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-                    av_channel_layout_copy(&frame->ch_layout, &stereo);
+                    frame->sample_rate = micRate;
+                    frame->nb_samples = chunk;
+                    av_channel_layout_default(&frame->ch_layout, micChannels);
                     av_frame_get_buffer(frame.get(), 0);
                     auto *samples = reinterpret_cast<int16_t *>(frame->data[0]);
-                    for (int i = 0; i < 960; ++i, phase += 2 * M_PI * 440 / 48000)
-                        samples[2 * i] = samples[2 * i + 1] = int16_t(8000 * std::sin(phase));
+                    for (int i = 0; i < chunk; ++i, phase += 2 * M_PI * 440 / micRate)
+                        for (int c = 0; c < micChannels; ++c)
+                            samples[micChannels * i + c] = int16_t(8000 * std::sin(phase));
                     AVFrame *raw = frame.get();
                     muxer.onAFrame(&raw);
-                    sent += 960;
+                    sent += chunk;
                 }
                 if (!last)
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -226,6 +227,79 @@ private slots:
         QVERIFY2(FfProbe::decodesCleanly(path, &errors), qPrintable(errors));
         QVERIFY2(FfProbe::timestampsIncrease(path, &errors), qPrintable(errors));
         QVERIFY(logged(QString("no sound for %1 ms, silence written").arg(AVMuxer::SoundGapMs)));
+    }
+
+    // Whatever the microphone gives, the file's sound is AAC at 48 kHz in two
+    // channels (the only AAC a hospital archive takes in a video object), and
+    // it spans the pictures' time.
+    void soundIs48kHzStereo_data()
+    {
+        QTest::addColumn<int>("micRate");
+        QTest::addColumn<int>("micChannels");
+        QTest::newRow("44.1 kHz mono") << 44100 << 1;
+        QTest::newRow("48 kHz stereo") << 48000 << 2;
+        QTest::newRow("32 kHz mono") << 32000 << 1;
+    }
+    void soundIs48kHzStereo()
+    {
+        QFETCH(int, micRate);
+        QFETCH(int, micChannels);
+        const QString path =
+            TestHome::path() + QString("/sound-%1-%2.mp4").arg(micRate).arg(micChannels);
+        ffmpeg::CodecContextPtr microphone = microphoneContext(micRate, micChannels);
+        AVMuxer muxer;
+        muxer.setParams({{"width", 320}, {"height", 240}, {"fps", 30}});
+        muxer.open(path, microphone.get());
+        QVERIFY(muxer.hasAudioStream());
+        const double fed = feed(muxer, 320, 240, 30, 2.0, true, 0, 0, micRate, micChannels);
+        QVERIFY(fed > 0);
+        QCOMPARE(muxer.stop(), path);
+
+        const QJsonObject probed = FfProbe::probe(path);
+        const QJsonObject sound = FfProbe::stream(probed, "audio");
+        QCOMPARE(sound.value("codec_name").toString(), QStringLiteral("aac"));
+        QCOMPARE(sound.value("sample_rate").toString(), QStringLiteral("48000"));
+        QCOMPARE(sound.value("channels").toInt(), 2);
+        if (!TestHome::underSanitizer()) {
+            const double videoSeconds = FfProbe::duration(probed, "video");
+            const double audioSeconds = FfProbe::duration(probed, "audio");
+            QVERIFY2(
+                std::abs(audioSeconds - videoSeconds) < 0.1,
+                qPrintable(QString("audio %1 s, video %2 s").arg(audioSeconds).arg(videoSeconds)));
+        }
+        QString errors;
+        QVERIFY2(FfProbe::decodesCleanly(path, &errors), qPrintable(errors));
+    }
+
+    // 1080p above 30 pictures a second exceeds Level 4.1's macroblock rate:
+    // such a stream is encoded at Level 4.2; everything else stays at 4.1.
+    void levelFollowsPictureRate_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("fps");
+        QTest::addColumn<int>("level");
+        QTest::newRow("1080p30") << 1920 << 1080 << 30 << 41;
+        QTest::newRow("1080p60") << 1920 << 1080 << 60 << 42;
+        QTest::newRow("1080p50") << 1920 << 1080 << 50 << 42;
+        QTest::newRow("720p60") << 1280 << 720 << 60 << 41;
+    }
+    void levelFollowsPictureRate()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, fps);
+        QFETCH(int, level);
+        const QString path = TestHome::path() + QString("/level-%1-%2.mp4").arg(height).arg(fps);
+        AVMuxer muxer;
+        muxer.setParams({{"width", width}, {"height", height}, {"fps", fps}});
+        muxer.open(path, nullptr);
+        QVERIFY(muxer.isRunning());
+        QVERIFY(feed(muxer, width, height, fps, 0.5, false) > 0);
+        QCOMPARE(muxer.stop(), path);
+        const QJsonObject video = FfProbe::stream(FfProbe::probe(path), "video");
+        QCOMPARE(video.value("profile").toString(), QStringLiteral("High"));
+        QCOMPARE(video.value("level").toInt(), level);
     }
 
     void withoutMicrophoneOnlyVideo()

@@ -264,6 +264,10 @@ private slots:
         QCOMPARE(video.value("width").toInt(), 1920);
         QCOMPARE(video.value("height").toInt(), 1080);
         QCOMPARE(FfProbe::stream(probed, "audio").value("codec_name").toString(), QStringLiteral("aac"));
+        // The sound a hospital archive takes in a video object: 48 kHz stereo.
+        QCOMPARE(FfProbe::stream(probed, "audio").value("sample_rate").toString(),
+                 QStringLiteral("48000"));
+        QCOMPARE(FfProbe::stream(probed, "audio").value("channels").toInt(), 2);
         const double videoSeconds = FfProbe::duration(probed, "video");
         const double audioSeconds = FfProbe::duration(probed, "audio");
         if (!TestHome::underSanitizer()) {

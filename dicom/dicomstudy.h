@@ -1,0 +1,72 @@
+#pragma once
+
+#include "dicom/dicomtag.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+// The patient as the DICOM objects describe him, taken from the patient
+// editor's fields. The uuid is his key in the database: it is never sent, it
+// only seeds the identifiers of his studies.
+struct DicomPatient
+{
+    QString uuid;
+    QString idNumber;
+    QString lastName;
+    QString firstName;
+    QString sex;       // "M" or "F"
+    QString birthDate; // "yyyy-MM-dd"
+    QString age;       // whole years; "-1" when unknown
+    QString address;
+};
+
+// One stored record: its file and when it was captured (an invalid time means
+// "the file's creation time").
+struct DicomRecord
+{
+    QString file;
+    QDateTime time;
+};
+
+// Builds the attribute maps the DICOM sender puts into every object, so that
+// a PACS files the records of one patient right: all records of one
+// examination day form one study, its photos one series (number 1) and its
+// videos another (number 2), numbered in capture order. The identifiers are
+// derived from the patient's uuid, the day and the file name rather than
+// invented, so a record sent twice keeps its identity and replaces itself
+// instead of arriving as a copy; nothing has to be stored for that.
+class DicomStudy
+{
+public:
+    static constexpr int PhotoSeries = 1;
+    static constexpr int VideoSeries = 2;
+
+    // PatientName in DICOM form: "Last^First" ("Last" without a first name).
+    // Characters with a meaning in a person name (^ = \) become blanks.
+    static QString personName(const QString &lastName, const QString &firstName);
+
+    // PatientID, PatientName, PatientSex, PatientBirthDate, PatientAge and
+    // PatientAddress.
+    static DicomAttributes patientAttributes(const DicomPatient &patient);
+
+    // "2.25." followed by the decimal value of the name-based (version 5)
+    // UUID of name: a valid UID of at most 44 characters.
+    static QString uid(const QString &name);
+    static QString studyUid(const QString &patientUuid, const QDate &day);
+    static QString seriesUid(const QString &patientUuid, const QDate &day, bool video);
+    static QString instanceUid(const QString &patientUuid, const QDate &day,
+                               const QString &fileName);
+
+    // True for an MP4 file (a video record); everything else is a photo.
+    static bool isVideo(const QString &file);
+
+    // For each record, in the order given: the patient's attributes, the
+    // study, series and instance identifiers and numbers of the record. The
+    // instance number is the record's place, counted from 1, among the given
+    // records of the same day and kind in capture order; pass all of the
+    // patient's records to keep the numbers stable whatever is sent.
+    static QList<DicomAttributes> recordAttributes(const DicomPatient &patient,
+                                                   const QList<DicomRecord> &records);
+};
