@@ -16,8 +16,21 @@ extern "C" {
 #include <QApplication>
 #include <QDebug>
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
+    // "--version" prints the version and ends at once, without a display.
+    {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments.append(QString::fromLocal8Bit(argv[i]));
+        if (Startup::versionRequested(arguments)) {
+            std::printf("orvex %s\n", ORVEX_VERSION);
+            return 0;
+        }
+    }
+
     // SDL draws into the live view's X11 window; it cannot draw into a Wayland
     // surface it does not own, so Orvex runs on xcb (XWayland) unless told otherwise.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -5,12 +5,13 @@
 
 // The process-wide message handler. Every qDebug()/qWarning() line of every
 // thread becomes one time-stamped line on standard output and, when a log file
-// is set, one line appended to that file.
+// is set, one line appended to that file. When the file cannot be opened, the
+// lines still reach standard output, and one line there says why.
 class Logger
 {
 public:
     // Sets the log file; call during start-up before any other thread runs.
-    // An empty path writes no file.
+    // An empty path writes no file. A new path may say its own failure again.
     static void setFilePath(const QString &path);
     static QString filePath();
 

@@ -24,6 +24,15 @@ QString Startup::logPathFromArguments(const QStringList &arguments)
     return path;
 }
 
+bool Startup::versionRequested(const QStringList &arguments)
+{
+    for (int i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i).compare(QLatin1String("--version"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 QString Startup::absoluteLogPath(const QString &path, const QString &programDir)
 {
     if (path.isEmpty() || QDir::isAbsolutePath(path))

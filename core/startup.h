@@ -14,6 +14,11 @@ public:
     // is returned as given (relative paths stay relative).
     static QString logPathFromArguments(const QStringList &arguments);
 
+    // True when the command line asks for the version ("--version", any letter
+    // case, after the program name): the program prints it and ends before it
+    // needs a display.
+    static bool versionRequested(const QStringList &arguments);
+
     // A relative path is taken relative to the program folder.
     static QString absoluteLogPath(const QString &path, const QString &programDir);
 

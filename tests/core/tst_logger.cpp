@@ -4,8 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <thread>
 #include <vector>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 const QRegularExpression linePattern(
@@ -17,6 +21,68 @@ QStringList fileLines(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+}
+
+// While it lives, this process's standard output goes to a file; finish()
+// restores it and returns what was written.
+class StandardOutputCapture
+{
+public:
+    StandardOutputCapture()
+    {
+        if (!file_.open())
+            return;
+        std::fflush(stdout);
+        saved_ = dup(STDOUT_FILENO);
+        valid_ = saved_ >= 0 && dup2(file_.handle(), STDOUT_FILENO) >= 0;
+    }
+    ~StandardOutputCapture() { finish(); }
+    StandardOutputCapture(const StandardOutputCapture &) = delete;
+    StandardOutputCapture &operator=(const StandardOutputCapture &) = delete;
+
+    bool isValid() const { return valid_; }
+
+    QStringList finish()
+    {
+        if (saved_ >= 0) {
+            std::fflush(stdout);
+            dup2(saved_, STDOUT_FILENO);
+            close(saved_);
+            saved_ = -1;
+        }
+        QStringList lines;
+        for (const QString &line : fileLines(file_.fileName())) {
+            if (!line.isEmpty())
+                lines.append(line);
+        }
+        return lines;
+    }
+
+private:
+    QTemporaryFile file_;
+    int saved_ = -1;
+    bool valid_ = false;
+};
+
+// The lines about the log file that could not be opened.
+QStringList openFailureLines(const QStringList &lines)
+{
+    QStringList found;
+    for (const QString &line : lines) {
+        const QString text = linePattern.match(line).captured(1);
+        if (text.startsWith(QLatin1String("log file cannot be opened:")))
+            found.append(text);
+    }
+    return found;
+}
+
+// What QFile says when path cannot be opened the way the log opens it.
+QString openError(const QString &path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite | QIODevice::Append))
+        return QString();
+    return file.errorString();
 }
 } // namespace
 
@@ -74,6 +140,47 @@ private slots:
         Logger::setFilePath(path);
         qDebug() << "kept";
         QCOMPARE(linePattern.match(fileLines(path).value(0)).captured(1), QStringLiteral("kept"));
+    }
+
+    void unopenableFileSaysWhyOnce()
+    {
+        // A folder in the file's place cannot be opened as a file, not even by root.
+        const QString folder = TestHome::path() + QStringLiteral("/log-folder");
+        QVERIFY(QDir().mkpath(folder));
+        const QString reason = openError(folder);
+        QVERIFY(!reason.isEmpty());
+        Logger::setFilePath(folder);
+        {
+            StandardOutputCapture capture;
+            QVERIFY(capture.isValid());
+            qDebug() << "first";
+            qDebug() << "second";
+            qDebug() << "third";
+            const QStringList lines = capture.finish();
+            // Every line still reaches standard output, and one more says why.
+            QStringList texts;
+            for (const QString &line : lines)
+                texts.append(linePattern.match(line).captured(1));
+            QCOMPARE(texts.filter(QRegularExpression(QStringLiteral("^(first|second|third)$"))),
+                     (QStringList{"first", "second", "third"}));
+            QCOMPARE(openFailureLines(lines),
+                     QStringList{
+                         QStringLiteral("log file cannot be opened: %1 (%2)").arg(folder, reason)});
+        }
+
+        // Another file that cannot be opened says its own reason once more.
+        const QString missingFolder = TestHome::path() + QStringLiteral("/no/such/folder/log.txt");
+        const QString missingReason = openError(missingFolder);
+        QVERIFY(!missingReason.isEmpty());
+        Logger::setFilePath(missingFolder);
+        StandardOutputCapture capture;
+        QVERIFY(capture.isValid());
+        qDebug() << "fourth";
+        qDebug() << "fifth";
+        QCOMPARE(openFailureLines(capture.finish()),
+                 QStringList{QStringLiteral("log file cannot be opened: %1 (%2)")
+                                 .arg(missingFolder, missingReason)});
+        QVERIFY(!QFile::exists(missingFolder));
     }
 
     void manyThreadsWriteWholeLines()

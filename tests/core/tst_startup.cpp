@@ -66,6 +66,26 @@ private slots:
         QCOMPARE(Startup::logPathFromArguments(arguments), path);
     }
 
+    void versionOption_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("requested");
+        QTest::newRow("none") << QStringList{"orvex"} << false;
+        QTest::newRow("--version") << QStringList{"orvex", "--version"} << true;
+        QTest::newRow("any letter case") << QStringList{"orvex", "--VERSION"} << true;
+        QTest::newRow("among other options")
+            << QStringList{"orvex", "-simulate", "--version", "-log"} << true;
+        QTest::newRow("program name not examined") << QStringList{"--version"} << false;
+        QTest::newRow("single dash") << QStringList{"orvex", "-version"} << false;
+        QTest::newRow("longer word") << QStringList{"orvex", "--versions"} << false;
+    }
+    void versionOption()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, requested);
+        QCOMPARE(Startup::versionRequested(arguments), requested);
+    }
+
     void relativeLogPathLiesInProgramFolder()
     {
         QCOMPARE(Startup::absoluteLogPath("x.txt", "/opt/orvex/bin"),

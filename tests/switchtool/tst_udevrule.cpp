@@ -48,7 +48,7 @@ void TestUdevRule::rule()
     const QRegularExpression program(QStringLiteral("PROGRAM=\"(/[^ \"]+) /sys%p\""));
     const QRegularExpressionMatch match = program.match(rule);
     QVERIFY2(match.hasMatch(), qPrintable(rule));
-    QVERIFY(match.captured(1).endsWith(QStringLiteral("/bin/padwright-switch-probe")));
+    QVERIFY(match.captured(1).endsWith(QStringLiteral("/lib/orvex/padwright-switch-probe")));
     QVERIFY(!rule.contains('@'));
 }
 
