@@ -1,0 +1,232 @@
+#include "exam/thumbnailwidget.h"
+
+#include "app/utilhelper.h"
+#include "capture/ffmpegptr.h"
+#include "exam/fileopener.h"
+#include "exam/tileloader.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOption>
+
+ThumbnailWidget::ThumbnailWidget(QWidget *parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    resize(250, 140);
+    playMark_ = QImage(QStringLiteral(":/img/04-Info-Video/02.png"));
+    checkMark_ = QImage(QStringLiteral(":/img/07-Report/04.png"));
+    mouseTimer_.setInterval(100);
+    connect(&mouseTimer_, &QTimer::timeout, this, &ThumbnailWidget::slot_mouseTimer_timeout);
+    connect(UtilHelper::instance(), &UtilHelper::retranslate, this,
+            &ThumbnailWidget::slot_retranslate);
+}
+
+ThumbnailWidget::~ThumbnailWidget() = default;
+
+void ThumbnailWidget::setFile(const QString &file)
+{
+    duration_.clear();
+    file_ = file;
+    if (file.isEmpty())
+        return;
+    const QString lower = file.toLower();
+    if (lower.endsWith(QLatin1String(".png")) || lower.endsWith(QLatin1String(".bmp")) ||
+        lower.endsWith(QLatin1String(".jpg")))
+        fileType_ = 1;
+    else if (lower.endsWith(QLatin1String(".mp4")))
+        fileType_ = 2;
+    else
+        fileType_ = 0;
+}
+
+void ThumbnailWidget::setTileWidth(int width)
+{
+    if (width <= 50)
+        return;
+    setFixedWidth(width);
+    const int height = int(double(width) / baseWidth_ * baseHeight_);
+    if (height >= 0 && height <= 500)
+        setFixedHeight(height);
+}
+
+void ThumbnailWidget::setSelectable(bool selectable)
+{
+    selectable_ = selectable;
+}
+
+void ThumbnailWidget::setSelected(bool selected)
+{
+    if (selectable_) {
+        selected_ = selected;
+        repaint();
+    } else {
+        selected_ = false;
+    }
+}
+
+bool ThumbnailWidget::isSelected() const
+{
+    return selectable_ && selected_;
+}
+
+void ThumbnailWidget::loadThumbnail()
+{
+    const TilePicture loaded = TileLoader::load(file_, width());
+    if (fileType_ == 2 && file_.endsWith(QLatin1String(".mp4")))
+        duration_ = loaded.duration;
+    if (loaded.result == TilePicture::Shown) {
+        baseWidth_ = loaded.baseSize.width();
+        baseHeight_ = loaded.baseSize.height();
+        setFixedHeight(width() * baseHeight_ / baseWidth_);
+        picture_ = loaded.picture;
+        state_ = Shown;
+    } else {
+        setFixedHeight(width() * 9 / 16);
+        picture_ = QImage();
+        state_ = Lost;
+    }
+    update();
+}
+
+QString ThumbnailWidget::videoDuration(const QString &file)
+{
+    AVFormatContext *opened = nullptr;
+    const QByteArray path = file.toLocal8Bit();
+    const int error = avformat_open_input(&opened, path.constData(), nullptr, nullptr);
+    if (error < 0) {
+        qDebug() << "file open failed.s" << file << ffmpeg::errorText(error);
+        return QString();
+    }
+    const ffmpeg::FormatContextPtr context(opened);
+    const int64_t seconds = context->duration / 1000000;
+    if (seconds <= 0)
+        return QString();
+    return QString::asprintf("%02d:%02d:%02d", int(seconds / 3600), int((seconds / 60) % 60),
+                             int(seconds % 60));
+}
+
+void ThumbnailWidget::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event)
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (picture_.isNull()) {
+        if (state_ == Lost) {
+            qDebug() << "thumbnail image is null" << file_;
+            painter.save();
+            QFont font(QStringLiteral("Arial"));
+            font.setPixelSize(20);
+            painter.setFont(font);
+            painter.setPen(QColor(QStringLiteral("#eeeeee")));
+            painter.drawText(rect(), Qt::AlignCenter, tr("File lost"));
+            painter.restore();
+        }
+    } else {
+        painter.setBrush(QBrush(picture_));
+        painter.drawRoundedRect(rect(), 16, 16);
+    }
+
+    const auto drawVeil = [this, &painter]() {
+        painter.save();
+        // High-quality antialiasing is part of Antialiasing in Qt 5.15.
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, 128));
+        painter.drawRoundedRect(rect(), 16, 16);
+        painter.restore();
+    };
+    if (hovered_)
+        drawVeil();
+
+    const QRect centre((width() - 50) / 2, (height() - 50) / 2, 50, 50);
+    if (!playMark_.isNull() && !picture_.isNull() && fileType_ == 2 && !isSelected())
+        painter.drawImage(centre, playMark_);
+
+    if (fileType_ == 2) {
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(12);
+        painter.setFont(font);
+        painter.setPen(QColor(QStringLiteral("#d8d8d8")));
+        const QFontMetrics metrics(font);
+        painter.drawText(width() - 12 - metrics.horizontalAdvance(duration_),
+                         height() - metrics.height(), duration_);
+    }
+
+    if (!checkMark_.isNull() && isSelected()) {
+        drawVeil();
+        painter.drawImage(centre, checkMark_);
+    }
+}
+
+void ThumbnailWidget::resizeEvent(QResizeEvent *event)
+{
+    loadThumbnail();
+    QWidget::resizeEvent(event);
+}
+
+void ThumbnailWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && selectable_)
+        hovered_ = true;
+    QWidget::mousePressEvent(event);
+}
+
+void ThumbnailWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (selectable_) {
+        const QPoint p = event->pos();
+        const bool inner = p.x() > 5 && p.y() > 5 && p.x() < width() - 5 && p.y() < height() - 5;
+        if (inner) {
+            hovered_ = true;
+            repaint();
+            if (!mouseTimer_.isActive())
+                mouseTimer_.start();
+        } else {
+            hovered_ = false;
+            mouseTimer_.stop();
+            repaint();
+        }
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void ThumbnailWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && selectable_ && hovered_) {
+        selected_ = !selected_;
+        emit selected(selected_);
+        repaint();
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ThumbnailWidget::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && !file_.isEmpty()) {
+        hovered_ = false;
+        if (QFileInfo::exists(file_))
+            FileOpener::open(file_);
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void ThumbnailWidget::slot_retranslate()
+{
+    repaint();
+}
+
+void ThumbnailWidget::slot_mouseTimer_timeout()
+{
+    mouseTimer_.stop();
+    const bool wasHovered = hovered_;
+    hovered_ = QRect(mapToGlobal(QPoint(0, 0)), size()).contains(QCursor::pos());
+    if (wasHovered && !hovered_)
+        repaint();
+}
