@@ -24,14 +24,37 @@
     </message>
 </context>
 <context>
-    <name>DiagnosticFormPlaceholder</name>
+    <name>DiagnosticCameraPage</name>
     <message>
-        <source>ID: %1  Name: %2</source>
-        <translation>ID: %1  Name: %2</translation>
+        <source>Warning</source>
+        <translation>Warnung</translation>
     </message>
     <message>
-        <source>Back</source>
-        <translation>Zurück</translation>
+        <source>Failed to create directory!</source>
+        <translation>Ordner konnte nicht angelegt werden!</translation>
+    </message>
+    <message>
+        <source>Failed to start recording!</source>
+        <translation>Aufnahme konnte nicht gestartet werden!</translation>
+    </message>
+    <message>
+        <source>Open audio device failed, video will without audio stream.</source>
+        <translation>Audiogerät konnte nicht geöffnet werden, das Video wird ohne Ton aufgenommen.</translation>
+    </message>
+</context>
+<context>
+    <name>DiagnosticForm</name>
+    <message>
+        <source>Camera</source>
+        <translation>Kamera</translation>
+    </message>
+    <message>
+        <source>Diagnostic Record</source>
+        <translation>Untersuchungsaufnahmen</translation>
+    </message>
+    <message>
+        <source>Patient Info</source>
+        <translation>Patientendaten</translation>
     </message>
 </context>
 <context>

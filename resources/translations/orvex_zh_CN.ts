@@ -24,14 +24,37 @@
     </message>
 </context>
 <context>
-    <name>DiagnosticFormPlaceholder</name>
+    <name>DiagnosticCameraPage</name>
     <message>
-        <source>ID: %1  Name: %2</source>
-        <translation>ID：%1  姓名：%2</translation>
+        <source>Warning</source>
+        <translation>警告</translation>
     </message>
     <message>
-        <source>Back</source>
-        <translation>返回</translation>
+        <source>Failed to create directory!</source>
+        <translation>创建目录失败！</translation>
+    </message>
+    <message>
+        <source>Failed to start recording!</source>
+        <translation>开始录像失败！</translation>
+    </message>
+    <message>
+        <source>Open audio device failed, video will without audio stream.</source>
+        <translation>打开音频设备失败，视频将没有声音。</translation>
+    </message>
+</context>
+<context>
+    <name>DiagnosticForm</name>
+    <message>
+        <source>Camera</source>
+        <translation>相机</translation>
+    </message>
+    <message>
+        <source>Diagnostic Record</source>
+        <translation>诊断记录</translation>
+    </message>
+    <message>
+        <source>Patient Info</source>
+        <translation>患者信息</translation>
     </message>
 </context>
 <context>
