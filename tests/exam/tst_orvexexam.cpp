@@ -2,7 +2,8 @@
 // could drive it: a new patient is registered, the examination form opens
 // for him, F10 and F11 capture into his folders and rows, and a recording
 // that runs when the user goes home is stopped by "Stop recording?" and still
-// gets its row for him.
+// gets its row for him. (The header is not read from outside; the folders
+// are named after the ID and name it shows.)
 
 #include "tests/support/orvexprocess.h"
 #include "tests/support/testhome.h"
