@@ -114,7 +114,7 @@ bool padMp4(const QString &path, qint64 bytes)
 
 // Watches for the send progress box: what it last said when it closed, a
 // Cancel click once it shows the file given, and the longest time the GUI
-// thread went without running a 5 ms timer while the box was up.
+// thread went without running a 5 ms timer while the watcher existed.
 class SendWatcher : public QObject
 {
 public:
@@ -123,6 +123,7 @@ public:
         poll_.setInterval(5);
         QObject::connect(&poll_, &QTimer::timeout, this, [this]() { tick(); });
         poll_.start();
+        clock_.start();
     }
 
     bool seen = false;
@@ -133,15 +134,12 @@ public:
 private:
     void tick()
     {
-        if (seen && !closed) {
-            longestStallMs = qMax(longestStallMs, clock_.restart());
-        }
+        longestStallMs = qMax(longestStallMs, clock_.restart());
         auto *box = qobject_cast<SendProgressDialog *>(QApplication::activeModalWidget());
         if (!box || box == box_)
             return maybeCancel();
         box_ = box;
         seen = true;
-        clock_.start();
         QObject::connect(box, &QDialog::finished, this, [this]() {
             lastText = label();
             closed = true;
@@ -269,7 +267,7 @@ bool TestDiagnosticRecordPage::startStorescp(const QStringList &extraArgs)
         return false;
     const quint16 port = freePort();
     peer_ = std::make_unique<Peer>();
-    QStringList args{"+xa", "-aet", "PACS", "-od", store_->path()};
+    QStringList args{"-v", "+xa", "-aet", "PACS", "-od", store_->path()};
     args << extraArgs << QString::number(port);
     if (!peer_->start(QStringLiteral("storescp"), args, port))
         return false;
@@ -642,22 +640,25 @@ void TestDiagnosticRecordPage::slowSendKeepsWindowResponsive()
     const QString uuid = QStringLiteral("big");
     QVERIFY(insertRecord(uuid, QStringLiteral("2024-05-15 09:00:00.000"), big));
     page_->refreshRecords(uuid);
-    // The peer waits before it answers the store.
-    QVERIFY(startStorescp({"--sleep-during", "2"}));
+    // The peer holds the association for a while after each store.
+    QVERIFY(startStorescp({"--sleep-after", "3"}));
     openVideos();
     clickTile(tileOf(videoGrid(), big));
 
     SendWatcher watcher;
     BoxAnswerer answers({true, true});
     QTest::mouseClick(child<QPushButton>(page_, "pushButtonVDICOMSend"), Qt::LeftButton);
+    QVERIFY2(answers.texts.value(1) == QStringLiteral("Success to operate C-Store"),
+             qPrintable(peer_->output()));
     QCOMPARE(answers.texts,
              (QStringList{"Store this record to PACS?", "Success to operate C-Store"}));
-    QVERIFY(watcher.seen);
-    QVERIFY(watcher.closed);
     QCOMPARE(received().size(), 1);
     QVERIFY(QFileInfo(received().first()).size() > 200LL * 1000 * 1000);
+    // From the click to the last answer the GUI thread never stood still long.
     QVERIFY2(watcher.longestStallMs < 200,
              qPrintable(QStringLiteral("longest stall %1 ms").arg(watcher.longestStallMs)));
+    QVERIFY(watcher.seen);
+    QVERIFY(watcher.closed);
     QFile::remove(big);
 }
 
@@ -672,7 +673,7 @@ void TestDiagnosticRecordPage::cancelStopsAfterCurrentFile()
         videos << file;
     }
     page_->refreshRecords(uuid);
-    QVERIFY(startStorescp({"--sleep-during", "3"}));
+    QVERIFY(startStorescp({"--sleep-after", "3"}));
     openVideos();
     for (const QString &file : videos)
         clickTile(tileOf(videoGrid(), file));
