@@ -274,8 +274,7 @@ DicomAttributes DiagnosticRecordPage::patientAttributes() const
     attributes.insert(DicomTag(0x0010, 0x0020), patientInfo_->idNumber());
     attributes.insert(DicomTag(0x0010, 0x0010), name);
     attributes.insert(DicomTag(0x0010, 0x0040),
-                      patientInfo_->genderIndex() == 0 ? QStringLiteral("M")
-                                                       : QStringLiteral("F"));
+                      patientInfo_->genderIndex() == 0 ? QStringLiteral("M") : QStringLiteral("F"));
     attributes.insert(DicomTag(0x0010, 0x0030), patientInfo_->birthdayText());
     attributes.insert(DicomTag(0x0010, 0x1010), QString::number(patientInfo_->age()));
     attributes.insert(DicomTag(0x0010, 0x1040), patientInfo_->address());
@@ -379,8 +378,8 @@ void DiagnosticRecordPage::send(const QStringList &files, bool video)
 {
     if (files.isEmpty())
         return;
-    const QString question = files.size() == 1 ? tr("Store this record to PACS?")
-                                               : tr("Store these records to PACS?");
+    const QString question =
+        files.size() == 1 ? tr("Store this record to PACS?") : tr("Store these records to PACS?");
     if (!ZMessageBox::question(this, tr("Confirm"), question))
         return;
 

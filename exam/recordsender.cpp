@@ -18,8 +18,8 @@ bool RecordSender::start(const QStringList &files, StoreFunction store)
     if (thread_)
         thread_->wait();
     cancelled_ = false;
-    thread_.reset(QThread::create(
-        [this, files, store = std::move(store)]() { run(files, store); }));
+    thread_.reset(
+        QThread::create([this, files, store = std::move(store)]() { run(files, store); }));
     thread_->setObjectName(QStringLiteral("RecordSender"));
     thread_->start();
     return true;

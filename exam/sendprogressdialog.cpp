@@ -44,8 +44,7 @@ SendProgressDialog::SendProgressDialog(QWidget *parent) : MessageBoxBase(parent)
     buttons->addItem(new QSpacerItem(100, 10, QSizePolicy::Expanding, QSizePolicy::Minimum));
     layout->addLayout(buttons);
 
-    connect(pushButtonSendCancel, &QPushButton::clicked, this,
-            &SendProgressDialog::cancelSend);
+    connect(pushButtonSendCancel, &QPushButton::clicked, this, &SendProgressDialog::cancelSend);
     retranslateLabel();
 }
 

@@ -58,6 +58,89 @@
     </message>
 </context>
 <context>
+    <name>DiagnosticRecordPage</name>
+    <message>
+        <source>Photo</source>
+        <translation>Foto</translation>
+    </message>
+    <message>
+        <source>1080 Sheets</source>
+        <translation>1080 Bilder</translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <translation>Video</translation>
+    </message>
+    <message>
+        <source>1080 Paragraph</source>
+        <translation>1080 Videos</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Heute</translation>
+    </message>
+    <message>
+        <source>Last week</source>
+        <translation>Letzte Woche</translation>
+    </message>
+    <message>
+        <source>Last month</source>
+        <translation>Letzter Monat</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Alle</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>Senden</translation>
+    </message>
+    <message>
+        <source>%1 Sheets</source>
+        <translation>%1 Bilder</translation>
+    </message>
+    <message>
+        <source>%1 Paragraph</source>
+        <translation>%1 Videos</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Bestätigen</translation>
+    </message>
+    <message>
+        <source>Delete records?</source>
+        <translation>Aufnahmen löschen?</translation>
+    </message>
+    <message>
+        <source>Store this record to PACS?</source>
+        <translation>Diese Aufnahme im PACS speichern?</translation>
+    </message>
+    <message>
+        <source>Store these records to PACS?</source>
+        <translation>Diese Aufnahmen im PACS speichern?</translation>
+    </message>
+    <message>
+        <source>Remind</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>Success to operate C-Store</source>
+        <translation>C-Store erfolgreich ausgeführt</translation>
+    </message>
+    <message>
+        <source>Failed to operate C-Store</source>
+        <translation>C-Store fehlgeschlagen</translation>
+    </message>
+</context>
+<context>
     <name>HospitalDialog</name>
     <message>
         <source>Hospital Name Setting</source>
@@ -627,6 +710,29 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>SendProgressDialog</name>
+    <message>
+        <source>C-Store</source>
+        <translation>C-Store</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Sending file %1 of %2</source>
+        <translation>Datei %1 von %2 wird gesendet</translation>
+    </message>
+    <message>
+        <source>Preparing to send</source>
+        <translation>Senden wird vorbereitet</translation>
+    </message>
+    <message>
+        <source>Stopping after the current file</source>
+        <translation>Anhalten nach der aktuellen Datei</translation>
     </message>
 </context>
 <context>
