@@ -229,6 +229,46 @@ private slots:
         QVERIFY(file.contains("/1001_Anne-Smith/1001_"));
     }
 
+    // A snapshot during a recording adds its photo tile and leaves the video
+    // tab on screen; a second request in the same calendar second is refused.
+    void snapshotWhileRecordingKeepsTheVideoTab()
+    {
+        const QString uuid = newUuid();
+        page->setPatient(uuid);
+        QVERIFY(!startRecording().isEmpty());
+        QCOMPARE(thumbnailTab(), 1);
+        nextSecond();
+        send(CAM_SNAPSHOT);
+        send(CAM_SNAPSHOT);
+        QTRY_COMPARE_WITH_TIMEOUT(tileFiles(page->photoGrid()).size(), 1, fileTimeout);
+        QCOMPARE(thumbnailTab(), 1);
+        QCOMPARE(rowFiles(uuid).size(), 1);
+        QCOMPARE(filesBelow(root).filter(QRegularExpression("[0-9]\\.png$")).size(), 1);
+        stopRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(rowFiles(uuid).size(), 2, fileTimeout);
+    }
+
+    // Loading a patient's tiles: photo and video endings in any letter case,
+    // other rows skipped, a missing file still gets its tile; the photo tab
+    // shows unless a recording runs.
+    void loadsTilesByTheFileEnding()
+    {
+        const QString uuid = newUuid();
+        const QStringList photos{root + "/a/1.png", root + "/a/2.JPG", root + "/a/3.bmp"};
+        const QStringList videos{root + "/a/4.MP4", root + "/a/5.mp4"};
+        int minute = 0;
+        for (const QString &file : QStringList{photos[0], videos[0], photos[1], root + "/a/x.avi",
+                                               photos[2], videos[1], root + "/a/y.txt"})
+            QVERIFY(PatientsTestKit::insertRecord(
+                uuid, QString("2024-06-14 09:%1:00.000").arg(minute++, 2, 10, QChar('0')), file));
+        page->findChild<QPushButton *>("pushButtonVideo")->click();
+        page->setPatient(uuid);
+        QCOMPARE(tileFiles(page->photoGrid()), photos);
+        QCOMPARE(tileFiles(page->videoGrid()), videos);
+        QCOMPARE(thumbnailTab(), 0);
+        QCOMPARE(page->patient(), uuid);
+    }
+
     // Files reported together (the second arrives while the first one's row
     // is being written) are all entered, each with its row and its tile; the
     // recorder's later segments belong to the recording's patient too.
