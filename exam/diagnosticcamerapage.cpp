@@ -134,18 +134,23 @@ void DiagnosticCameraPage::on_pushButtonVideo_clicked()
     stackedWidgetThumbnail->setCurrentIndex(1);
 }
 
-void DiagnosticCameraPage::setPatient(const QString &uuid)
+void DiagnosticCameraPage::setPatient(const QString &patient)
 {
+    // A copy: the caller's text may change while the query below waits.
+    const QString uuid = patient;
     uuid_ = uuid;
     QStringList photos, photoTimes, videos, videoTimes;
     QList<Record> records;
-    // A file of this patient reported during the query may have been entered
-    // after the query ran: its tile would be lost by the reload below, so
-    // the query runs again.
-    do {
+    // Nobody open (the form's start) gives empty grids without a query. A
+    // file of this patient entered while the query waited may be missing
+    // from its result, and the reload below would drop its tile: the query
+    // then runs again.
+    while (!uuid.isEmpty()) {
         recordAddedDuringLoad_ = false;
         PatientStore::records(uuid, QDate(), this, &records);
-    } while (recordAddedDuringLoad_ && uuid_ == uuid);
+        if (!recordAddedDuringLoad_ || uuid_ != uuid)
+            break;
+    }
     if (uuid_ != uuid)
         return; // another patient was opened during the wait
     for (const Record &record : records) {

@@ -31,7 +31,7 @@ public:
     ~DiagnosticCameraPage() override;
 
     // Remembers the patient and loads his tiles from table recd.
-    void setPatient(const QString &uuid);
+    void setPatient(const QString &patient);
     QString patient() const { return uuid_; }
     // Hides (on) or shows the thumbnail panel.
     void setFullScreen(bool on);

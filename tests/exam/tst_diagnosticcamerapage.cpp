@@ -300,6 +300,21 @@ private slots:
         QCOMPARE(rowFiles(uuid).size(), 3);
     }
 
+    // A file reported while the patient's tiles are being loaded (its row is
+    // written after the loading query ran) keeps its tile.
+    void fileReportedDuringLoadingKeepsItsTile()
+    {
+        const QString uuid = newUuid();
+        page->setPatient(uuid);
+        const QString first = startRecording();
+        QVERIFY(!first.isEmpty());
+        const QString second = AVRecorder::segmentPath(first, 1);
+        emit recorder()->saved(false, second); // handled inside the load's wait
+        page->setPatient(uuid);
+        QCOMPARE(rowFiles(uuid), QStringList{second});
+        QCOMPARE(tileFiles(page->videoGrid()), QStringList{second});
+    }
+
     // A recording stopped on the way home is finished after the page was
     // deactivated: its file still gets its row for its patient.
     void fileReportedAfterDeactivationIsEntered()
