@@ -206,6 +206,10 @@ void DiagnosticCameraPage::on_cameraOpration(CAM_OPERATION type)
     QString snapshotPath;
     QString recordingPath;
     if (type == CAM_SNAPSHOT || (type == CAM_RECORD && !stopping)) {
+        // While a patient is being opened nobody is open yet: a capture
+        // would belong to no one.
+        if (uuid_.isEmpty())
+            return;
         const QDateTime now = QDateTime::currentDateTime();
         const qint64 second = now.toSecsSinceEpoch();
         if (second == lastRequestSecond_)

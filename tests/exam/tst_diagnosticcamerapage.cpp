@@ -210,6 +210,23 @@ private slots:
         QCOMPARE(tileFiles(page->photoGrid()), QStringList{file});
     }
 
+    // With nobody open (while a patient is being opened) nothing is captured:
+    // the file would belong to no one.
+    void noCaptureWithoutPatient()
+    {
+        page->setPatient(QString());
+        send(CAM_SNAPSHOT);
+        QVERIFY(!page->cameraViewer()->viewer()->isSnapshotHintShown());
+        send(CAM_RECORD);
+        QVERIFY(!AVRecorder::isRecording());
+        QCOMPARE(filesBelow(root), QStringList());
+        // The live view's other operations still work.
+        send(CAM_FREEZE);
+        QVERIFY(page->cameraViewer()->viewer()->isFreeze());
+        send(CAM_UNFREEZE);
+        QVERIFY(!page->cameraViewer()->viewer()->isFreeze());
+    }
+
     // Two record requests make one video: its row and tile, on the video tab.
     void recordTwiceAddsVideoTile()
     {

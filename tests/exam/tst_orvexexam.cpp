@@ -220,7 +220,13 @@ private slots:
         // name the capture folders.
         const QString day = home.path() + "/RecFiles/e2e42_anne-smith/e2e42_" +
                             QDate::currentDate().toString("yyMMdd");
-        QVERIFY(X11Windows::pressKey(window, XK_F10));
+        // F10 is taken ("take snap:") once the form has loaded the patient;
+        // until then the camera page has nobody to capture for. So it is
+        // pressed until taken, at most once a second.
+        for (int attempt = 0; attempt < 30 && !orvex.log().contains("take snap:"); ++attempt) {
+            QVERIFY(X11Windows::pressKey(window, XK_F10));
+            QTest::qWaitFor([&] { return orvex.log().contains("take snap:"); }, 1100);
+        }
         QTRY_COMPARE_WITH_TIMEOUT(TestHome::filesBelow(day, ".png").size(), 1, windowTimeout);
         const QString photo = TestHome::filesBelow(day, ".png").first();
         auto files = [&] {
