@@ -7,7 +7,9 @@
 #include "exam/scrollareathumbnail.h"
 #include "exam/thumbnailwidget.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -66,6 +68,16 @@ inline QStringList tileFiles(ScrollAreaThumbnail &grid)
     for (ThumbnailWidget *t : tiles(grid))
         files << t->file();
     return files;
+}
+
+// A mouse move over the middle of the tile (QTest::mouseMove only moves the
+// pointer of the display, and the tile would hear of it some time later).
+inline void hoverOver(QWidget *tile)
+{
+    const QPoint local = tile->rect().center();
+    QMouseEvent move(QEvent::MouseMove, local, tile->mapToGlobal(local), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(tile, &move);
 }
 
 // True once every tile of the grid got its picture or failed to.

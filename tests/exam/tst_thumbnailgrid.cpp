@@ -262,7 +262,7 @@ void TestThumbnailGrid::limitZeroSelectsNothing()
     QSignalSpy changed(shown.grid, &ScrollAreaThumbnail::selectedFileChanged);
     QSignalSpy toggled(t, &ThumbnailWidget::selected);
     const QImage before = t->grab().toImage();
-    QTest::mouseMove(t, t->rect().center());
+    hoverOver(t);
     QTest::mouseClick(t, Qt::LeftButton, {}, t->rect().center());
     QVERIFY(!t->isSelected());
     QCOMPARE(toggled.count(), 0);
