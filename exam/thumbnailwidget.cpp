@@ -24,12 +24,19 @@ ThumbnailWidget::ThumbnailWidget(QWidget *parent) : QWidget(parent)
             &ThumbnailWidget::slot_retranslate);
 }
 
-ThumbnailWidget::~ThumbnailWidget() = default;
+ThumbnailWidget::~ThumbnailWidget()
+{
+    if (ticket_)
+        TileLoader::instance()->cancel(ticket_);
+}
 
 void ThumbnailWidget::setFile(const QString &file)
 {
     duration_.clear();
     file_ = file;
+    picture_ = QImage();
+    state_ = Loading;
+    requestedWidth_ = -1;
     if (file.isEmpty())
         return;
     const QString lower = file.toLower();
@@ -40,6 +47,18 @@ void ThumbnailWidget::setFile(const QString &file)
         fileType_ = 2;
     else
         fileType_ = 0;
+
+    // A file shown before gets its final height at once, so the grid is laid
+    // out once and not again when the picture arrives.
+    const QSize known = TileLoader::instance()->knownBaseSize(file);
+    if (known.isValid() && !known.isEmpty()) {
+        baseWidth_ = known.width();
+        baseHeight_ = known.height();
+        if (minimumWidth() == maximumWidth() && minimumWidth() > 50)
+            setFixedHeight(minimumWidth() * baseHeight_ / baseWidth_);
+    }
+    if (isVisible())
+        loadThumbnail();
 }
 
 void ThumbnailWidget::setTileWidth(int width)
@@ -74,19 +93,37 @@ bool ThumbnailWidget::isSelected() const
 
 void ThumbnailWidget::loadThumbnail()
 {
-    const TilePicture loaded = TileLoader::load(file_, width());
-    if (fileType_ == 2 && file_.endsWith(QLatin1String(".mp4")))
+    // Resizes that keep the width (the height follows the picture) need no
+    // new picture.
+    if (!TileLoader::synchronous() && requestedWidth_ == width() && (ticket_ || state_ != Loading))
+        return;
+    requestedWidth_ = width();
+    TileLoader *loader = TileLoader::instance();
+    if (ticket_)
+        loader->cancel(ticket_);
+    ticket_ = 0;
+    const quint64 ticket = loader->request(
+        file_, width(), this, [this](const TilePicture &loaded) { takePicture(loaded); });
+    // A synchronous load has been shown already and has no ticket.
+    if (ticket)
+        ticket_ = ticket;
+}
+
+void ThumbnailWidget::takePicture(const TilePicture &loaded)
+{
+    ticket_ = 0;
+    if (file_.endsWith(QLatin1String(".mp4")))
         duration_ = loaded.duration;
-    if (loaded.result == TilePicture::Shown) {
+    if (loaded.result == TilePicture::Shown && !loaded.picture.isNull()) {
         baseWidth_ = loaded.baseSize.width();
         baseHeight_ = loaded.baseSize.height();
-        setFixedHeight(width() * baseHeight_ / baseWidth_);
         picture_ = loaded.picture;
         state_ = Shown;
+        setFixedHeight(width() * baseHeight_ / baseWidth_);
     } else {
-        setFixedHeight(width() * 9 / 16);
         picture_ = QImage();
         state_ = Lost;
+        setFixedHeight(width() * 9 / 16);
     }
     update();
 }
@@ -117,6 +154,8 @@ void ThumbnailWidget::paintEvent(QPaintEvent *event)
     style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
 
     painter.setRenderHint(QPainter::Antialiasing);
+    if (state_ == Loading && ticket_)
+        TileLoader::instance()->promote(ticket_); // on screen: load it first
     if (picture_.isNull()) {
         if (state_ == Lost) {
             qDebug() << "thumbnail image is null" << file_;
@@ -129,7 +168,12 @@ void ThumbnailWidget::paintEvent(QPaintEvent *event)
             painter.restore();
         }
     } else {
-        painter.setBrush(QBrush(picture_));
+        QBrush brush(picture_);
+        // A picture of an earlier width is stretched until the new one arrives.
+        if (picture_.size() != size() && picture_.width() > 0 && picture_.height() > 0)
+            brush.setTransform(QTransform::fromScale(double(width()) / picture_.width(),
+                                                     double(height()) / picture_.height()));
+        painter.setBrush(brush);
         painter.drawRoundedRect(rect(), 16, 16);
     }
 

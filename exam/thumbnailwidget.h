@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+struct TilePicture;
+
 // One tile of a thumbnail grid: the picture of one photo or video file (for
 // a video the thumbnail the recorder wrote beside it), a play mark and the
 // duration for videos, a hover highlight and a check mark while selected,
@@ -72,6 +74,9 @@ private:
         Lost
     };
 
+    // Takes the answer of the loader (GUI thread).
+    void takePicture(const TilePicture &loaded);
+
     bool selectable_ = false;
     bool selected_ = false;
     bool hovered_ = false;
@@ -85,4 +90,8 @@ private:
     QImage checkMark_;
     QTimer mouseTimer_;
     State state_ = Loading;
+    // The loader's ticket of the picture on its way, 0 when none.
+    quint64 ticket_ = 0;
+    // The width the picture was asked for; -1 before the first request.
+    int requestedWidth_ = -1;
 };
