@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "exam/diagnosticcamerapage.h"
 #include "exam/diagnosticform.h"
+#include "exam/diagnosticrecordpage.h"
 #include "patients/patientinfodialog.h"
 #include "recording/avrecorder.h"
 #include "tests/patients/patientstestkit.h"
@@ -156,7 +157,9 @@ private slots:
         child<QPushButton>("pushButtonPatientInfo")->click();
         QCOMPARE(page(), 1);
         QCOMPARE(indicators(), (QList<bool>{false, true, false}));
-        // The editor shows the patient read-only.
+        // The editor shows the patient read-only, inside the form.
+        QVERIFY(form->patientInfo()->isVisible());
+        QVERIFY(!form->patientInfo()->isWindow());
         auto *lastName = form->patientInfo()->findChild<QLineEdit *>("lineEditLastName");
         QCOMPARE(lastName->text(), QStringLiteral("Smith"));
         QVERIFY(!lastName->isEnabled());
@@ -164,6 +167,7 @@ private slots:
         child<QPushButton>("pushButtonDiagnosticRecord")->click();
         QCOMPARE(page(), 2);
         QCOMPARE(indicators(), (QList<bool>{false, false, true}));
+        QVERIFY(form->recordPage()->isVisible());
 
         child<QPushButton>("pushButtonCamera")->click();
         QCOMPARE(page(), 0);
