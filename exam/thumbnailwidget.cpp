@@ -16,8 +16,11 @@ ThumbnailWidget::ThumbnailWidget(QWidget *parent) : QWidget(parent)
 {
     setMouseTracking(true);
     resize(250, 140);
-    playMark_ = QImage(QStringLiteral(":/img/04-Info-Video/02.png"));
-    checkMark_ = QImage(QStringLiteral(":/img/07-Report/04.png"));
+    // Read once and shared by every tile: a grid may hold a thousand.
+    static const QImage play(QStringLiteral(":/img/04-Info-Video/02.png"));
+    static const QImage check(QStringLiteral(":/img/07-Report/04.png"));
+    playMark_ = play;
+    checkMark_ = check;
     mouseTimer_.setInterval(100);
     connect(&mouseTimer_, &QTimer::timeout, this, &ThumbnailWidget::slot_mouseTimer_timeout);
     connect(UtilHelper::instance(), &UtilHelper::retranslate, this,
