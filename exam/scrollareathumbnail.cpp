@@ -140,13 +140,34 @@ void ScrollAreaThumbnail::setRecords(const QStringList &files, const QStringList
     for (int i = 0; i < newFiles.size(); ++i) {
         addThumbnail(newFiles.at(i), i < newTimes.size() ? newTimes.at(i) : QString());
         if (pumpEvents && sincePump.elapsed() >= pumpIntervalMs) {
+            showNewTiles();
             QApplication::processEvents();
             sincePump.restart();
         }
     }
+    showNewTiles();
     if (pumpEvents)
         QApplication::processEvents();
     AppCursor::set(Qt::ArrowCursor);
+}
+
+// Shows the tiles and captions added since the last call in one go. Left to
+// themselves, each would be shown later on its own, and every child shown
+// lays out the whole grid again: a thousand tiles took seconds.
+void ScrollAreaThumbnail::showNewTiles()
+{
+    QWidget *content = widget();
+    QLayout *grid = content ? content->layout() : nullptr;
+    if (!grid)
+        return;
+    const QList<QWidget *> children =
+        content->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    grid->setEnabled(false);
+    for (QWidget *child : children)
+        if (child->isHidden() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            child->show();
+    grid->setEnabled(true);
+    grid->activate();
 }
 
 void ScrollAreaThumbnail::clearThumbnails()

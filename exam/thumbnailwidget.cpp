@@ -37,6 +37,10 @@ void ThumbnailWidget::setFile(const QString &file)
 {
     duration_.clear();
     file_ = file;
+    // The picture of an earlier file must not arrive for this one.
+    if (ticket_)
+        TileLoader::instance()->cancel(ticket_);
+    ticket_ = 0;
     picture_ = QImage();
     state_ = Loading;
     requestedWidth_ = -1;
