@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStyleOption>
 
 ThumbnailWidget::ThumbnailWidget(QWidget *parent) : QWidget(parent)
@@ -55,14 +54,16 @@ void ThumbnailWidget::setFile(const QString &file)
     else
         fileType_ = 0;
 
-    // A file shown before gets its final height at once, so the grid is laid
-    // out once and not again when the picture arrives.
-    const QSize known = TileLoader::instance()->knownBaseSize(file);
-    if (known.isValid() && !known.isEmpty()) {
-        baseWidth_ = known.width();
-        baseHeight_ = known.height();
-        if (minimumWidth() == maximumWidth() && minimumWidth() > 50)
-            setFixedHeight(minimumWidth() * baseHeight_ / baseWidth_);
+    // Until its picture arrives a tile stands at the height it will most
+    // likely get, so the grid is not laid out again when it comes: a file
+    // shown before at its known height, any other at 16:9 (the camera's
+    // pictures and thumbnails, and the height of a lost picture).
+    if (minimumWidth() == maximumWidth() && minimumWidth() > 50) {
+        const QSize known = TileLoader::instance()->knownBaseSize(file);
+        if (known.isValid() && !known.isEmpty())
+            setFixedHeight(minimumWidth() * known.height() / known.width());
+        else
+            setFixedHeight(minimumWidth() * 9 / 16);
     }
     if (isVisible())
         loadThumbnail();
