@@ -5,22 +5,14 @@
 #include "patients/database.h"
 #include "patients/dbwait.h"
 #include "patients/patientstore.h"
+#include "tests/patients/patientsdbkit.h"
 #include "tests/support/testhome.h"
 
 #include <algorithm>
 
 namespace {
 
-bool sql(const QString &statement, const QList<QVariant> &values = {},
-         QList<QList<QVariant>> *rows = nullptr)
-{
-    QObject receiver;
-    return DbWait::exec(statement, values, &receiver, [rows](bool ok, DbResponser *resp) {
-               if (ok && rows)
-                   *rows = resp->rows;
-               return ok ? 1 : 0;
-           }) == 1;
-}
+using PatientsTestKit::sql;
 
 Patient makePatient(const QString &id, const QString &first, const QString &last, int gender,
                     const QString &birthday)
@@ -108,6 +100,11 @@ private slots:
     void removeKeepsPatientWhenRecordsCannotGo();
     void deleteRecordByFile();
     void failuresCarryTheDriverText();
+
+private:
+    // Two stored patients without records, fresh for every test.
+    Patient anne_;
+    Patient bob_;
 };
 
 void TestPatientStore::initTestCase()
@@ -120,6 +117,10 @@ void TestPatientStore::init()
 {
     QVERIFY(sql(QStringLiteral("DELETE FROM recd")));
     QVERIFY(sql(QStringLiteral("DELETE FROM user")));
+    anne_ = makePatient("1001", "Anne", "Smith", 1, "1980-01-02");
+    bob_ = makePatient("1002", "Bob", "Smithers", 0, "1975-07-08");
+    QVERIFY(addAndWait(anne_));
+    QVERIFY(addAndWait(bob_));
 }
 
 void TestPatientStore::addLoadSaveRoundTrip()
@@ -155,7 +156,7 @@ void TestPatientStore::addLoadSaveRoundTrip()
 
     QList<QList<QVariant>> rows;
     QVERIFY(sql(QStringLiteral("SELECT count(*) FROM user"), {}, &rows));
-    QCOMPARE(rows.value(0).value(0).toInt(), 1);
+    QCOMPARE(rows.value(0).value(0).toInt(), 3);
 }
 
 void TestPatientStore::optionalFieldsLeftNullOnAdd()
@@ -225,11 +226,10 @@ void TestPatientStore::search()
     QFETCH(PatientFilter, filter);
     QFETCH(QStringList, expected);
 
-    const Patient anne = makePatient("1001", "Anne", "Smith", 1, "1980-01-02");
-    const Patient bob = makePatient("1002", "Bob", "Smithers", 0, "1975-07-08");
+    const Patient &anne = anne_;
+    const Patient &bob = bob_;
     const Patient cleo = makePatient("2001", "Cleo", "O'Hara", 1, "1990-05-06");
-    for (const Patient &p : {anne, bob, cleo})
-        QVERIFY(addAndWait(p));
+    QVERIFY(addAndWait(cleo));
     QObject receiver;
     QVERIFY(PatientStore::addRecord({anne.uuid, "2024-06-14 09:00:00.000", "/r/a.png"}, &receiver));
     QVERIFY(PatientStore::addRecord({bob.uuid, "2024-06-14 10:00:00.000", "/r/b.mp4"}, &receiver));
@@ -242,10 +242,8 @@ void TestPatientStore::search()
 
 void TestPatientStore::searchGivesNewestRecordOncePerPatient()
 {
-    const Patient anne = makePatient("1001", "Anne", "Smith", 1, "1980-01-02");
-    const Patient bob = makePatient("1002", "Bob", "Smithers", 0, "1975-07-08");
-    QVERIFY(addAndWait(anne));
-    QVERIFY(addAndWait(bob));
+    const Patient &anne = anne_;
+    const Patient &bob = bob_;
     QObject receiver;
     for (const char *time :
          {"2024-06-14 09:00:00.000", "2024-07-01 08:00:00.000", "2024-06-20 12:00:00.000"})
@@ -280,10 +278,8 @@ void TestPatientStore::records()
     QFETCH(QDate, after);
     QFETCH(QStringList, expected);
 
-    const Patient anne = makePatient("1001", "Anne", "Smith", 1, "1980-01-02");
-    const Patient bob = makePatient("1002", "Bob", "Smithers", 0, "1975-07-08");
-    QVERIFY(addAndWait(anne));
-    QVERIFY(addAndWait(bob));
+    const Patient &anne = anne_;
+    const Patient &bob = bob_;
     QObject receiver;
     const QList<Record> rows{{anne.uuid, "2024-06-15 08:00:00.000", "/r/3.jpg"},
                              {anne.uuid, "2024-06-14 23:59:59.999", "/r/2.mp4"},
@@ -307,10 +303,8 @@ void TestPatientStore::records()
 
 void TestPatientStore::removeTakesRecordsThenPatient()
 {
-    const Patient anne = makePatient("1001", "Anne", "Smith", 1, "1980-01-02");
-    const Patient bob = makePatient("1002", "Bob", "Smithers", 0, "1975-07-08");
-    QVERIFY(addAndWait(anne));
-    QVERIFY(addAndWait(bob));
+    const Patient &anne = anne_;
+    const Patient &bob = bob_;
     QObject receiver;
     QVERIFY(PatientStore::addRecord({anne.uuid, "2024-06-14 09:00:00.000", "/r/a.png"}, &receiver));
     QVERIFY(PatientStore::addRecord({anne.uuid, "2024-06-14 10:00:00.000", "/r/a.mp4"}, &receiver));
@@ -334,8 +328,7 @@ void TestPatientStore::removeTakesRecordsThenPatient()
 
 void TestPatientStore::removeKeepsPatientWhenRecordsCannotGo()
 {
-    const Patient anne = makePatient("1001", "Anne", "Smith", 1, "1980-01-02");
-    QVERIFY(addAndWait(anne));
+    const Patient &anne = anne_;
     // A trigger makes every delete of a record fail.
     QVERIFY(sql(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON recd "
                                "BEGIN SELECT RAISE(ABORT, 'records are kept'); END")));
@@ -352,8 +345,7 @@ void TestPatientStore::removeKeepsPatientWhenRecordsCannotGo()
 
 void TestPatientStore::deleteRecordByFile()
 {
-    const Patient anne = makePatient("1001", "Anne", "Smith", 1, "1980-01-02");
-    QVERIFY(addAndWait(anne));
+    const Patient &anne = anne_;
     QObject receiver;
     QVERIFY(PatientStore::addRecord({anne.uuid, "2024-06-14 09:00:00.000", "/r/a.png"}, &receiver));
     QVERIFY(
@@ -366,8 +358,7 @@ void TestPatientStore::deleteRecordByFile()
 
 void TestPatientStore::failuresCarryTheDriverText()
 {
-    const Patient anne = makePatient("1001", "Anne", "Smith", 1, "1980-01-02");
-    QVERIFY(addAndWait(anne));
+    const Patient &anne = anne_;
     QVERIFY(sql(QStringLiteral("ALTER TABLE recd RENAME TO gone")));
     QVERIFY(sql(QStringLiteral("ALTER TABLE user RENAME TO gone_user")));
 
