@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -19,6 +20,13 @@
 #include <QVBoxLayout>
 
 #include <climits>
+
+namespace {
+
+// The longest a long list fills without letting pending events run.
+constexpr qint64 pumpIntervalMs = 15;
+
+} // namespace
 
 ScrollAreaThumbnail::ScrollAreaThumbnail(QWidget *parent) : QScrollArea(parent)
 {
@@ -124,12 +132,42 @@ void ScrollAreaThumbnail::setRecords(const QStringList &files, const QStringList
     files_.clear();
     times_.clear();
     clearThumbnails();
+    // Pending events run between tiles so that a long list stays responsive
+    // and fills visibly; at most every few milliseconds, though, because
+    // each pass lays out and paints the grid that has grown meanwhile.
+    QElapsedTimer sincePump;
+    sincePump.start();
     for (int i = 0; i < newFiles.size(); ++i) {
         addThumbnail(newFiles.at(i), i < newTimes.size() ? newTimes.at(i) : QString());
-        if (pumpEvents)
+        if (pumpEvents && sincePump.elapsed() >= pumpIntervalMs) {
+            showNewTiles();
             QApplication::processEvents();
+            sincePump.restart();
+        }
     }
+    showNewTiles();
+    if (pumpEvents)
+        QApplication::processEvents();
     AppCursor::set(Qt::ArrowCursor);
+}
+
+// Shows the tiles and captions added since the last call in one go. Left to
+// themselves, each would be shown later on its own, and every child shown
+// lays out the whole grid again: a thousand tiles took seconds.
+void ScrollAreaThumbnail::showNewTiles()
+{
+    QWidget *content = widget();
+    QLayout *grid = content ? content->layout() : nullptr;
+    if (!grid)
+        return;
+    const QList<QWidget *> children =
+        content->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    grid->setEnabled(false);
+    for (QWidget *child : children)
+        if (child->isHidden() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            child->show();
+    grid->setEnabled(true);
+    grid->activate();
 }
 
 void ScrollAreaThumbnail::clearThumbnails()

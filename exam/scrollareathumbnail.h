@@ -53,6 +53,8 @@ private slots:
     void slot_actionDelete_triggered();
 
 private:
+    void showNewTiles();
+
     int maxSelect_ = 0;
     bool showCaption_ = false;
     int tileWidth_ = 250;

@@ -9,15 +9,17 @@
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStyleOption>
 
 ThumbnailWidget::ThumbnailWidget(QWidget *parent) : QWidget(parent)
 {
     setMouseTracking(true);
     resize(250, 140);
-    playMark_ = QImage(QStringLiteral(":/img/04-Info-Video/02.png"));
-    checkMark_ = QImage(QStringLiteral(":/img/07-Report/04.png"));
+    // Read once and shared by every tile: a grid may hold a thousand.
+    static const QImage play(QStringLiteral(":/img/04-Info-Video/02.png"));
+    static const QImage check(QStringLiteral(":/img/07-Report/04.png"));
+    playMark_ = play;
+    checkMark_ = check;
     mouseTimer_.setInterval(100);
     connect(&mouseTimer_, &QTimer::timeout, this, &ThumbnailWidget::slot_mouseTimer_timeout);
     connect(UtilHelper::instance(), &UtilHelper::retranslate, this,
@@ -34,6 +36,10 @@ void ThumbnailWidget::setFile(const QString &file)
 {
     duration_.clear();
     file_ = file;
+    // The picture of an earlier file must not arrive for this one.
+    if (ticket_)
+        TileLoader::instance()->cancel(ticket_);
+    ticket_ = 0;
     picture_ = QImage();
     state_ = Loading;
     requestedWidth_ = -1;
@@ -48,14 +54,16 @@ void ThumbnailWidget::setFile(const QString &file)
     else
         fileType_ = 0;
 
-    // A file shown before gets its final height at once, so the grid is laid
-    // out once and not again when the picture arrives.
-    const QSize known = TileLoader::instance()->knownBaseSize(file);
-    if (known.isValid() && !known.isEmpty()) {
-        baseWidth_ = known.width();
-        baseHeight_ = known.height();
-        if (minimumWidth() == maximumWidth() && minimumWidth() > 50)
-            setFixedHeight(minimumWidth() * baseHeight_ / baseWidth_);
+    // Until its picture arrives a tile stands at the height it will most
+    // likely get, so the grid is not laid out again when it comes: a file
+    // shown before at its known height, any other at 16:9 (the camera's
+    // pictures and thumbnails, and the height of a lost picture).
+    if (minimumWidth() == maximumWidth() && minimumWidth() > 50) {
+        const QSize known = TileLoader::instance()->knownBaseSize(file);
+        if (known.isValid() && !known.isEmpty())
+            setFixedHeight(minimumWidth() * known.height() / known.width());
+        else
+            setFixedHeight(minimumWidth() * 9 / 16);
     }
     if (isVisible())
         loadThumbnail();

@@ -202,12 +202,17 @@ quint64 TileLoader::request(const QString &file, int width, QObject *receiver, D
 
 void TileLoader::promote(quint64 ticket)
 {
+    // The tile painted last is the one on screen now (a list that fills
+    // scrolls past earlier ones), so it goes first.
     QMutexLocker locker(&lock_);
-    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
-        if (it->ticket == ticket) {
-            onScreen_.push_back(std::move(*it));
-            waiting_.erase(it);
-            return;
+    for (std::deque<Job> *queue : {&onScreen_, &waiting_}) {
+        for (auto it = queue->begin(); it != queue->end(); ++it) {
+            if (it->ticket == ticket) {
+                Job job = std::move(*it);
+                queue->erase(it);
+                onScreen_.push_front(std::move(job));
+                return;
+            }
         }
     }
 }

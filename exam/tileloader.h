@@ -42,8 +42,8 @@ struct TilePicture
 // the loader lives; the loads run on the loader's own pool; the answers are
 // handed back to the GUI thread in batches and passed on only to receivers
 // that still exist. Requests wait in two queues: those of tiles on screen
-// (promoted when a tile paints without its picture) go first, the others in
-// the order asked. Scaled pictures and durations are cached per file (path,
+// (promoted when a tile paints without its picture, the latest first) go
+// first, the others in the order asked. Scaled pictures and durations are cached per file (path,
 // width and modification time), so opening the same records again costs a
 // file-system look-up per tile.
 class TileLoader : public QObject
@@ -59,7 +59,7 @@ public:
     // Queues a load of file at width; done runs later on the GUI thread
     // while receiver exists. Returns a ticket for promote and cancel.
     quint64 request(const QString &file, int width, QObject *receiver, Done done);
-    // Moves a waiting request to the queue of tiles on screen.
+    // Moves a waiting request to the front of the queue of tiles on screen.
     void promote(quint64 ticket);
     // Forgets a request: it is not loaded if it still waits, and its answer
     // is dropped if it is being loaded.

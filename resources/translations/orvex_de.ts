@@ -767,6 +767,44 @@
     </message>
 </context>
 <context>
+    <name>ScrollAreaThumbnail</name>
+    <message>
+        <source>Remind</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>Select %1 files maximum</source>
+        <translation>Höchstens %1 Dateien auswählen</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>C-Store</source>
+        <translation>C-Store</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Bestätigen</translation>
+    </message>
+    <message>
+        <source>Delete this record?</source>
+        <translation>Diese Aufnahme löschen?</translation>
+    </message>
+</context>
+<context>
+    <name>ThumbnailWidget</name>
+    <message>
+        <source>File lost</source>
+        <translation>Datei fehlt</translation>
+    </message>
+</context>
+<context>
     <name>WaterMarkSettingDialog</name>
     <message>
         <source>Images</source>

@@ -767,6 +767,44 @@
     </message>
 </context>
 <context>
+    <name>ScrollAreaThumbnail</name>
+    <message>
+        <source>Remind</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Select %1 files maximum</source>
+        <translation>最多选择 %1 个文件</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>C-Store</source>
+        <translation>C-Store</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>Delete this record?</source>
+        <translation>删除此记录？</translation>
+    </message>
+</context>
+<context>
+    <name>ThumbnailWidget</name>
+    <message>
+        <source>File lost</source>
+        <translation>文件丢失</translation>
+    </message>
+</context>
+<context>
     <name>WaterMarkSettingDialog</name>
     <message>
         <source>Images</source>
