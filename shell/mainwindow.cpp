@@ -4,9 +4,9 @@
 #include "buttons/usbcamerahid.h"
 #include "capture/devicestore.h"
 #include "core/settings.h"
+#include "exam/diagnosticform.h"
 #include "recording/avrecorder.h"
 #include "shell/appcursor.h"
-#include "shell/diagnosticformplaceholder.h"
 #include "shell/mainform.h"
 #include "shell/menubar.h"
 #include "shell/zmessagebox.h"
@@ -60,7 +60,7 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTranspo
     // Home form at index 0, examination form at index 1.
     homeForm = new MainForm(UtilHelper::instance()->recorder(), stackedWidgetMain);
     stackedWidgetMain->insertWidget(0, homeForm);
-    examForm = new DiagnosticFormPlaceholder(stackedWidgetMain);
+    examForm = new DiagnosticForm(UtilHelper::instance()->recorder(), stackedWidgetMain);
     stackedWidgetMain->insertWidget(1, examForm);
     stackedWidgetMain->setCurrentIndex(0);
     connect(stackedWidgetMain, &QStackedWidget::currentChanged, this,
@@ -69,8 +69,7 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTranspo
     // The two forms switch to each other.
     connect(homeForm, &MainForm::sig_showDiagnosticForm, this,
             &MainWindow::slot_showDiagnosticForm);
-    connect(examForm, &DiagnosticFormPlaceholder::sig_showMainForm, this,
-            &MainWindow::slot_showMainForm);
+    connect(examForm, &DiagnosticForm::sig_showMainForm, this, &MainWindow::slot_showMainForm);
 
     // Free disk space is checked every second, the menu every 100 ms.
     connect(&diskTimer_, &QTimer::timeout, this, &MainWindow::slot_diskTimer_timeout);

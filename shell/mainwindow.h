@@ -12,7 +12,7 @@
 #include <memory>
 
 class DeviceStore;
-class DiagnosticFormPlaceholder;
+class DiagnosticForm;
 class MainForm;
 class MenuBar;
 class QAction;
@@ -65,7 +65,7 @@ public:
     static QString versionText(unsigned short version);
 
     MainForm *mainForm() const { return homeForm; }
-    DiagnosticFormPlaceholder *diagnosticForm() const { return examForm; }
+    DiagnosticForm *diagnosticForm() const { return examForm; }
     UsbCameraHID *cameraButtons() const { return hid_; }
     ZMessageBox *deviceMessageBox() const { return deviceBox; }
     ZMessageBox *lowSpaceMessageBox() const { return lowSpaceBox; }
@@ -172,7 +172,7 @@ private:
     QDateTime lastRecordPress_;
 
     MainForm *homeForm = nullptr;
-    DiagnosticFormPlaceholder *examForm = nullptr;
+    DiagnosticForm *examForm = nullptr;
     ZMessageBox *lowSpaceBox = nullptr;
     bool lowSpaceWarned_ = false;
     QTimer diskTimer_;

@@ -24,14 +24,120 @@
     </message>
 </context>
 <context>
-    <name>DiagnosticFormPlaceholder</name>
+    <name>DiagnosticCameraPage</name>
     <message>
-        <source>ID: %1  Name: %2</source>
-        <translation>ID: %1  Name: %2</translation>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>Failed to create directory!</source>
+        <translation>Ordner konnte nicht angelegt werden!</translation>
+    </message>
+    <message>
+        <source>Failed to start recording!</source>
+        <translation>Aufnahme konnte nicht gestartet werden!</translation>
+    </message>
+    <message>
+        <source>Open audio device failed, video will without audio stream.</source>
+        <translation>Audiogerät konnte nicht geöffnet werden, das Video wird ohne Ton aufgenommen.</translation>
+    </message>
+</context>
+<context>
+    <name>DiagnosticForm</name>
+    <message>
+        <source>Camera</source>
+        <translation>Kamera</translation>
+    </message>
+    <message>
+        <source>Diagnostic Record</source>
+        <translation>Untersuchungsaufnahmen</translation>
+    </message>
+    <message>
+        <source>Patient Info</source>
+        <translation>Patientendaten</translation>
+    </message>
+</context>
+<context>
+    <name>DiagnosticRecordPage</name>
+    <message>
+        <source>Photo</source>
+        <translation>Foto</translation>
+    </message>
+    <message>
+        <source>1080 Sheets</source>
+        <translation>1080 Bilder</translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <translation>Video</translation>
+    </message>
+    <message>
+        <source>1080 Paragraph</source>
+        <translation>1080 Videos</translation>
     </message>
     <message>
         <source>Back</source>
         <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Heute</translation>
+    </message>
+    <message>
+        <source>Last week</source>
+        <translation>Letzte Woche</translation>
+    </message>
+    <message>
+        <source>Last month</source>
+        <translation>Letzter Monat</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Alle</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>Senden</translation>
+    </message>
+    <message>
+        <source>%1 Sheets</source>
+        <translation>%1 Bilder</translation>
+    </message>
+    <message>
+        <source>%1 Paragraph</source>
+        <translation>%1 Videos</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Bestätigen</translation>
+    </message>
+    <message>
+        <source>Delete records?</source>
+        <translation>Aufnahmen löschen?</translation>
+    </message>
+    <message>
+        <source>Store this record to PACS?</source>
+        <translation>Diese Aufnahme im PACS speichern?</translation>
+    </message>
+    <message>
+        <source>Store these records to PACS?</source>
+        <translation>Diese Aufnahmen im PACS speichern?</translation>
+    </message>
+    <message>
+        <source>Remind</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>Success to operate C-Store</source>
+        <translation>C-Store erfolgreich ausgeführt</translation>
+    </message>
+    <message>
+        <source>Failed to operate C-Store</source>
+        <translation>C-Store fehlgeschlagen</translation>
     </message>
 </context>
 <context>
@@ -607,6 +713,29 @@
     </message>
 </context>
 <context>
+    <name>SendProgressDialog</name>
+    <message>
+        <source>C-Store</source>
+        <translation>C-Store</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Sending file %1 of %2</source>
+        <translation>Datei %1 von %2 wird gesendet</translation>
+    </message>
+    <message>
+        <source>Preparing to send</source>
+        <translation>Senden wird vorbereitet</translation>
+    </message>
+    <message>
+        <source>Stopping after the current file</source>
+        <translation>Anhalten nach der aktuellen Datei</translation>
+    </message>
+</context>
+<context>
     <name>SavePathDialog</name>
     <message>
         <source>Path does not exist</source>
@@ -635,6 +764,44 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ScrollAreaThumbnail</name>
+    <message>
+        <source>Remind</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>Select %1 files maximum</source>
+        <translation>Höchstens %1 Dateien auswählen</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>C-Store</source>
+        <translation>C-Store</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Bestätigen</translation>
+    </message>
+    <message>
+        <source>Delete this record?</source>
+        <translation>Diese Aufnahme löschen?</translation>
+    </message>
+</context>
+<context>
+    <name>ThumbnailWidget</name>
+    <message>
+        <source>File lost</source>
+        <translation>Datei fehlt</translation>
     </message>
 </context>
 <context>

@@ -24,14 +24,120 @@
     </message>
 </context>
 <context>
-    <name>DiagnosticFormPlaceholder</name>
+    <name>DiagnosticCameraPage</name>
     <message>
-        <source>ID: %1  Name: %2</source>
-        <translation>ID：%1  姓名：%2</translation>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Failed to create directory!</source>
+        <translation>创建目录失败！</translation>
+    </message>
+    <message>
+        <source>Failed to start recording!</source>
+        <translation>开始录像失败！</translation>
+    </message>
+    <message>
+        <source>Open audio device failed, video will without audio stream.</source>
+        <translation>打开音频设备失败，视频将没有声音。</translation>
+    </message>
+</context>
+<context>
+    <name>DiagnosticForm</name>
+    <message>
+        <source>Camera</source>
+        <translation>相机</translation>
+    </message>
+    <message>
+        <source>Diagnostic Record</source>
+        <translation>诊断记录</translation>
+    </message>
+    <message>
+        <source>Patient Info</source>
+        <translation>患者信息</translation>
+    </message>
+</context>
+<context>
+    <name>DiagnosticRecordPage</name>
+    <message>
+        <source>Photo</source>
+        <translation>照片</translation>
+    </message>
+    <message>
+        <source>1080 Sheets</source>
+        <translation>1080 张</translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <translation>视频</translation>
+    </message>
+    <message>
+        <source>1080 Paragraph</source>
+        <translation>1080 段</translation>
     </message>
     <message>
         <source>Back</source>
         <translation>返回</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>今天</translation>
+    </message>
+    <message>
+        <source>Last week</source>
+        <translation>最近一周</translation>
+    </message>
+    <message>
+        <source>Last month</source>
+        <translation>最近一个月</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>全部</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>发送</translation>
+    </message>
+    <message>
+        <source>%1 Sheets</source>
+        <translation>%1 张</translation>
+    </message>
+    <message>
+        <source>%1 Paragraph</source>
+        <translation>%1 段</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>Delete records?</source>
+        <translation>删除这些记录？</translation>
+    </message>
+    <message>
+        <source>Store this record to PACS?</source>
+        <translation>将此记录存储到PACS？</translation>
+    </message>
+    <message>
+        <source>Store these records to PACS?</source>
+        <translation>将这些记录存储到PACS？</translation>
+    </message>
+    <message>
+        <source>Remind</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Success to operate C-Store</source>
+        <translation>C-Store 操作成功</translation>
+    </message>
+    <message>
+        <source>Failed to operate C-Store</source>
+        <translation>C-Store 操作失败</translation>
     </message>
 </context>
 <context>
@@ -607,6 +713,29 @@
     </message>
 </context>
 <context>
+    <name>SendProgressDialog</name>
+    <message>
+        <source>C-Store</source>
+        <translation>C-Store</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Sending file %1 of %2</source>
+        <translation>正在发送第 %1 个文件，共 %2 个</translation>
+    </message>
+    <message>
+        <source>Preparing to send</source>
+        <translation>正在准备发送</translation>
+    </message>
+    <message>
+        <source>Stopping after the current file</source>
+        <translation>当前文件发送完成后停止</translation>
+    </message>
+</context>
+<context>
     <name>SavePathDialog</name>
     <message>
         <source>Path does not exist</source>
@@ -635,6 +764,44 @@
     <message>
         <source>OK</source>
         <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>ScrollAreaThumbnail</name>
+    <message>
+        <source>Remind</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Select %1 files maximum</source>
+        <translation>最多选择 %1 个文件</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>C-Store</source>
+        <translation>C-Store</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>Delete this record?</source>
+        <translation>删除此记录？</translation>
+    </message>
+</context>
+<context>
+    <name>ThumbnailWidget</name>
+    <message>
+        <source>File lost</source>
+        <translation>文件丢失</translation>
     </message>
 </context>
 <context>

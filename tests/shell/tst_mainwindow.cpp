@@ -5,8 +5,8 @@
 #include "app/utilhelper.h"
 #include "capture/backend/simulateddevices.h"
 #include "core/settings.h"
+#include "exam/diagnosticform.h"
 #include "recording/avrecorder.h"
-#include "shell/diagnosticformplaceholder.h"
 #include "shell/mainform.h"
 #include "shell/mainwindow.h"
 #include "tests/patients/patientstestkit.h"
@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QUuid>
 
 using namespace ShellTestKit;
@@ -566,13 +567,20 @@ private slots:
         QCOMPARE(UtilHelper::instance()->patientId(), QStringLiteral("P-9"));
         QCOMPARE(UtilHelper::instance()->patientName(), QStringLiteral("Grace-Hopper"));
         QVERIFY(!window->mainForm()->cameraViewer()->viewer()->isDisplaying());
-        // The home form no longer takes operations.
+        // The examination form takes the operations now: a recording goes
+        // into the patient's folder, none into the home form's.
+        QTest::qWait(1100);
+        emit UtilHelper::instance()->operateCamera(CAM_RECORD);
+        QVERIFY(AVRecorder::isRecording());
         QTest::qWait(1100);
         emit UtilHelper::instance()->operateCamera(CAM_RECORD);
         QVERIFY(!AVRecorder::isRecording());
+        QTRY_COMPARE_WITH_TIMEOUT(recordFiles(".mp4").size(), 2, 10000);
+        QStringList patientVideos = recordFiles(".mp4").filter("/P-9_Grace-Hopper/P-9_");
+        QCOMPARE(patientVideos.size(), 1);
 
         ModalWatcher watcher;
-        window->diagnosticForm()->findChild<QPushButton *>("pushButtonBack")->click();
+        window->diagnosticForm()->findChild<QToolButton *>("toolButtonHome")->click();
         QVERIFY(watcher.texts.isEmpty());
         QCOMPARE(stack->currentIndex(), 0);
         QCOMPARE(UtilHelper::instance()->patientId(), QString());
@@ -580,7 +588,9 @@ private slots:
         QTRY_VERIFY(window->mainForm()->cameraViewer()->viewer()->isDisplaying());
         QTest::qWait(1100);
         emit UtilHelper::instance()->operateCamera(CAM_SNAPSHOT);
-        QTRY_COMPARE_WITH_TIMEOUT(recordFiles(".png").size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(recordFiles(".png").filter("/anonymous_anonymous/").size() -
+                                      recordFiles("-thumbnail.png").filter("/anonymous_").size(),
+                                  1, 5000);
     }
 
     // Without a camera head on the bus the label stays empty.

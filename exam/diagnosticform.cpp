@@ -1,0 +1,318 @@
+#include "exam/diagnosticform.h"
+
+#include "app/utilhelper.h"
+#include "exam/diagnosticcamerapage.h"
+#include "exam/diagnosticrecordpage.h"
+#include "patients/patientinfodialog.h"
+#include "shell/appcursor.h"
+
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+// Puts a page's one widget into a layout of its own without margins.
+void fill(QWidget *page, QWidget *content)
+{
+    auto *layout = new QHBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+}
+} // namespace
+
+DiagnosticForm::DiagnosticForm(AVRecorder *recorder, QWidget *parent)
+    : QWidget(parent), recorder_(recorder)
+{
+    setupUi();
+    uuid_.clear();
+    fullScreen_ = false;
+
+    UtilHelper *hub = UtilHelper::instance();
+    connect(hub, &UtilHelper::retranslate, this, &DiagnosticForm::slot_retranslate);
+    connect(hub, &UtilHelper::nameformat_changed, this, &DiagnosticForm::slot_nameformat_changed);
+
+    cameraPage_ = new DiagnosticCameraPage(recorder_, stackedWidgetPageCamera);
+    fill(stackedWidgetPageCamera, cameraPage_);
+
+    // The editor becomes a plain child showing the opened patient; "Modify"
+    // stores changes, which the header follows.
+    patientInfo_ = new PatientInfoDialog(stackedWidgetPagePatientInfo, false);
+    connect(patientInfo_, &PatientInfoDialog::patientUpdated, this,
+            &DiagnosticForm::slot_patient_updated);
+    patientInfo_->setWindowFlags(Qt::WindowFlags());
+    patientInfo_->setModifyMode(true);
+    fill(stackedWidgetPagePatientInfo, patientInfo_);
+
+    recordPage_ = new DiagnosticRecordPage(stackedWidgetPageDiagnosticRecord, patientInfo_);
+    fill(stackedWidgetPageDiagnosticRecord, recordPage_);
+
+    selectCameraTab();
+}
+
+DiagnosticForm::~DiagnosticForm() = default;
+
+void DiagnosticForm::setupUi()
+{
+    setObjectName(QStringLiteral("DiagnosticForm"));
+    resize(983, 528);
+    verticalLayout = new QVBoxLayout(this);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    verticalLayout->setSpacing(0);
+    verticalLayout->setContentsMargins(0, 0, 0, 0);
+
+    widgetButtonsDiag = new QWidget(this);
+    widgetButtonsDiag->setObjectName(QStringLiteral("widgetButtonsDiag"));
+    widgetButtonsDiag->setAttribute(Qt::WA_StyledBackground, true);
+    horizontalLayout = new QHBoxLayout(widgetButtonsDiag);
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+
+    widgetBtnRetHome = new QWidget(widgetButtonsDiag);
+    widgetBtnRetHome->setObjectName(QStringLiteral("widgetBtnRetHome"));
+    horizontalLayout_3 = new QHBoxLayout(widgetBtnRetHome);
+    horizontalLayout_3->setObjectName(QStringLiteral("horizontalLayout_3"));
+    horizontalLayout_3->setContentsMargins(0, 0, 0, 0);
+    toolButtonHome = new QToolButton(widgetBtnRetHome);
+    toolButtonHome->setObjectName(QStringLiteral("toolButtonHome"));
+    toolButtonHome->setAutoRaise(true);
+    horizontalLayout_3->addWidget(toolButtonHome);
+    horizontalLayout->addWidget(widgetBtnRetHome);
+
+    // As wide as the header on the right, so the tabs stay centred.
+    labelPatientSpace = new QLabel(widgetButtonsDiag);
+    labelPatientSpace->setObjectName(QStringLiteral("labelPatientSpace"));
+    horizontalLayout->addWidget(labelPatientSpace);
+    horizontalLayout->addItem(
+        new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+
+    gridLayout = new QGridLayout;
+    gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    auto makeButton = [this](const char *name, int column) {
+        auto *button = new QPushButton(widgetButtonsDiag);
+        button->setObjectName(QLatin1String(name));
+        button->setCheckable(true);
+        gridLayout->addWidget(button, 0, column, Qt::AlignHCenter | Qt::AlignBottom);
+        return button;
+    };
+    auto makeIndicator = [this](const char *name, int column) {
+        auto *label = new QLabel(widgetButtonsDiag);
+        label->setObjectName(QLatin1String(name));
+        label->setFixedSize(32, 2);
+        gridLayout->addWidget(label, 1, column, Qt::AlignHCenter | Qt::AlignBottom);
+        return label;
+    };
+    pushButtonCamera = makeButton("pushButtonCamera", 0);
+    pushButtonCamera->setChecked(true);
+    pushButtonPatientInfo = makeButton("pushButtonPatientInfo", 1);
+    pushButtonDiagnosticRecord = makeButton("pushButtonDiagnosticRecord", 2);
+    labelIndicatorCamera = makeIndicator("labelIndicatorCamera", 0);
+    labelIndicatorPatientInfo = makeIndicator("labelIndicatorPatientInfo", 1);
+    labelIndicatorDiagnosticRecord = makeIndicator("labelIndicatorDiagnosticRecord", 2);
+    buttonGroup = new QButtonGroup(this);
+    buttonGroup->setObjectName(QStringLiteral("buttonGroup"));
+    buttonGroup->setExclusive(true);
+    buttonGroup->addButton(pushButtonCamera);
+    buttonGroup->addButton(pushButtonPatientInfo);
+    buttonGroup->addButton(pushButtonDiagnosticRecord);
+    horizontalLayout->addLayout(gridLayout);
+    horizontalLayout->addItem(
+        new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+
+    labelPatient = new QLabel(widgetButtonsDiag);
+    labelPatient->setObjectName(QStringLiteral("labelPatient"));
+    labelPatient->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    horizontalLayout->addWidget(labelPatient);
+
+    widgetBtnExpRep = new QWidget(widgetButtonsDiag);
+    widgetBtnExpRep->setObjectName(QStringLiteral("widgetBtnExpRep"));
+    horizontalLayout_4 = new QHBoxLayout(widgetBtnExpRep);
+    horizontalLayout_4->setObjectName(QStringLiteral("horizontalLayout_4"));
+    horizontalLayout_4->setContentsMargins(0, 0, 0, 0);
+    toolButtonReport = new QToolButton(widgetBtnExpRep);
+    toolButtonReport->setObjectName(QStringLiteral("toolButtonReport"));
+    toolButtonReport->setAutoRaise(true);
+    // The report wizard is not part of the program yet.
+    toolButtonReport->setEnabled(false);
+    horizontalLayout_4->addWidget(toolButtonReport);
+    horizontalLayout->addWidget(widgetBtnExpRep);
+    verticalLayout->addWidget(widgetButtonsDiag);
+
+    stackedWidgetDiagnosticForm = new QStackedWidget(this);
+    stackedWidgetDiagnosticForm->setObjectName(QStringLiteral("stackedWidgetDiagnosticForm"));
+    auto makePage = [this](const char *name) {
+        auto *page = new QWidget;
+        page->setObjectName(QLatin1String(name));
+        page->setAttribute(Qt::WA_StyledBackground, true);
+        stackedWidgetDiagnosticForm->addWidget(page);
+        return page;
+    };
+    stackedWidgetPageCamera = makePage("stackedWidgetPageCamera");
+    stackedWidgetPagePatientInfo = makePage("stackedWidgetPagePatientInfo");
+    stackedWidgetPageDiagnosticRecord = makePage("stackedWidgetPageDiagnosticRecord");
+    verticalLayout->addWidget(stackedWidgetDiagnosticForm);
+
+    connect(toolButtonHome, &QToolButton::clicked, this,
+            &DiagnosticForm::on_toolButtonHome_clicked);
+    connect(toolButtonReport, &QToolButton::clicked, this,
+            &DiagnosticForm::on_toolButtonReport_clicked);
+    connect(pushButtonCamera, &QPushButton::toggled, this,
+            &DiagnosticForm::on_pushButtonCamera_toggled);
+    connect(pushButtonPatientInfo, &QPushButton::toggled, this,
+            &DiagnosticForm::on_pushButtonPatientInfo_toggled);
+    connect(pushButtonDiagnosticRecord, &QPushButton::toggled, this,
+            &DiagnosticForm::on_pushButtonDiagnosticRecord_toggled);
+    slot_retranslate();
+}
+
+void DiagnosticForm::selectCameraTab()
+{
+    labelIndicatorCamera->show();
+    cameraPage_->setFullScreen(fullScreen_);
+    widgetButtonsDiag->setVisible(!fullScreen_);
+    stackedWidgetDiagnosticForm->setCurrentIndex(0);
+    // Checking the camera button runs its toggled slot only when it was not
+    // checked; the page is reloaded either way.
+    const QSignalBlocker blocker(pushButtonCamera);
+    pushButtonCamera->setChecked(true);
+    cameraPage_->setPatient(uuid_);
+    labelIndicatorPatientInfo->hide();
+    labelIndicatorDiagnosticRecord->hide();
+}
+
+QString DiagnosticForm::openPatient(const QString &uuid)
+{
+    AppCursor::set(Qt::WaitCursor);
+    QCoreApplication::processEvents();
+
+    // Back on the camera tab with nobody open (the old patient's tiles are
+    // not loaded again on the way).
+    uuid_.clear();
+    selectCameraTab();
+    labelPatient->clear();
+
+    if (uuid.isEmpty()) {
+        AppCursor::set(Qt::ArrowCursor);
+        return QString();
+    }
+
+    const bool stored = patientInfo_->setPatient(uuid);
+    patientInfo_->setModifyMode(true);
+    if (!stored) {
+        // No such patient: the main window stays on (or goes back to) the
+        // home form, so nothing of him becomes current.
+        UtilHelper::instance()->setPatientName(QString());
+        UtilHelper::instance()->setPatientId(QString());
+        AppCursor::set(Qt::ArrowCursor);
+        return QString();
+    }
+    // The header and the hub's patient first: captures taken while the pages
+    // load are named after him.
+    updatePatientLabel();
+    cameraPage_->setPatient(uuid);
+    recordPage_->refreshRecords(uuid);
+    uuid_ = uuid;
+    AppCursor::set(Qt::ArrowCursor);
+    return labelPatient->text();
+}
+
+void DiagnosticForm::updatePatientLabel()
+{
+    const QString id = patientInfo_->idNumber();
+    const QString first = patientInfo_->firstName();
+    const QString last = patientInfo_->lastName();
+    const QString name = UtilHelper::instance()->nameLastFirst() ? last + QLatin1Char(' ') + first
+                                                                 : first + QLatin1Char(' ') + last;
+    labelPatient->setText(id + QStringLiteral("  --  ") + name);
+    UtilHelper::instance()->setPatientName(name);
+    UtilHelper::instance()->setPatientId(id);
+}
+
+void DiagnosticForm::setFullScreen(bool on)
+{
+    fullScreen_ = on;
+    if (on && stackedWidgetDiagnosticForm->currentIndex() == 0) {
+        widgetButtonsDiag->hide();
+        cameraPage_->setFullScreen(true);
+    } else {
+        widgetButtonsDiag->show();
+        cameraPage_->setFullScreen(false);
+    }
+}
+
+void DiagnosticForm::activateCamera()
+{
+    cameraPage_->activateCamera();
+}
+
+void DiagnosticForm::deactivateCamera()
+{
+    cameraPage_->deactivateCamera();
+}
+
+void DiagnosticForm::on_toolButtonHome_clicked()
+{
+    emit sig_showMainForm();
+}
+
+void DiagnosticForm::on_toolButtonReport_clicked()
+{
+    // The report wizard comes with the report subsystem; until then the
+    // button stays disabled.
+}
+
+void DiagnosticForm::on_pushButtonCamera_toggled(bool checked)
+{
+    labelIndicatorCamera->setVisible(checked);
+    if (!checked)
+        return;
+    cameraPage_->setFullScreen(fullScreen_);
+    widgetButtonsDiag->setVisible(!fullScreen_);
+    stackedWidgetDiagnosticForm->setCurrentIndex(0);
+    cameraPage_->setPatient(uuid_);
+}
+
+void DiagnosticForm::on_pushButtonPatientInfo_toggled(bool checked)
+{
+    labelIndicatorPatientInfo->setVisible(checked);
+    if (!checked)
+        return;
+    // Reloading drops a modification in progress; modify mode again makes
+    // the next "Modify" start an edit instead of storing the dropped one.
+    patientInfo_->setPatient(uuid_);
+    patientInfo_->setModifyMode(true);
+    stackedWidgetDiagnosticForm->setCurrentIndex(1);
+}
+
+void DiagnosticForm::on_pushButtonDiagnosticRecord_toggled(bool checked)
+{
+    labelIndicatorDiagnosticRecord->setVisible(checked);
+    if (!checked)
+        return;
+    stackedWidgetDiagnosticForm->setCurrentIndex(2);
+    recordPage_->refreshRecords(uuid_);
+}
+
+void DiagnosticForm::slot_patient_updated()
+{
+    updatePatientLabel();
+}
+
+void DiagnosticForm::slot_retranslate()
+{
+    const QString kept = labelPatient->text();
+    pushButtonCamera->setToolTip(tr("Camera"));
+    pushButtonDiagnosticRecord->setToolTip(tr("Diagnostic Record"));
+    pushButtonPatientInfo->setToolTip(tr("Patient Info"));
+    labelPatient->setText(kept);
+}
+
+void DiagnosticForm::slot_nameformat_changed()
+{
+    updatePatientLabel();
+}

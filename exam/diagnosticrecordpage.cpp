@@ -1,0 +1,418 @@
+#include "exam/diagnosticrecordpage.h"
+
+#include "app/utilhelper.h"
+#include "core/settings.h"
+#include "dicom/pacsendpoint.h"
+#include "dicom/zdicom.h"
+#include "exam/recordsender.h"
+#include "exam/scrollareathumbnail.h"
+#include "exam/sendprogressdialog.h"
+#include "patients/patientinfodialog.h"
+#include "patients/patientstore.h"
+#include "shell/appcursor.h"
+#include "shell/zmessagebox.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The endpoint of the configured PACS; missing keys give empty texts and
+// port 0, and the store then fails.
+PacsEndpoint configuredPacs()
+{
+    const Settings settings;
+    PacsEndpoint endpoint;
+    endpoint.host = settings.value(QStringLiteral("pacs.host"), QString());
+    endpoint.port = settings.value(QStringLiteral("pacs.port"), QString()).toInt(nullptr, 10);
+    endpoint.aet = settings.value(QStringLiteral("pacs.aet"), QString());
+    endpoint.ourae = settings.value(QStringLiteral("pacs.ourae"), QString());
+    return endpoint;
+}
+
+// A top bar of a record page: back button, title, the date filter.
+QHBoxLayout *makeTopBar(QWidget *page, QToolButton *&back, QLabel *&title, QComboBox *&date,
+                        const char *backName, const char *titleName, const char *dateName)
+{
+    auto *bar = new QHBoxLayout;
+    bar->setSpacing(20);
+    back = new QToolButton(page);
+    back->setObjectName(QLatin1String(backName));
+    back->setFocusPolicy(Qt::NoFocus);
+    back->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->addWidget(back);
+    title = new QLabel(page);
+    title->setObjectName(QLatin1String(titleName));
+    bar->addWidget(title);
+    bar->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    date = new QComboBox(page);
+    date->setObjectName(QLatin1String(dateName));
+    for (int i = 0; i < 4; ++i)
+        date->addItem(QString());
+    bar->addWidget(date);
+    return bar;
+}
+
+// The bottom bar of a record page: "Delete" and "Send" at the right.
+QHBoxLayout *makeButtonBar(QWidget *page, QPushButton *&del, QPushButton *&send,
+                           const char *delName, const char *sendName)
+{
+    auto *bar = new QHBoxLayout;
+    bar->setSpacing(20);
+    bar->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    del = new QPushButton(page);
+    del->setObjectName(QLatin1String(delName));
+    del->setEnabled(false);
+    bar->addWidget(del);
+    send = new QPushButton(page);
+    send->setObjectName(QLatin1String(sendName));
+    send->setEnabled(false);
+    bar->addWidget(send);
+    return bar;
+}
+
+// One folder button of the start page with its name and count below it.
+QVBoxLayout *makeFolder(QWidget *page, QToolButton *&button, QLabel *&name, QLabel *&count,
+                        const char *buttonName, const char *nameName, const char *countName)
+{
+    auto *column = new QVBoxLayout;
+    column->setSpacing(12);
+    button = new QToolButton(page);
+    button->setObjectName(QLatin1String(buttonName));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    column->addWidget(button, 0, Qt::AlignHCenter);
+    name = new QLabel(page);
+    name->setObjectName(QLatin1String(nameName));
+    name->setAlignment(Qt::AlignCenter);
+    column->addWidget(name);
+    count = new QLabel(page);
+    count->setObjectName(QLatin1String(countName));
+    count->setAlignment(Qt::AlignCenter);
+    column->addWidget(count);
+    return column;
+}
+
+} // namespace
+
+DiagnosticRecordPage::DiagnosticRecordPage(QWidget *parent, PatientInfoDialog *patientInfo)
+    : QStackedWidget(parent), patientInfo_(patientInfo)
+{
+    setupUi();
+    for (ScrollAreaThumbnail *grid : {widgetThumbnailPhoto, widgetThumbnailVideo}) {
+        grid->setColumnCount(4);
+        grid->setShowCaption(true);
+        grid->setMaxSelect(100);
+        grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        grid->setTileWidth(180);
+        grid->setStoreEnabled(true);
+    }
+    connect(widgetThumbnailPhoto, &ScrollAreaThumbnail::selectedFileChanged, this,
+            &DiagnosticRecordPage::slot_widgetThumbnailPhoto_SelectionChanged);
+    connect(widgetThumbnailPhoto, &ScrollAreaThumbnail::store, this,
+            &DiagnosticRecordPage::slot_widgetThumbnailPhoto_Store);
+    connect(widgetThumbnailVideo, &ScrollAreaThumbnail::selectedFileChanged, this,
+            &DiagnosticRecordPage::slot_widgetThumbnailVideo_SelectionChanged);
+    connect(widgetThumbnailVideo, &ScrollAreaThumbnail::store, this,
+            &DiagnosticRecordPage::slot_widgetThumbnailVideo_Store);
+    connect(UtilHelper::instance(), &UtilHelper::retranslate, this,
+            &DiagnosticRecordPage::slot_retranslate);
+}
+
+DiagnosticRecordPage::~DiagnosticRecordPage() = default;
+
+void DiagnosticRecordPage::setupUi()
+{
+    setObjectName(QStringLiteral("DiagnosticRecordPage"));
+
+    RecordTypePage = new QWidget(this);
+    RecordTypePage->setObjectName(QStringLiteral("RecordTypePage"));
+    auto *typeLayout = new QHBoxLayout(RecordTypePage);
+    typeLayout->setSpacing(80);
+    typeLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    typeLayout->addLayout(makeFolder(RecordTypePage, toolButtonPhoto, labelPhoto, labelPhotoCount,
+                                     "toolButtonPhoto", "labelPhoto", "labelPhotoCount"));
+    typeLayout->addLayout(makeFolder(RecordTypePage, toolButtonVideo, labelVideo, labelVideoCount,
+                                     "toolButtonVideo", "labelVideo", "labelVideoCount"));
+    typeLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    addWidget(RecordTypePage);
+
+    RecordImagePage = new QWidget(this);
+    RecordImagePage->setObjectName(QStringLiteral("RecordImagePage"));
+    auto *imageLayout = new QVBoxLayout(RecordImagePage);
+    imageLayout->setContentsMargins(30, 20, 30, 20);
+    imageLayout->setSpacing(20);
+    imageLayout->addLayout(makeTopBar(RecordImagePage, toolButtonPBack, labelPhotoTitle,
+                                      comboBoxPDate, "toolButtonPBack", "labelPhotoTitle",
+                                      "comboBoxPDate"));
+    widgetThumbnailPhoto = new ScrollAreaThumbnail(RecordImagePage);
+    widgetThumbnailPhoto->setObjectName(QStringLiteral("widgetThumbnailPhoto"));
+    imageLayout->addWidget(widgetThumbnailPhoto, 1);
+    imageLayout->addLayout(makeButtonBar(RecordImagePage, pushButtonImageDel, pushButtonIDICOMSend,
+                                         "pushButtonImageDel", "pushButtonIDICOMSend"));
+    addWidget(RecordImagePage);
+
+    RecordVideoPage = new QWidget(this);
+    RecordVideoPage->setObjectName(QStringLiteral("RecordVideoPage"));
+    auto *videoLayout = new QVBoxLayout(RecordVideoPage);
+    videoLayout->setContentsMargins(30, 20, 30, 20);
+    videoLayout->setSpacing(20);
+    videoLayout->addLayout(makeTopBar(RecordVideoPage, toolButtonVBack, labelVideoTitle,
+                                      comboBoxVDate, "toolButtonVBack", "labelVideoTitle",
+                                      "comboBoxVDate"));
+    widgetThumbnailVideo = new ScrollAreaThumbnail(RecordVideoPage);
+    widgetThumbnailVideo->setObjectName(QStringLiteral("widgetThumbnailVideo"));
+    videoLayout->addWidget(widgetThumbnailVideo, 1);
+    videoLayout->addLayout(makeButtonBar(RecordVideoPage, pushButtonVideoDel, pushButtonVDICOMSend,
+                                         "pushButtonVideoDel", "pushButtonVDICOMSend"));
+    addWidget(RecordVideoPage);
+
+    retranslateUi();
+    setCurrentIndex(0);
+    QMetaObject::connectSlotsByName(this);
+}
+
+void DiagnosticRecordPage::retranslateUi()
+{
+    labelPhoto->setText(tr("Photo"));
+    labelPhotoCount->setText(tr("1080 Sheets"));
+    labelVideo->setText(tr("Video"));
+    labelVideoCount->setText(tr("1080 Paragraph"));
+    toolButtonPBack->setText(tr("Back"));
+    labelPhotoTitle->setText(tr("Photo"));
+    toolButtonVBack->setText(tr("Back"));
+    labelVideoTitle->setText(tr("Video"));
+    for (QComboBox *date : {comboBoxPDate, comboBoxVDate}) {
+        date->setItemText(0, tr("Today"));
+        date->setItemText(1, tr("Last week"));
+        date->setItemText(2, tr("Last month"));
+        date->setItemText(3, tr("All"));
+    }
+    pushButtonImageDel->setText(tr("Delete"));
+    pushButtonIDICOMSend->setText(tr("Send"));
+    pushButtonVideoDel->setText(tr("Delete"));
+    pushButtonVDICOMSend->setText(tr("Send"));
+}
+
+void DiagnosticRecordPage::refreshRecords(const QString &uuid)
+{
+    uuid_ = uuid;
+    photoFiles_.clear();
+    photoTimes_.clear();
+    videoFiles_.clear();
+    videoTimes_.clear();
+    QList<Record> records;
+    PatientStore::records(uuid_, QDate(), this, &records);
+    for (const Record &record : qAsConst(records)) {
+        if (record.isPhoto()) {
+            photoFiles_ << record.file;
+            photoTimes_ << record.time;
+        } else if (record.isVideo()) {
+            videoFiles_ << record.file;
+            videoTimes_ << record.time;
+        }
+    }
+    updateCounts();
+}
+
+void DiagnosticRecordPage::updateCounts()
+{
+    labelPhotoCount->setText(tr("%1 Sheets").arg(photoFiles_.size(), 0, 10, QLatin1Char(' ')));
+    labelVideoCount->setText(tr("%1 Paragraph").arg(videoFiles_.size(), 0, 10, QLatin1Char(' ')));
+}
+
+void DiagnosticRecordPage::setTodayFunction(std::function<QDate()> today)
+{
+    today_ = std::move(today);
+}
+
+QDate DiagnosticRecordPage::filterDate(int index) const
+{
+    const QDate today = today_ ? today_() : QDate::currentDate();
+    switch (index) {
+    case 0:
+        return today.addDays(-1);
+    case 1:
+        return today.addDays(-7);
+    case 2:
+        return today.addMonths(-1);
+    default:
+        return QDate();
+    }
+}
+
+void DiagnosticRecordPage::applyFilter(ScrollAreaThumbnail *grid, bool video, int index)
+{
+    QList<Record> records;
+    PatientStore::records(uuid_, filterDate(index), this, &records);
+    QStringList files;
+    QStringList times;
+    for (const Record &record : qAsConst(records)) {
+        if (video ? record.isVideo() : (record.isPhoto())) {
+            files << record.file;
+            times << record.time;
+        }
+    }
+    grid->setRecords(files, times, true);
+}
+
+DicomAttributes DiagnosticRecordPage::patientAttributes() const
+{
+    DicomAttributes attributes;
+    if (!patientInfo_)
+        return attributes;
+    // The DICOM person name: family name, "^", given name; a missing given
+    // name leaves the family name alone.
+    QString name = patientInfo_->lastName();
+    if (!patientInfo_->firstName().isEmpty())
+        name += QLatin1Char('^') + patientInfo_->firstName();
+    attributes.insert(DicomTag(0x0010, 0x0020), patientInfo_->idNumber());
+    attributes.insert(DicomTag(0x0010, 0x0010), name);
+    attributes.insert(DicomTag(0x0010, 0x0040),
+                      patientInfo_->genderIndex() == 0 ? QStringLiteral("M") : QStringLiteral("F"));
+    attributes.insert(DicomTag(0x0010, 0x0030), patientInfo_->birthdayText());
+    attributes.insert(DicomTag(0x0010, 0x1010), QString::number(patientInfo_->age()));
+    attributes.insert(DicomTag(0x0010, 0x1040), patientInfo_->address());
+    return attributes;
+}
+
+void DiagnosticRecordPage::on_toolButtonPhoto_clicked()
+{
+    setCurrentWidget(RecordImagePage);
+    if (comboBoxPDate->currentIndex() == 0)
+        on_comboBoxPDate_currentIndexChanged(0);
+    else
+        comboBoxPDate->setCurrentIndex(0);
+}
+
+void DiagnosticRecordPage::on_toolButtonVideo_clicked()
+{
+    setCurrentWidget(RecordVideoPage);
+    if (comboBoxVDate->currentIndex() == 0)
+        on_comboBoxVDate_currentIndexChanged(0);
+    else
+        comboBoxVDate->setCurrentIndex(0);
+}
+
+void DiagnosticRecordPage::on_toolButtonPBack_clicked()
+{
+    setCurrentWidget(RecordTypePage);
+    refreshRecords(uuid_);
+}
+
+void DiagnosticRecordPage::on_comboBoxPDate_currentIndexChanged(int index)
+{
+    applyFilter(widgetThumbnailPhoto, false, index);
+}
+
+void DiagnosticRecordPage::on_toolButtonVBack_clicked()
+{
+    setCurrentWidget(RecordTypePage);
+    refreshRecords(uuid_);
+}
+
+void DiagnosticRecordPage::on_comboBoxVDate_currentIndexChanged(int index)
+{
+    applyFilter(widgetThumbnailVideo, true, index);
+}
+
+void DiagnosticRecordPage::slot_widgetThumbnailPhoto_SelectionChanged(QStringList file)
+{
+    pushButtonImageDel->setEnabled(!file.isEmpty());
+    pushButtonIDICOMSend->setEnabled(!file.isEmpty());
+}
+
+void DiagnosticRecordPage::slot_widgetThumbnailPhoto_Store(QString file)
+{
+    send(QStringList{file}, false);
+}
+
+void DiagnosticRecordPage::slot_widgetThumbnailVideo_SelectionChanged(QStringList file)
+{
+    pushButtonVideoDel->setEnabled(!file.isEmpty());
+    pushButtonVDICOMSend->setEnabled(!file.isEmpty());
+}
+
+void DiagnosticRecordPage::slot_widgetThumbnailVideo_Store(QString file)
+{
+    send(QStringList{file}, true);
+}
+
+void DiagnosticRecordPage::deleteSelected(ScrollAreaThumbnail *grid)
+{
+    const QStringList files = grid->selectedFiles();
+    if (files.isEmpty())
+        return;
+    if (!ZMessageBox::question(this, tr("Confirm"), tr("Delete records?")))
+        return;
+    for (const QString &file : files)
+        grid->deleteRecord(file);
+}
+
+void DiagnosticRecordPage::on_pushButtonImageDel_clicked()
+{
+    deleteSelected(widgetThumbnailPhoto);
+}
+
+void DiagnosticRecordPage::on_pushButtonIDICOMSend_clicked()
+{
+    send(widgetThumbnailPhoto->selectedFiles(), false);
+}
+
+void DiagnosticRecordPage::on_pushButtonVideoDel_clicked()
+{
+    deleteSelected(widgetThumbnailVideo);
+}
+
+void DiagnosticRecordPage::on_pushButtonVDICOMSend_clicked()
+{
+    send(widgetThumbnailVideo->selectedFiles(), true);
+}
+
+void DiagnosticRecordPage::send(const QStringList &files, bool video)
+{
+    if (files.isEmpty())
+        return;
+    const QString question =
+        files.size() == 1 ? tr("Store this record to PACS?") : tr("Store these records to PACS?");
+    if (!ZMessageBox::question(this, tr("Confirm"), question))
+        return;
+
+    const PacsEndpoint endpoint = configuredPacs();
+    const DicomAttributes attributes = patientAttributes();
+
+    // The files travel on the sender's thread, one after another; the modal
+    // box shows which one and offers to stop after it, while the window
+    // keeps painting.
+    SendProgressDialog progress(this);
+    RecordSender sender;
+    bool ok = false;
+    connect(&sender, &RecordSender::fileStarted, &progress, &SendProgressDialog::setFile);
+    connect(&progress, &SendProgressDialog::cancelRequested, &sender, &RecordSender::cancel);
+    connect(&sender, &RecordSender::finished, &progress, [&ok, &progress](bool allStored) {
+        ok = allStored;
+        progress.accept();
+    });
+    AppCursor::set(Qt::BusyCursor);
+    sender.start(files, [endpoint, attributes, video](const QString &file) {
+        return video ? ZDicom::storeVideo(endpoint, file, attributes)
+                     : ZDicom::storeImage(endpoint, file, attributes);
+    });
+    progress.exec();
+    AppCursor::set(Qt::ArrowCursor);
+
+    ZMessageBox::information(this, tr("Remind"),
+                             ok ? tr("Success to operate C-Store")
+                                : tr("Failed to operate C-Store"));
+}
+
+void DiagnosticRecordPage::slot_retranslate()
+{
+    retranslateUi();
+    updateCounts();
+}

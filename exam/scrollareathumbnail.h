@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QPoint>
+#include <QScrollArea>
+#include <QString>
+#include <QStringList>
+
+class QGridLayout;
+
+// A vertically scrolling grid of thumbnail tiles with an optional caption
+// under each, a bounded multiple selection, and a context menu (when the
+// owner sets the custom context-menu policy) to open, delete or send a file.
+// Settings apply to tiles created afterwards. GUI thread only.
+class ScrollAreaThumbnail : public QScrollArea
+{
+    Q_OBJECT
+public:
+    explicit ScrollAreaThumbnail(QWidget *parent = nullptr);
+
+    // The most tiles that can be selected; 0 makes new tiles unselectable.
+    void setMaxSelect(int count);
+    // Shows the time text under each new tile.
+    void setShowCaption(bool show);
+    void setTileWidth(int width);
+    // Offers "C-Store" in the context menu.
+    void setStoreEnabled(bool enabled);
+    // Tiles per row (below 1: unlimited); rebuilds the tiles at once.
+    void setColumnCount(int count);
+    // Keeps the view at the bottom whenever the content grows.
+    void setAutoScroll(bool on);
+
+    // Appends one tile.
+    void addThumbnail(const QString &file, const QString &time);
+    // Replaces all tiles; with pumpEvents pending events run after each tile.
+    void setRecords(const QStringList &files, const QStringList &times, bool pumpEvents);
+    // Removes all tiles and the selection; the file and time lists stay.
+    void clearThumbnails();
+    // Empties the file and time lists and removes all tiles.
+    void clear();
+    // Deletes the file with its thumbnails, its row in the database and its tile.
+    void deleteRecord(const QString &file);
+    // The selected paths in selection order.
+    QStringList selectedFiles() const { return selectedFiles_; }
+
+signals:
+    void selectedFileChanged(QStringList files);
+    void store(QString img);
+
+private slots:
+    void on_verticalScrollBar_rangeChanged(int minimum, int maximum);
+    void on_thumbnailWidget_Selected(bool select);
+    void slot_customContextMenuRequested(QPoint pos);
+    void slot_actionDelete_triggered();
+
+private:
+    void showNewTiles();
+
+    int maxSelect_ = 0;
+    bool showCaption_ = false;
+    int tileWidth_ = 250;
+    QStringList files_;
+    QStringList times_;
+    QStringList selectedFiles_;
+    int columns_ = 0;
+    int row_ = 0;
+    int column_ = 0;
+    bool storeEnabled_ = false;
+};

@@ -1,0 +1,438 @@
+// The camera page on the simulated camera: a snapshot and a recording become
+// rows of table recd and tiles, files reported together are all entered,
+// every file is entered for the patient it was started for (also after the
+// page was deactivated or another patient was opened), and typed IDs and
+// names never lead a file out of the record root.
+
+#include "app/utilhelper.h"
+#include "capture/backend/simulateddevices.h"
+#include "core/settings.h"
+#include "exam/diagnosticcamerapage.h"
+#include "exam/scrollareathumbnail.h"
+#include "exam/thumbnailwidget.h"
+#include "recording/avrecorder.h"
+#include "tests/patients/patientstestkit.h"
+#include "tests/shell/shelltestkit.h"
+#include "tests/support/testhome.h"
+#include "tests/support/testwindows.h"
+#include "viewer/cameraviewerstackedwidget.h"
+#include "viewer/cameraviewerwidget.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <memory>
+
+using namespace ShellTestKit;
+
+namespace {
+const int fileTimeout = 30000;
+
+QString newUuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// The files of a patient's rows in table recd, in row order.
+QStringList rowFiles(const QString &uuid)
+{
+    QList<QList<QVariant>> rows;
+    if (!PatientsTestKit::sql(QStringLiteral("SELECT file FROM recd WHERE uuid=? ORDER BY rowid"),
+                              {uuid}, &rows))
+        return {QStringLiteral("<query failed>")};
+    QStringList files;
+    for (const QList<QVariant> &row : rows)
+        files << row.value(0).toString();
+    return files;
+}
+
+// The files of the tiles a grid shows now, in grid order.
+QStringList tileFiles(ScrollAreaThumbnail *grid)
+{
+    QStringList files;
+    if (!grid->widget())
+        return files;
+    const QList<ThumbnailWidget *> tiles = grid->widget()->findChildren<ThumbnailWidget *>();
+    for (ThumbnailWidget *tile : tiles)
+        files << tile->file();
+    return files;
+}
+
+QSet<QString> asSet(const QStringList &list)
+{
+    return QSet<QString>(list.begin(), list.end());
+}
+
+QStringList filesBelow(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    return files;
+}
+} // namespace
+
+class TestDiagnosticCameraPage : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> outer;
+    QString root;
+    std::unique_ptr<DiagnosticCameraPage> page;
+
+    AVRecorder *recorder() { return UtilHelper::instance()->recorder(); }
+    void send(CAM_OPERATION operation) { emit UtilHelper::instance()->operateCamera(operation); }
+    int thumbnailTab()
+    {
+        return page->findChild<QStackedWidget *>("stackedWidgetThumbnail")->currentIndex();
+    }
+    void setHubPatient(const QString &id, const QString &name)
+    {
+        UtilHelper::instance()->setPatientId(id);
+        UtilHelper::instance()->setPatientName(name);
+    }
+    // Waits until a new calendar second has begun, so the page takes the
+    // next snapshot or record request.
+    void nextSecond()
+    {
+        const qint64 second = QDateTime::currentSecsSinceEpoch();
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() != second, 5000);
+    }
+    // Starts a recording and returns its first file once the recorder
+    // writes it.
+    QString startRecording()
+    {
+        const QRegularExpression video(QStringLiteral("\\.mp4$"));
+        const QStringList before = filesBelow(root).filter(video);
+        send(CAM_RECORD);
+        if (!AVRecorder::isRecording())
+            return QString();
+        QStringList now;
+        QTest::qWaitFor(
+            [&] {
+                now = filesBelow(root).filter(video);
+                return now.size() > before.size();
+            },
+            fileTimeout);
+        for (const QString &file : now) {
+            if (!before.contains(file))
+                return QDir::toNativeSeparators(file);
+        }
+        return QString();
+    }
+    void stopRecording()
+    {
+        if (!AVRecorder::isRecording())
+            return;
+        QTest::qWait(1100); // the shortest recording is one second
+        send(CAM_RECORD);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("ORVEX_SIMULATE", "1");
+        qputenv("ORVEX_SIMULATE_SIZE", "640x360");
+        QVERIFY(SimulatedDevices::enabled());
+        qApp->setQuitOnLastWindowClosed(false);
+    }
+
+    void init()
+    {
+        outer = std::make_unique<QTemporaryDir>();
+        root = outer->filePath(QStringLiteral("records"));
+        QVERIFY(QDir().mkpath(root));
+        Settings::write(QStringLiteral("path"), root);
+        Settings::write(QStringLiteral("ImageFormat"), QStringLiteral("png"));
+        page = std::make_unique<DiagnosticCameraPage>(recorder());
+        page->resize(1100, 650);
+        page->show();
+        QVERIFY(TestWindows::waitExposed(page.get()));
+        QCOMPARE(UtilHelper::instance()->openCamera(QLatin1String(SimulatedDevices::cameraAltName)),
+                 0);
+        page->activateCamera();
+        QTRY_VERIFY(page->cameraViewer()->viewer()->isVisible());
+        setHubPatient(QStringLiteral("1001"), QStringLiteral("Anne Smith"));
+    }
+
+    void cleanup()
+    {
+        if (AVRecorder::isRecording()) {
+            QTest::qWait(1100);
+            recorder()->stopRecord();
+        }
+        // Files still under way are reported before the page goes.
+        QTest::qWait(200);
+        page.reset();
+        UtilHelper::instance()->setPatientId(QString());
+        UtilHelper::instance()->setPatientName(QString());
+    }
+
+    void cleanupTestCase() { UtilHelper::instance()->closeCamera(); }
+
+    // A snapshot lands in the patient's day folder under the ordinary names,
+    // gets its row and its tile, and shows the photo tab.
+    void snapshotAddsRowAndTile()
+    {
+        const QString uuid = newUuid();
+        page->setPatient(uuid);
+        page->findChild<QPushButton *>("pushButtonVideo")->click();
+        const QDateTime before = QDateTime::currentDateTime();
+        send(CAM_SNAPSHOT);
+        QTRY_COMPARE_WITH_TIMEOUT(rowFiles(uuid).size(), 1, fileTimeout);
+        const QString file = rowFiles(uuid).first();
+        QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+        const QDateTime taken = QDateTime::currentDateTime();
+        QStringList expected;
+        for (QDateTime t = before.addSecs(-1); t <= taken; t = t.addSecs(1))
+            expected << QDir::toNativeSeparators(root + "/1001_Anne-Smith/1001_" +
+                                                 t.toString("yyMMdd") + "/1001_" +
+                                                 t.toString("yyMMddHHmmss") + ".png");
+        QVERIFY2(expected.contains(file), qPrintable(file));
+        QTRY_COMPARE_WITH_TIMEOUT(tileFiles(page->photoGrid()), QStringList{file}, fileTimeout);
+        QCOMPARE(tileFiles(page->videoGrid()), QStringList());
+        QCOMPARE(thumbnailTab(), 0);
+
+        // The tiles come back from table recd when the patient is shown again.
+        page->setPatient(newUuid());
+        QCOMPARE(tileFiles(page->photoGrid()), QStringList());
+        page->setPatient(uuid);
+        QCOMPARE(tileFiles(page->photoGrid()), QStringList{file});
+    }
+
+    // With nobody open (while a patient is being opened) nothing is captured:
+    // the file would belong to no one.
+    void noCaptureWithoutPatient()
+    {
+        page->setPatient(QString());
+        send(CAM_SNAPSHOT);
+        QVERIFY(!page->cameraViewer()->viewer()->isSnapshotHintShown());
+        send(CAM_RECORD);
+        QVERIFY(!AVRecorder::isRecording());
+        QCOMPARE(filesBelow(root), QStringList());
+        // The live view's other operations still work.
+        send(CAM_FREEZE);
+        QVERIFY(page->cameraViewer()->viewer()->isFreeze());
+        send(CAM_UNFREEZE);
+        QVERIFY(!page->cameraViewer()->viewer()->isFreeze());
+    }
+
+    // Two record requests make one video: its row and tile, on the video tab.
+    void recordTwiceAddsVideoTile()
+    {
+        const QString uuid = newUuid();
+        page->setPatient(uuid);
+        const QString file = startRecording();
+        QVERIFY(!file.isEmpty());
+        QCOMPARE(thumbnailTab(), 1);
+        page->findChild<QPushButton *>("pushButtonPhoto")->click();
+        stopRecording();
+        QVERIFY(!AVRecorder::isRecording());
+        QCOMPARE(thumbnailTab(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rowFiles(uuid), QStringList{file}, fileTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(tileFiles(page->videoGrid()), QStringList{file}, fileTimeout);
+        QCOMPARE(tileFiles(page->photoGrid()), QStringList());
+        QVERIFY(file.endsWith(".mp4"));
+        QVERIFY(file.contains("/1001_Anne-Smith/1001_"));
+    }
+
+    // A snapshot during a recording adds its photo tile and leaves the video
+    // tab on screen; a second request in the same calendar second is refused.
+    void snapshotWhileRecordingKeepsTheVideoTab()
+    {
+        const QString uuid = newUuid();
+        page->setPatient(uuid);
+        QVERIFY(!startRecording().isEmpty());
+        QCOMPARE(thumbnailTab(), 1);
+        nextSecond();
+        send(CAM_SNAPSHOT);
+        send(CAM_SNAPSHOT);
+        QTRY_COMPARE_WITH_TIMEOUT(tileFiles(page->photoGrid()).size(), 1, fileTimeout);
+        QCOMPARE(thumbnailTab(), 1);
+        QCOMPARE(rowFiles(uuid).size(), 1);
+        QCOMPARE(filesBelow(root).filter(QRegularExpression("[0-9]\\.png$")).size(), 1);
+        stopRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(rowFiles(uuid).size(), 2, fileTimeout);
+    }
+
+    // Loading a patient's tiles: photo and video endings in any letter case,
+    // other rows skipped, a missing file still gets its tile; the photo tab
+    // shows unless a recording runs.
+    void loadsTilesByTheFileEnding()
+    {
+        const QString uuid = newUuid();
+        const QStringList photos{root + "/a/1.png", root + "/a/2.JPG", root + "/a/3.bmp"};
+        const QStringList videos{root + "/a/4.MP4", root + "/a/5.mp4"};
+        int minute = 0;
+        for (const QString &file : QStringList{photos[0], videos[0], photos[1], root + "/a/x.avi",
+                                               photos[2], videos[1], root + "/a/y.txt"})
+            QVERIFY(PatientsTestKit::insertRecord(
+                uuid, QString("2024-06-14 09:%1:00.000").arg(minute++, 2, 10, QChar('0')), file));
+        page->findChild<QPushButton *>("pushButtonVideo")->click();
+        page->setPatient(uuid);
+        QCOMPARE(tileFiles(page->photoGrid()), photos);
+        QCOMPARE(tileFiles(page->videoGrid()), videos);
+        QCOMPARE(thumbnailTab(), 0);
+        QCOMPARE(page->patient(), uuid);
+    }
+
+    // Files reported together (the second arrives while the first one's row
+    // is being written) are all entered, each with its row and its tile; the
+    // recorder's later segments belong to the recording's patient too.
+    void filesReportedTogetherAreAllEntered()
+    {
+        const QString uuid = newUuid();
+        page->setPatient(uuid);
+        const QString first = startRecording();
+        QVERIFY(!first.isEmpty());
+        const QString second = AVRecorder::segmentPath(first, 1);
+        const QString third = AVRecorder::segmentPath(first, 2);
+        // Both are queued before either is handled.
+        emit recorder()->saved(false, second);
+        emit recorder()->saved(false, third);
+        QTRY_COMPARE_WITH_TIMEOUT(rowFiles(uuid).size(), 2, fileTimeout);
+        QCOMPARE(asSet(rowFiles(uuid)), (QSet<QString>{second, third}));
+        QTRY_COMPARE_WITH_TIMEOUT(tileFiles(page->videoGrid()).size(), 2, fileTimeout);
+        QCOMPARE(asSet(tileFiles(page->videoGrid())), (QSet<QString>{second, third}));
+
+        stopRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(rowFiles(uuid).size(), 3, fileTimeout);
+        QVERIFY(rowFiles(uuid).contains(first));
+        QTRY_COMPARE_WITH_TIMEOUT(tileFiles(page->videoGrid()).size(), 3, fileTimeout);
+        // A file the page did not start (the home form's) is not its own.
+        emit recorder()->saved(true, root + "/anonymous_anonymous/anonymous_1/x.png");
+        emit recorder()->saved(false, root + "/1001_Anne-Smith/1001_1/1001_1.mp4");
+        PatientsTestKit::drain();
+        QTest::qWait(100);
+        QCOMPARE(rowFiles(uuid).size(), 3);
+    }
+
+    // A file reported while the patient's tiles are being loaded (its row is
+    // written after the loading query ran) keeps its tile.
+    void fileReportedDuringLoadingKeepsItsTile()
+    {
+        const QString uuid = newUuid();
+        page->setPatient(uuid);
+        const QString first = startRecording();
+        QVERIFY(!first.isEmpty());
+        const QString second = AVRecorder::segmentPath(first, 1);
+        emit recorder()->saved(false, second); // handled inside the load's wait
+        page->setPatient(uuid);
+        QCOMPARE(rowFiles(uuid), QStringList{second});
+        QCOMPARE(tileFiles(page->videoGrid()), QStringList{second});
+    }
+
+    // A recording stopped on the way home is finished after the page was
+    // deactivated: its file still gets its row for its patient.
+    void fileReportedAfterDeactivationIsEntered()
+    {
+        const QString uuid = newUuid();
+        page->setPatient(uuid);
+        const QString file = startRecording();
+        QVERIFY(!file.isEmpty());
+        QTest::qWait(1100);
+        send(CAM_RECORD);
+        page->deactivateCamera();
+        QVERIFY(!AVRecorder::isRecording());
+        QTRY_COMPARE_WITH_TIMEOUT(rowFiles(uuid), QStringList{file}, fileTimeout);
+    }
+
+    // A file reported after another patient was opened belongs to the one it
+    // was started for; its tile appears when he is shown again.
+    void fileLandsOnThePatientItWasStartedFor()
+    {
+        const QString anne = newUuid();
+        const QString bob = newUuid();
+        page->setPatient(anne);
+        const QString video = startRecording();
+        QVERIFY(!video.isEmpty());
+        nextSecond();
+        send(CAM_SNAPSHOT);
+        page->setPatient(bob);
+        setHubPatient(QStringLiteral("2002"), QStringLiteral("Bob Jones"));
+        stopRecording();
+        QTRY_COMPARE_WITH_TIMEOUT(rowFiles(anne).size(), 2, fileTimeout);
+        QVERIFY(rowFiles(anne).contains(video));
+        QCOMPARE(rowFiles(bob), QStringList());
+        QCOMPARE(tileFiles(page->videoGrid()), QStringList());
+        QCOMPARE(tileFiles(page->photoGrid()), QStringList());
+
+        page->setPatient(anne);
+        QCOMPARE(tileFiles(page->videoGrid()), QStringList{video});
+        QCOMPARE(tileFiles(page->photoGrid()).size(), 1);
+    }
+
+    void typedNamesStayInsideTheRecordRoot_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("parent folders") << "../../x"
+                                        << "../../y";
+        QTest::newRow("slashes") << "a/b"
+                                 << "c/d/e";
+        QTest::newRow("backslashes") << "a\\b"
+                                     << "\\\\server\\share";
+        QTest::newRow("dot dot") << ".."
+                                 << "..";
+        QTest::newRow("dot") << "."
+                             << ".";
+        QTest::newRow("colons") << "C:"
+                                << "a:b*?\"<>|";
+        QTest::newRow("leading dots") << ".hidden"
+                                      << "..name";
+        QTest::newRow("absolute") << "/tmp"
+                                  << "/etc/passwd";
+        QTest::newRow("control characters") << QString("a\x01\n\tb") << QString("\x1f\x7fname");
+        QTest::newRow("trailing dot and space") << "id. "
+                                                << "name .";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    // Every typed ID and name keeps the snapshot inside the record root, two
+    // levels below it (patient folder, day folder).
+    void typedNamesStayInsideTheRecordRoot()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, name);
+        const QString uuid = newUuid();
+        page->setPatient(uuid);
+        setHubPatient(id, name);
+        send(CAM_SNAPSHOT);
+        QTRY_COMPARE_WITH_TIMEOUT(rowFiles(uuid).size(), 1, fileTimeout);
+        const QString file = rowFiles(uuid).first();
+        const QFileInfo info(file);
+        QVERIFY2(info.exists(), qPrintable(file));
+        const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+        const QString canonical = info.canonicalFilePath();
+        QVERIFY2(canonical.startsWith(canonicalRoot + '/'), qPrintable(canonical));
+        const QStringList levels = canonical.mid(canonicalRoot.size() + 1).split('/');
+        QCOMPARE(levels.size(), 3);
+        for (const QString &level : levels) {
+            QVERIFY2(level != "." && level != ".." && !level.startsWith('.'), qPrintable(level));
+            for (QChar c : level)
+                QVERIFY2(c.unicode() >= 0x20 && c.unicode() != 0x7f &&
+                             !QString("\\:*?\"<>|").contains(c),
+                         qPrintable(level));
+        }
+        // Nothing was written beside the record root.
+        const QStringList all = filesBelow(outer->path());
+        for (const QString &written : all)
+            QVERIFY2(QFileInfo(written).canonicalFilePath().startsWith(canonicalRoot + '/'),
+                     qPrintable(written));
+        QTRY_COMPARE_WITH_TIMEOUT(tileFiles(page->photoGrid()), QStringList{file}, fileTimeout);
+    }
+};
+
+ORVEX_TEST_MAIN(TestDiagnosticCameraPage)
+#include "tst_diagnosticcamerapage.moc"

@@ -1,0 +1,268 @@
+// The examination form: the header in both name orders, the tabs with their
+// indicators, "Modify" in the patient editor, full screen on the camera tab,
+// opening a patient from another tab, and unknown patients.
+
+#include "app/utilhelper.h"
+#include "capture/backend/simulateddevices.h"
+#include "core/settings.h"
+#include "exam/diagnosticcamerapage.h"
+#include "exam/diagnosticform.h"
+#include "exam/diagnosticrecordpage.h"
+#include "patients/patientinfodialog.h"
+#include "recording/avrecorder.h"
+#include "tests/patients/patientstestkit.h"
+#include "tests/shell/shelltestkit.h"
+#include "tests/support/testhome.h"
+#include "tests/support/testwindows.h"
+#include "viewer/cameraviewerstackedwidget.h"
+#include "viewer/cameraviewerwidget.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QUuid>
+
+#include <memory>
+
+using namespace ShellTestKit;
+
+namespace {
+QString newUuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+} // namespace
+
+class TestDiagnosticForm : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DiagnosticForm> form;
+    std::unique_ptr<QTemporaryDir> root;
+    QString anne;
+
+    template <class T> T *child(const char *name)
+    {
+        T *found = form->findChild<T *>(QLatin1String(name));
+        if (!found)
+            qWarning() << "no child" << name;
+        return found;
+    }
+    QString shownHeader() { return child<QLabel>("labelPatient")->text(); }
+    int page() { return child<QStackedWidget>("stackedWidgetDiagnosticForm")->currentIndex(); }
+    // The indicators shown, in tab order (camera, patient info, record).
+    QList<bool> indicators()
+    {
+        return {child<QLabel>("labelIndicatorCamera")->isVisible(),
+                child<QLabel>("labelIndicatorPatientInfo")->isVisible(),
+                child<QLabel>("labelIndicatorDiagnosticRecord")->isVisible()};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("ORVEX_SIMULATE", "1");
+        qputenv("ORVEX_SIMULATE_SIZE", "640x360");
+        QVERIFY(SimulatedDevices::enabled());
+        qApp->setQuitOnLastWindowClosed(false);
+        anne = PatientsTestKit::insertUser(newUuid(), "1001", "Anne", "Smith", 2, "1980-05-06");
+        QVERIFY(!anne.isEmpty());
+    }
+
+    void init()
+    {
+        root = std::make_unique<QTemporaryDir>();
+        Settings::write(QStringLiteral("path"), root->path());
+        UtilHelper::instance()->setNameLastFirst(false);
+        form = std::make_unique<DiagnosticForm>(UtilHelper::instance()->recorder());
+        form->resize(1200, 700);
+        form->show();
+        QVERIFY(TestWindows::waitExposed(form.get()));
+    }
+
+    void cleanup()
+    {
+        form.reset();
+        UtilHelper::instance()->closeCamera();
+    }
+
+    void startsOnTheCameraTabWithoutPatient()
+    {
+        QCOMPARE(page(), 0);
+        QVERIFY(child<QPushButton>("pushButtonCamera")->isChecked());
+        QCOMPARE(indicators(), (QList<bool>{true, false, false}));
+        QCOMPARE(shownHeader(), QString());
+        QCOMPARE(form->patient(), QString());
+        QCOMPARE(child<QPushButton>("pushButtonCamera")->toolTip(), QStringLiteral("Camera"));
+        QCOMPARE(child<QPushButton>("pushButtonPatientInfo")->toolTip(),
+                 QStringLiteral("Patient Info"));
+        QCOMPARE(child<QPushButton>("pushButtonDiagnosticRecord")->toolTip(),
+                 QStringLiteral("Diagnostic Record"));
+        // The report wizard is not there yet: its button is, disabled.
+        QVERIFY(child<QToolButton>("toolButtonReport")->isVisible());
+        QVERIFY(!child<QToolButton>("toolButtonReport")->isEnabled());
+    }
+
+    void header_data()
+    {
+        QTest::addColumn<bool>("lastFirst");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("hubName");
+        QTest::newRow("first name first") << false << "1001  --  Anne Smith"
+                                          << "Anne-Smith";
+        QTest::newRow("last name first") << true << "1001  --  Smith Anne"
+                                         << "Smith-Anne";
+    }
+
+    // The header and the hub's current patient in the hub's name order, and
+    // again after the order changed.
+    void header()
+    {
+        QFETCH(bool, lastFirst);
+        QFETCH(QString, header);
+        QFETCH(QString, hubName);
+        UtilHelper::instance()->setNameLastFirst(lastFirst);
+        QCOMPARE(form->openPatient(anne), header);
+        QCOMPARE(shownHeader(), header);
+        QCOMPARE(form->patient(), anne);
+        QCOMPARE(UtilHelper::instance()->patientId(), QStringLiteral("1001"));
+        QCOMPARE(UtilHelper::instance()->patientName(), hubName);
+
+        // The "Name Format" menu flips the order through the hub.
+        UtilHelper::instance()->setNameLastFirst(!lastFirst);
+        const QString flipped = lastFirst ? QStringLiteral("1001  --  Anne Smith")
+                                          : QStringLiteral("1001  --  Smith Anne");
+        QCOMPARE(shownHeader(), flipped);
+        QCOMPARE(UtilHelper::instance()->patientName(), flipped.mid(10).replace(' ', '-'));
+    }
+
+    void unknownOrEmptyPatientGivesNoHeader()
+    {
+        QCOMPARE(form->openPatient(anne), QStringLiteral("1001  --  Anne Smith"));
+        QCOMPARE(form->openPatient(QString()), QString());
+        QCOMPARE(shownHeader(), QString());
+        QCOMPARE(form->openPatient(newUuid()), QString());
+        QCOMPARE(shownHeader(), QString());
+        QCOMPARE(form->patient(), QString());
+        QCOMPARE(UtilHelper::instance()->patientId(), QString());
+    }
+
+    void tabsSwitchPagesAndIndicators()
+    {
+        QCOMPARE(form->openPatient(anne), QStringLiteral("1001  --  Anne Smith"));
+        child<QPushButton>("pushButtonPatientInfo")->click();
+        QCOMPARE(page(), 1);
+        QCOMPARE(indicators(), (QList<bool>{false, true, false}));
+        // The editor shows the patient read-only, inside the form.
+        QVERIFY(form->patientInfo()->isVisible());
+        QVERIFY(!form->patientInfo()->isWindow());
+        auto *lastName = form->patientInfo()->findChild<QLineEdit *>("lineEditLastName");
+        QCOMPARE(lastName->text(), QStringLiteral("Smith"));
+        QVERIFY(!lastName->isEnabled());
+
+        child<QPushButton>("pushButtonDiagnosticRecord")->click();
+        QCOMPARE(page(), 2);
+        QCOMPARE(indicators(), (QList<bool>{false, false, true}));
+        QVERIFY(form->recordPage()->isVisible());
+
+        child<QPushButton>("pushButtonCamera")->click();
+        QCOMPARE(page(), 0);
+        QCOMPARE(indicators(), (QList<bool>{true, false, false}));
+        QCOMPARE(form->cameraPage()->patient(), anne);
+    }
+
+    // Opening a patient while the record tab is shown returns to the camera tab.
+    void openPatientFromRecordTab()
+    {
+        const QString bob =
+            PatientsTestKit::insertUser(newUuid(), "2002", "Bob", "Jones", 1, "1970-01-01");
+        QVERIFY(!bob.isEmpty());
+        QCOMPARE(form->openPatient(anne), QStringLiteral("1001  --  Anne Smith"));
+        child<QPushButton>("pushButtonDiagnosticRecord")->click();
+        QCOMPARE(page(), 2);
+
+        QCOMPARE(form->openPatient(bob), QStringLiteral("2002  --  Bob Jones"));
+        QCOMPARE(page(), 0);
+        QVERIFY(child<QPushButton>("pushButtonCamera")->isChecked());
+        QCOMPARE(indicators(), (QList<bool>{true, false, false}));
+        QCOMPARE(form->cameraPage()->patient(), bob);
+    }
+
+    // "Modify" in the editor: the stored change reaches the header and the
+    // name of new capture folders at once; leaving the tab unstored drops it.
+    void modifyUpdatesHeaderAndCaptureName()
+    {
+        const QString carl =
+            PatientsTestKit::insertUser(newUuid(), "3003", "Carl", "Berg", 1, "1960-03-04");
+        QVERIFY(!carl.isEmpty());
+        QCOMPARE(form->openPatient(carl), QStringLiteral("3003  --  Carl Berg"));
+        child<QPushButton>("pushButtonPatientInfo")->click();
+        auto *modify = form->patientInfo()->findChild<QPushButton *>("pushButtonModify");
+        auto *lastName = form->patientInfo()->findChild<QLineEdit *>("lineEditLastName");
+        QVERIFY(modify && lastName);
+
+        // An edit that is not stored is dropped by a tab switch.
+        modify->click();
+        QVERIFY(lastName->isEnabled());
+        lastName->setText(QStringLiteral("Unstored"));
+        child<QPushButton>("pushButtonCamera")->click();
+        child<QPushButton>("pushButtonPatientInfo")->click();
+        QCOMPARE(lastName->text(), QStringLiteral("Berg"));
+        QCOMPARE(shownHeader(), QStringLiteral("3003  --  Carl Berg"));
+
+        // A stored edit changes the header and the hub's patient name.
+        if (!lastName->isEnabled())
+            modify->click();
+        QVERIFY(lastName->isEnabled());
+        lastName->setText(QStringLiteral("Bergman"));
+        modify->click();
+        QCOMPARE(shownHeader(), QStringLiteral("3003  --  Carl Bergman"));
+        QCOMPARE(UtilHelper::instance()->patientName(), QStringLiteral("Carl-Bergman"));
+        QList<QList<QVariant>> rows;
+        QVERIFY(PatientsTestKit::sql(QStringLiteral("SELECT lnam FROM user WHERE uuid=?"), {carl},
+                                     &rows));
+        QCOMPARE(rows.value(0).value(0).toString(), QStringLiteral("Bergman"));
+    }
+
+    // Full screen on the camera tab leaves only the live view; on another tab
+    // the bar stays.
+    void fullScreenHidesBarAndThumbnails()
+    {
+        QCOMPARE(form->openPatient(anne), QStringLiteral("1001  --  Anne Smith"));
+        auto *bar = child<QWidget>("widgetButtonsDiag");
+        auto *thumbnails = form->cameraPage()->findChild<QWidget *>("widgetThumbnail");
+        QVERIFY(bar->isVisible() && thumbnails->isVisible());
+
+        form->setFullScreen(true);
+        QVERIFY(!bar->isVisible());
+        QVERIFY(!thumbnails->isVisible());
+        QVERIFY(form->cameraPage()->cameraViewer()->isVisible());
+
+        form->setFullScreen(false);
+        QVERIFY(bar->isVisible() && thumbnails->isVisible());
+
+        child<QPushButton>("pushButtonPatientInfo")->click();
+        form->setFullScreen(true);
+        QVERIFY(bar->isVisible());
+        // Back on the camera tab (as the full-screen window would allow only
+        // after leaving full screen) the bar and thumbnails hide again.
+        child<QPushButton>("pushButtonCamera")->click();
+        QVERIFY(!bar->isVisible());
+        QVERIFY(!thumbnails->isVisible());
+        form->setFullScreen(false);
+    }
+
+    void homeButtonAsksForTheHomeForm()
+    {
+        QSignalSpy spy(form.get(), &DiagnosticForm::sig_showMainForm);
+        child<QToolButton>("toolButtonHome")->click();
+        QCOMPARE(spy.count(), 1);
+    }
+};
+
+ORVEX_TEST_MAIN(TestDiagnosticForm)
+#include "tst_diagnosticform.moc"
