@@ -2,6 +2,7 @@
 
 #include "app/utilhelper.h"
 #include "core/settings.h"
+#include "dicom/dicomstudy.h"
 #include "dicom/pacsendpoint.h"
 #include "dicom/zdicom.h"
 #include "exam/recordsender.h"
@@ -261,24 +262,33 @@ void DiagnosticRecordPage::applyFilter(ScrollAreaThumbnail *grid, bool video, in
     grid->setRecords(files, times, true);
 }
 
-DicomAttributes DiagnosticRecordPage::patientAttributes() const
+QHash<QString, DicomAttributes> DiagnosticRecordPage::recordAttributes() const
 {
-    DicomAttributes attributes;
-    if (!patientInfo_)
-        return attributes;
-    // The DICOM person name: family name, "^", given name; a missing given
-    // name leaves the family name alone.
-    QString name = patientInfo_->lastName();
-    if (!patientInfo_->firstName().isEmpty())
-        name += QLatin1Char('^') + patientInfo_->firstName();
-    attributes.insert(DicomTag(0x0010, 0x0020), patientInfo_->idNumber());
-    attributes.insert(DicomTag(0x0010, 0x0010), name);
-    attributes.insert(DicomTag(0x0010, 0x0040),
-                      patientInfo_->genderIndex() == 0 ? QStringLiteral("M") : QStringLiteral("F"));
-    attributes.insert(DicomTag(0x0010, 0x0030), patientInfo_->birthdayText());
-    attributes.insert(DicomTag(0x0010, 0x1010), QString::number(patientInfo_->age()));
-    attributes.insert(DicomTag(0x0010, 0x1040), patientInfo_->address());
-    return attributes;
+    DicomPatient patient;
+    patient.uuid = uuid_;
+    if (patientInfo_) {
+        patient.idNumber = patientInfo_->idNumber();
+        patient.lastName = patientInfo_->lastName();
+        patient.firstName = patientInfo_->firstName();
+        patient.sex = patientInfo_->genderIndex() == 0 ? QStringLiteral("M") : QStringLiteral("F");
+        patient.birthDate = patientInfo_->birthdayText();
+        patient.age = QString::number(patientInfo_->age());
+        patient.address = patientInfo_->address();
+    }
+    // Every record of the patient, not only the ones sent, so the instance
+    // numbers stay the same whatever is sent.
+    QList<DicomRecord> records;
+    const QStringList *lists[][2] = {{&photoFiles_, &photoTimes_}, {&videoFiles_, &videoTimes_}};
+    for (const auto &list : lists) {
+        for (int i = 0; i < list[0]->size(); ++i)
+            records.append(
+                {list[0]->at(i), QDateTime::fromString(list[1]->value(i), Record::timeFormat())});
+    }
+    const QList<DicomAttributes> attributes = DicomStudy::recordAttributes(patient, records);
+    QHash<QString, DicomAttributes> byFile;
+    for (int i = 0; i < records.size(); ++i)
+        byFile.insert(records.at(i).file, attributes.at(i));
+    return byFile;
 }
 
 void DiagnosticRecordPage::on_toolButtonPhoto_clicked()
@@ -384,7 +394,7 @@ void DiagnosticRecordPage::send(const QStringList &files, bool video)
         return;
 
     const PacsEndpoint endpoint = configuredPacs();
-    const DicomAttributes attributes = patientAttributes();
+    const QHash<QString, DicomAttributes> attributes = recordAttributes();
 
     // The files travel on the sender's thread, one after another; the modal
     // box shows which one and offers to stop after it, while the window
@@ -400,8 +410,9 @@ void DiagnosticRecordPage::send(const QStringList &files, bool video)
     });
     AppCursor::set(Qt::BusyCursor);
     sender.start(files, [endpoint, attributes, video](const QString &file) {
-        return video ? ZDicom::storeVideo(endpoint, file, attributes)
-                     : ZDicom::storeImage(endpoint, file, attributes);
+        const DicomAttributes own = attributes.value(file);
+        return video ? ZDicom::storeVideo(endpoint, file, own)
+                     : ZDicom::storeImage(endpoint, file, own);
     });
     progress.exec();
     AppCursor::set(Qt::ArrowCursor);

@@ -3,6 +3,7 @@
 #include "dicom/dicomtag.h"
 
 #include <QDate>
+#include <QHash>
 #include <QStackedWidget>
 #include <QString>
 #include <QStringList>
@@ -42,9 +43,12 @@ public:
     // none is set); tests put a fixed day here.
     void setTodayFunction(std::function<QDate()> today);
 
-    // The DICOM patient attributes sent with the records: what the patient
-    // editor shows at this moment, or nothing without an editor.
-    DicomAttributes patientAttributes() const;
+    // The DICOM attributes sent with each of files, by file: the patient as
+    // the editor shows him at this moment (nothing of him without an
+    // editor), and the study, series and instance of the record, derived
+    // from the patient, the day and the file name so a resend replaces the
+    // object on the PACS.
+    QHash<QString, DicomAttributes> recordAttributes() const;
 
 private slots:
     void on_toolButtonPhoto_clicked();

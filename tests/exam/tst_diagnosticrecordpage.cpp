@@ -2,6 +2,7 @@
 // and sending to storescp on a worker thread while the window stays alive.
 #include "app/utilhelper.h"
 #include "core/settings.h"
+#include "dicom/dicomstudy.h"
 #include "exam/diagnosticrecordpage.h"
 #include "exam/scrollareathumbnail.h"
 #include "exam/sendprogressdialog.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -583,6 +585,17 @@ void TestDiagnosticRecordPage::sendStoresWithPatientAttributes()
         } else {
             QCOMPARE(dumpValue(object, "0010,0020"), QString());
         }
+        // One study for the examination day; the object's identity comes
+        // from the patient, the day and the file, so a resend replaces it.
+        const QDate day(2024, 5, 15);
+        QCOMPARE(dumpValue(object, "0020,000d"), DicomStudy::studyUid(uuid, day));
+        QCOMPARE(dumpValue(object, "0020,000e"), DicomStudy::seriesUid(uuid, day, video));
+        QCOMPARE(dumpValue(object, "0020,0011"), QString::number(video ? 2 : 1));
+        const QString sop = dumpValue(object, "0008,0018");
+        bool known = false;
+        for (const QString &file : files)
+            known = known || sop == DicomStudy::instanceUid(uuid, day, QFileInfo(file).fileName());
+        QVERIFY2(known, qPrintable(sop));
     }
 }
 
@@ -612,6 +625,14 @@ void TestDiagnosticRecordPage::storeFromContextMenu()
     QCOMPARE(got.size(), 1);
     QCOMPARE(dumpValue(got.first(), "0010,0010"), QStringLiteral("Jones^Bob"));
     QCOMPARE(dumpValue(got.first(), "0010,0020"), QStringLiteral("C-1"));
+
+    // Sent again, the object keeps its identity: the PACS replaces it.
+    BoxAnswerer again({true, true});
+    QVERIFY(QMetaObject::invokeMethod(videoGrid(), "store", Q_ARG(QString, video_)));
+    QCOMPARE(again.texts.value(1), QStringLiteral("Success to operate C-Store"));
+    const QStringList both = received();
+    QCOMPARE(both.size(), 1);
+    QCOMPARE(dumpValue(both.first(), "0008,0018"), dumpValue(got.first(), "0008,0018"));
 }
 
 void TestDiagnosticRecordPage::sendFailureIsTold()
