@@ -617,22 +617,29 @@ void TestDiagnosticRecordPage::storeFromContextMenu()
     }
     QVERIFY(received().isEmpty());
 
-    BoxAnswerer answers({true, true});
-    QVERIFY(QMetaObject::invokeMethod(videoGrid(), "store", Q_ARG(QString, video_)));
-    QCOMPARE(answers.texts,
-             (QStringList{"Store this record to PACS?", "Success to operate C-Store"}));
+    {
+        BoxAnswerer answers({true, true});
+        QVERIFY(QMetaObject::invokeMethod(videoGrid(), "store", Q_ARG(QString, video_)));
+        QCOMPARE(answers.texts,
+                 (QStringList{"Store this record to PACS?", "Success to operate C-Store"}));
+    }
     const QStringList got = received();
     QCOMPARE(got.size(), 1);
     QCOMPARE(dumpValue(got.first(), "0010,0010"), QStringLiteral("Jones^Bob"));
     QCOMPARE(dumpValue(got.first(), "0010,0020"), QStringLiteral("C-1"));
+    const QString sop = dumpValue(got.first(), "0008,0018");
+    QCOMPARE(sop, DicomStudy::instanceUid(uuid, QDate(2024, 5, 15), QFileInfo(video_).fileName()));
 
-    // Sent again, the object keeps its identity: the PACS replaces it.
+    // Sent again, the object keeps its identity: the PACS replaces it
+    // (storescp names its files by the instance, so a new identity would
+    // leave a second file).
     BoxAnswerer again({true, true});
     QVERIFY(QMetaObject::invokeMethod(videoGrid(), "store", Q_ARG(QString, video_)));
-    QCOMPARE(again.texts.value(1), QStringLiteral("Success to operate C-Store"));
-    const QStringList both = received();
-    QCOMPARE(both.size(), 1);
-    QCOMPARE(dumpValue(both.first(), "0008,0018"), dumpValue(got.first(), "0008,0018"));
+    QCOMPARE(again.texts,
+             (QStringList{"Store this record to PACS?", "Success to operate C-Store"}));
+    const QStringList after = received();
+    QCOMPARE(after.size(), 1);
+    QCOMPARE(dumpValue(after.first(), "0008,0018"), sop);
 }
 
 void TestDiagnosticRecordPage::sendFailureIsTold()
