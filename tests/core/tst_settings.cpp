@@ -62,6 +62,52 @@ private slots:
         Settings::write("watertext", QString::fromUtf8("内镜 Ärztehaus"));
         QCOMPARE(Settings::read("watertext", ""), QString::fromUtf8("内镜 Ärztehaus"));
     }
+
+    // A settings file that is not one (binary garbage, a value of 10 MB from a
+    // damaged or foreign file) gives each reader its default, and the next
+    // setting written is kept.
+    void damagedFileGivesDefaults_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QByteArray random;
+        quint32 state = 2024;
+        for (int i = 0; i < 256 * 1024; ++i) {
+            state = state * 1664525u + 1013904223u;
+            random.append(char(state >> 24));
+        }
+        QTest::newRow("binary garbage") << random;
+        QTest::newRow("binary garbage after a section") << QByteArray("[General]\n") + random;
+        QTest::newRow("zero bytes") << QByteArray(100000, '\0');
+        QTest::newRow("10 MB value")
+            << QByteArray("[General]\nlanguage=") + QByteArray(10 * 1024 * 1024, 'x') +
+                   QByteArray("\nImageFormat=") + QByteArray(10 * 1024 * 1024, '\xe5') + '\n';
+        QTest::newRow("10 MB key") << QByteArray(10 * 1024 * 1024, 'k') + "=1\n";
+    }
+
+    void damagedFileGivesDefaults()
+    {
+        QFETCH(QByteArray, content);
+        QFile file(Settings::filePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), qint64(content.size()));
+        file.close();
+
+        QCOMPARE(Settings::read("language", "en"), QString("en"));
+        QCOMPARE(Settings::read("ImageFormat", "jpg"), QString("jpg"));
+        QCOMPARE(Settings::read("path", "/records"), QString("/records"));
+        QCOMPARE(Settings::read("fps", "30"), QString("30"));
+        Settings::write("watertext", "Clinic");
+        QCOMPARE(Settings::read("watertext", ""), QString("Clinic"));
+    }
+
+    void longestValueIsKept()
+    {
+        const QString longest(Settings::kMaxValueLength, QLatin1Char('a'));
+        Settings::write("watertext", longest);
+        QCOMPARE(Settings::read("watertext", ""), longest);
+        Settings::write("watertext", longest + QLatin1Char('a'));
+        QCOMPARE(Settings::read("watertext", "default"), QString("default"));
+    }
 };
 
 ORVEX_TEST_GUILESS_MAIN(TestSettings)
