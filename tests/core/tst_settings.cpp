@@ -3,6 +3,18 @@
 
 #include <QFile>
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
 class TestSettings : public QObject
 {
     Q_OBJECT
@@ -78,10 +90,18 @@ private slots:
         QTest::newRow("binary garbage") << random;
         QTest::newRow("binary garbage after a section") << QByteArray("[General]\n") + random;
         QTest::newRow("zero bytes") << QByteArray(100000, '\0');
-        QTest::newRow("10 MB value")
-            << QByteArray("[General]\nlanguage=") + QByteArray(10 * 1024 * 1024, 'x') +
-                   QByteArray("\nImageFormat=") + QByteArray(10 * 1024 * 1024, '\xe5') + '\n';
-        QTest::newRow("10 MB key") << QByteArray(10 * 1024 * 1024, 'k') + "=1\n";
+        // Under AddressSanitizer, whose realloc always copies, the toolkit's
+        // INI writer (which grows its buffer a few bytes at a time, most for
+        // characters it escapes) takes minutes for values of megabytes: there
+        // the values are plain text just over the longest one read.
+        const int big = underAddressSanitizer ? Settings::kMaxValueLength + 1024 : 10 * 1024 * 1024;
+        const char foreign = underAddressSanitizer ? 'y' : '\xe5';
+        const QByteArray size =
+            underAddressSanitizer ? QByteArray("over-long") : QByteArray("10 MB");
+        QTest::newRow((size + " value").constData())
+            << QByteArray("[General]\nlanguage=") + QByteArray(big, 'x') +
+                   QByteArray("\nImageFormat=") + QByteArray(big, foreign) + '\n';
+        QTest::newRow((size + " key").constData()) << QByteArray(big, 'k') + "=1\n";
     }
 
     void damagedFileGivesDefaults()
