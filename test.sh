@@ -24,4 +24,9 @@ ctest --test-dir "$build" --output-on-failure -j2 || status=1
 if [ -x scripts/test-sanitized ]; then
   scripts/test-sanitized || status=1
 fi
+# Every fuzz target for a short while (clang, ASan + UBSan; build-fuzz), so a
+# parser that crashes on its own seeds or near them fails the run.
+if [ -x scripts/fuzz ]; then
+  scripts/fuzz --time 10 || status=1
+fi
 exit $status

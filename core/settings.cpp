@@ -16,7 +16,10 @@ Settings::~Settings() = default;
 
 QString Settings::value(const QString &key, const QString &defaultValue) const
 {
-    return settings_->value(key, defaultValue).toString();
+    const QString text = settings_->value(key, defaultValue).toString();
+    // No setting is anywhere near this long; such a value comes from a damaged
+    // or foreign file, and passing it on would only make its reader choke.
+    return text.size() > kMaxValueLength ? defaultValue : text;
 }
 
 void Settings::setValue(const QString &key, const QString &value)

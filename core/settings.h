@@ -18,7 +18,11 @@ public:
     Settings(const Settings &) = delete;
     Settings &operator=(const Settings &) = delete;
 
-    // The stored text of key, or defaultValue when the key is absent.
+    // The longest stored text a reader is given, in characters.
+    static constexpr int kMaxValueLength = 64 * 1024;
+
+    // The stored text of key, or defaultValue when the key is absent or its
+    // text is longer than kMaxValueLength.
     QString value(const QString &key, const QString &defaultValue = QString()) const;
     void setValue(const QString &key, const QString &value);
 

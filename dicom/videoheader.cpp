@@ -5,6 +5,7 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/dict.h>
 #include <libavutil/rational.h>
 }
 
@@ -17,6 +18,10 @@ struct InputCloser
     void operator()(AVFormatContext *ctx) const { avformat_close_input(&ctx); }
 };
 using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
+struct OptionsFree
+{
+    void operator()(AVDictionary **options) const { av_dict_free(options); }
+};
 } // namespace
 
 bool VideoHeader::read(const QString &file)
@@ -24,7 +29,14 @@ bool VideoHeader::read(const QString &file)
     *this = VideoHeader();
     AVFormatContext *raw = nullptr;
     const QByteArray name = QFile::encodeName(file);
-    if (avformat_open_input(&raw, name.constData(), nullptr, nullptr) < 0) {
+    // Only the MP4 reader, and only the file itself: probing would take a
+    // playlist or a concatenation script that merely carries the .mp4 name for
+    // its own kind and follow it to other files or network addresses.
+    const AVInputFormat *mp4 = av_find_input_format("mp4");
+    AVDictionary *rawOptions = nullptr;
+    av_dict_set(&rawOptions, "protocol_whitelist", "file", 0);
+    const std::unique_ptr<AVDictionary *, OptionsFree> options(&rawOptions);
+    if (!mp4 || avformat_open_input(&raw, name.constData(), mp4, &rawOptions) < 0) {
         qDebug().noquote() << "cannot open video file:" << file;
         return false;
     }

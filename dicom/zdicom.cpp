@@ -56,6 +56,9 @@ OFString local8(const QString &s)
     return OFString(s.toLocal8Bit().constData());
 }
 
+int associationTimeout = 30;
+int answerTimeout = 60;
+
 // What every association to the PACS shares: our and the peer's AE titles,
 // the peer's address and the time limits.
 void setUpScu(DcmSCU &scu, const PacsEndpoint &endpoint)
@@ -64,11 +67,12 @@ void setUpScu(DcmSCU &scu, const PacsEndpoint &endpoint)
     scu.setPeerHostName(local8(endpoint.host));
     scu.setPeerPort(Uint16(endpoint.port));
     scu.setPeerAETitle(local8(endpoint.aet));
-    scu.setACSETimeout(30);
+    scu.setConnectionTimeout(Sint32(associationTimeout));
+    scu.setACSETimeout(Uint32(associationTimeout));
     // The DIMSE timeout only bounds a wait in non-blocking mode; in blocking
     // mode a peer that never answers would hold the caller forever.
     scu.setDIMSEBlockingMode(DIMSE_NONBLOCKING);
-    scu.setDIMSETimeout(60);
+    scu.setDIMSETimeout(Uint32(answerTimeout));
     scu.setDatasetConversionMode(OFTrue);
 }
 
@@ -204,6 +208,12 @@ ZDicom::~ZDicom()
 QString ZDicom::lastError()
 {
     return lastError_;
+}
+
+void ZDicom::setTimeouts(int associationSeconds, int answerSeconds)
+{
+    associationTimeout = qMax(1, associationSeconds);
+    answerTimeout = qMax(1, answerSeconds);
 }
 
 bool ZDicom::convertImage(const QString &source, const QString &target)

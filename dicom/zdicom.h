@@ -50,6 +50,11 @@ public:
     // The text of the last failure (first line of the DICOM layer's message).
     static QString lastError();
 
+    // How long a send waits for the PACS: for the association to be accepted
+    // or released, and for the answer to a request (30 and 60 seconds unless
+    // changed; tests of peers that never answer shorten them).
+    static void setTimeouts(int associationSeconds, int answerSeconds);
+
 signals:
     void progress(int current, int total);
 

@@ -104,7 +104,7 @@ void SwitchDevice::readConfiguration()
             panel_.setOutputMode(mode[2]);
     }
 
-    QThread::msleep(kReportPauseMs);
+    QThread::msleep(unsigned(reportPauseMs_));
 
     quint8 keys[kKeysReportLength] = {kKeysReportId, kKeysReportLength};
     if (!getFeature(keys, sizeof keys)) {
@@ -127,7 +127,7 @@ void SwitchDevice::writeConfiguration()
     // The switch answers the mode report without fail; its result is not used.
     sendFeature(mode, sizeof mode);
 
-    QThread::msleep(kReportPauseMs);
+    QThread::msleep(unsigned(reportPauseMs_));
 
     quint8 keys[kKeysReportLength] = {kKeysReportId, kKeysReportLength};
     for (int key = 0; key < kKeys; ++key) {

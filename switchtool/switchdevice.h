@@ -54,6 +54,9 @@ public:
     // The interface index of the switch found by the last detection; -1 if none.
     int foundIndex() const { return found_ ? index_ : -1; }
     bool hasHandle() const { return handle_ != nullptr; }
+    // The pause between the two reports; kReportPauseMs unless a test or a
+    // fuzz run that plays the switch itself needs no pause.
+    void setReportPauseMs(int ms) { reportPauseMs_ = ms; }
 
     // An interface as detection sees it: one per top-level collection of a HID
     // device, the way Windows lists them.
@@ -75,6 +78,7 @@ private:
     SwitchPanel &panel_;
     std::unique_ptr<HidTransport::Handle> handle_;
     int index_ = -1;
+    int reportPauseMs_ = kReportPauseMs;
     bool found_ = false;
     // Set when a report could not even be attempted because no handle is open.
     bool noHandleError_ = false;

@@ -3,6 +3,18 @@
 
 #include <QFile>
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
 class TestSettings : public QObject
 {
     Q_OBJECT
@@ -61,6 +73,60 @@ private slots:
     {
         Settings::write("watertext", QString::fromUtf8("内镜 Ärztehaus"));
         QCOMPARE(Settings::read("watertext", ""), QString::fromUtf8("内镜 Ärztehaus"));
+    }
+
+    // A settings file that is not one (binary garbage, a value of 10 MB from a
+    // damaged or foreign file) gives each reader its default, and the next
+    // setting written is kept.
+    void damagedFileGivesDefaults_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QByteArray random;
+        quint32 state = 2024;
+        for (int i = 0; i < 256 * 1024; ++i) {
+            state = state * 1664525u + 1013904223u;
+            random.append(char(state >> 24));
+        }
+        QTest::newRow("binary garbage") << random;
+        QTest::newRow("binary garbage after a section") << QByteArray("[General]\n") + random;
+        QTest::newRow("zero bytes") << QByteArray(100000, '\0');
+        // Under AddressSanitizer, whose realloc always copies, the toolkit's
+        // INI writer (which grows its buffer a few bytes at a time, most for
+        // characters it escapes) takes minutes for values of megabytes: there
+        // the values are plain text just over the longest one read.
+        const int big = underAddressSanitizer ? Settings::kMaxValueLength + 1024 : 10 * 1024 * 1024;
+        const char foreign = underAddressSanitizer ? 'y' : '\xe5';
+        const QByteArray size =
+            underAddressSanitizer ? QByteArray("over-long") : QByteArray("10 MB");
+        QTest::newRow((size + " value").constData())
+            << QByteArray("[General]\nlanguage=") + QByteArray(big, 'x') +
+                   QByteArray("\nImageFormat=") + QByteArray(big, foreign) + '\n';
+        QTest::newRow((size + " key").constData()) << QByteArray(big, 'k') + "=1\n";
+    }
+
+    void damagedFileGivesDefaults()
+    {
+        QFETCH(QByteArray, content);
+        QFile file(Settings::filePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), qint64(content.size()));
+        file.close();
+
+        QCOMPARE(Settings::read("language", "en"), QString("en"));
+        QCOMPARE(Settings::read("ImageFormat", "jpg"), QString("jpg"));
+        QCOMPARE(Settings::read("path", "/records"), QString("/records"));
+        QCOMPARE(Settings::read("fps", "30"), QString("30"));
+        Settings::write("watertext", "Clinic");
+        QCOMPARE(Settings::read("watertext", ""), QString("Clinic"));
+    }
+
+    void longestValueIsKept()
+    {
+        const QString longest(Settings::kMaxValueLength, QLatin1Char('a'));
+        Settings::write("watertext", longest);
+        QCOMPARE(Settings::read("watertext", ""), longest);
+        Settings::write("watertext", longest + QLatin1Char('a'));
+        QCOMPARE(Settings::read("watertext", "default"), QString("default"));
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include "dicom/dicomstudy.h"
 #include "dicom/dicomvalue.h"
+#include "dicom/videoheader.h"
 #include "dicom/zdicom.h"
 #include "tests/dicom/dicomtestsupport.h"
 #include "tests/support/testhome.h"
@@ -43,6 +44,10 @@ private slots:
     void derivedUids();
     void recordNumbers();
     void videoKeepsItsIdentity();
+    void damagedImages_data();
+    void damagedImages();
+    void damagedVideos_data();
+    void damagedVideos();
 
 private:
     QStringList tempEntries() const;
@@ -464,3 +469,83 @@ void TestDicomConvert::videoKeepsItsIdentity()
 
 ORVEX_TEST_GUILESS_MAIN(TestDicomConvert)
 #include "tst_dicomconvert.moc"
+
+void TestDicomConvert::damagedImages_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("png cut in half") << "cut.png";
+    QTest::newRow("jpeg cut in half") << "cut.jpg";
+}
+
+// A photo whose file was cut short (a full disk, a pulled stick) is refused
+// rather than sent with a part of the picture missing.
+void TestDicomConvert::damagedImages()
+{
+    QFETCH(QString, name);
+    const QString source = media_.filePath(name);
+    QVERIFY(makeImage(source));
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.resize(file.size() / 2));
+    file.close();
+    const QString target = media_.filePath(name + ".dcm");
+    QVERIFY(!ZDicom::convertImage(source, target));
+    QVERIFY(!ZDicom::lastError().isEmpty());
+    QVERIFY(!QFile::exists(target));
+    QVERIFY2(tempEntries().isEmpty(), qPrintable(tempEntries().join(' ')));
+}
+
+void TestDicomConvert::damagedVideos_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("cut in half") << "half";
+    QTest::newRow("header only") << "header";
+    QTest::newRow("random bytes") << "random";
+    QTest::newRow("empty") << "empty";
+    // Text files that name another video: probing the content would read
+    // that video (or a network address) under this file's name.
+    QTest::newRow("concatenation script") << "concat";
+    QTest::newRow("playlist") << "playlist";
+}
+
+void TestDicomConvert::damagedVideos()
+{
+    QFETCH(QString, kind);
+    const QString good = media_.filePath("whole.mp4");
+    if (!QFile::exists(good))
+        QVERIFY(makeVideo(good, 1.0, "320x240"));
+    QFile goodFile(good);
+    QVERIFY(goodFile.open(QIODevice::ReadOnly));
+    const QByteArray whole = goodFile.readAll();
+    QVERIFY(whole.size() > 1024);
+    QByteArray content;
+    if (kind == QLatin1String("half")) {
+        content = whole.left(whole.size() / 2);
+    } else if (kind == QLatin1String("header")) {
+        content = whole.left(64);
+    } else if (kind == QLatin1String("random")) {
+        quint32 state = 12345;
+        for (int i = 0; i < 65536; ++i) {
+            state = state * 1103515245u + 12345u;
+            content.append(char(state >> 24));
+        }
+    } else if (kind == QLatin1String("concat")) {
+        content = "ffconcat version 1.0\nfile '" + QFile::encodeName(good) + "'\n";
+    } else if (kind == QLatin1String("playlist")) {
+        content = "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:1.0,\nfile://" +
+                  QFile::encodeName(good) + "\n#EXT-X-ENDLIST\n";
+    }
+    const QString source = media_.filePath("damaged-" + kind + ".mp4");
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+
+    VideoHeader header;
+    QVERIFY(!header.read(source));
+    const QString target = media_.filePath("damaged-" + kind + ".dcm");
+    QVERIFY(!ZDicom::convertVideo(source, target, DicomAttributes()));
+    QCOMPARE(ZDicom::lastError(), QStringLiteral("Video invalid"));
+    QVERIFY(!QFile::exists(target));
+    QVERIFY2(tempEntries().isEmpty(), qPrintable(tempEntries().join(' ')));
+}

@@ -1,5 +1,6 @@
-// C-STORE and C-ECHO against real peers on loopback: DCMTK's storescp, and a
-// storage peer that answers with a warning status.
+// C-STORE and C-ECHO against real peers on loopback: DCMTK's storescp, a
+// storage peer that answers with a warning status, and peers that misbehave
+// (drop the connection, never answer, refuse the second object).
 
 #include "dicom/zdicom.h"
 #include "tests/dicom/dicomtestsupport.h"
@@ -10,7 +11,49 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace DicomTest;
+
+namespace {
+
+// A loopback port that listens and never reads: connections complete in the
+// listen queue, and nothing is ever answered.
+class MuteListener
+{
+public:
+    MuteListener() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        valid_ = fd_ >= 0 &&
+                 ::bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+                 ::listen(fd_, 4) == 0 &&
+                 ::getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &length) == 0;
+        port_ = ntohs(address.sin_port);
+    }
+    ~MuteListener()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    MuteListener(const MuteListener &) = delete;
+    MuteListener &operator=(const MuteListener &) = delete;
+
+    bool isValid() const { return valid_; }
+    quint16 port() const { return port_; }
+
+private:
+    int fd_;
+    bool valid_ = false;
+    quint16 port_ = 0;
+};
+
+} // namespace
 
 class TestDicomStore : public QObject
 {
@@ -28,10 +71,16 @@ private slots:
     void emptyBatchFails();
     void echoSucceeds();
     void echoClosedPortFails();
+    void peerClosesAfterAssociation();
+    void peerNeverAnswers_data();
+    void peerNeverAnswers();
+    void secondObjectRefused();
 
 private:
     // Starts storescp on a free port, storing into a fresh folder.
     bool startStorescp(const QStringList &extraArgs = QStringList());
+    // Starts misbehavingscp in mode on a free port, storing into the fresh folder.
+    bool startMisbehaving(const QString &mode);
     QStringList received() const;
     QStringList tempEntries() const;
     int count(const QString &text) const;
@@ -82,6 +131,7 @@ void TestDicomStore::init()
 void TestDicomStore::cleanup()
 {
     peer_.stop();
+    ZDicom::setTimeouts(30, 60);
     // Whatever happened, no temporary file is left.
     QVERIFY2(tempEntries().isEmpty(), qPrintable(tempEntries().join(' ')));
 }
@@ -275,6 +325,78 @@ void TestDicomStore::echoClosedPortFails()
     QVERIFY(!error.isEmpty());
     QVERIFY(!error.contains('\n'));
     qInfo().noquote() << "echo to a closed port:" << error;
+}
+
+bool TestDicomStore::startMisbehaving(const QString &mode)
+{
+    endpoint_.port = freePort();
+    return peer_.start(testBinDir() + "/misbehavingscp",
+                       {mode, QString::number(endpoint_.port), store_->path()}, endpoint_.port);
+}
+
+// A PACS that takes the association and then drops the connection: the send
+// fails with a one-line message and is not reported as done.
+void TestDicomStore::peerClosesAfterAssociation()
+{
+    QVERIFY(startMisbehaving("close"));
+    LogCapture capture;
+    QVERIFY(!ZDicom::storeImages(endpoint_, {photo_, png_}, patient_));
+    QVERIFY(capture.contains("Send one click fail (2/2): store dcm failed"));
+    QVERIFY(!capture.contains("Send one click succ"));
+    const QString error = ZDicom::lastError();
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!error.contains('\n'));
+    qInfo().noquote() << "connection closed after the association:" << error;
+    QVERIFY(received().isEmpty());
+}
+
+void TestDicomStore::peerNeverAnswers_data()
+{
+    QTest::addColumn<QString>("mode");
+    // Takes the connection but never answers the association request.
+    QTest::newRow("association") << QString();
+    // Takes the association and the object, but never answers the C-STORE.
+    QTest::newRow("request") << "silent";
+}
+
+// A PACS that never answers: the send gives up after the time limits (short
+// here) with a message instead of holding the caller, and is not reported as
+// done.
+void TestDicomStore::peerNeverAnswers()
+{
+    QFETCH(QString, mode);
+    ZDicom::setTimeouts(3, 3);
+    MuteListener mute;
+    if (mode.isEmpty()) {
+        QVERIFY(mute.isValid());
+        endpoint_.port = mute.port();
+    } else {
+        QVERIFY(startMisbehaving(mode));
+    }
+    LogCapture capture;
+    QVERIFY(!ZDicom::storeImage(endpoint_, photo_, patient_));
+    QVERIFY(capture.contains("Send one click fail (2/2): store dcm failed"));
+    QVERIFY(!capture.contains("Send one click succ"));
+    const QString error = ZDicom::lastError();
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!error.contains('\n'));
+    qInfo().noquote() << "peer never answers the" << QTest::currentDataTag() << ":" << error;
+    QVERIFY(received().isEmpty());
+}
+
+// A PACS that stores the first photo and refuses the second: the batch fails
+// with the status in its message and is not reported as done.
+void TestDicomStore::secondObjectRefused()
+{
+    QVERIFY(startMisbehaving("fail-second"));
+    LogCapture capture;
+    QVERIFY(!ZDicom::storeImages(endpoint_, {photo_, png_}, patient_));
+    QCOMPARE(ZDicom::lastError(), QStringLiteral("C-STORE failed with status 0xa700"));
+    QVERIFY(capture.contains("Send one click fail (2/2): store dcm failed"));
+    QVERIFY(!capture.contains("Send one click succ"));
+    peer_.stop();
+    QCOMPARE(received().size(), 1);
+    QVERIFY2(peer_.output().contains("C-STORE 2 answered with 0xa700"), qPrintable(peer_.output()));
 }
 
 ORVEX_TEST_GUILESS_MAIN(TestDicomStore)

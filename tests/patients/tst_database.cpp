@@ -94,6 +94,7 @@ private slots:
     void waitEndsWhenReceiverGoes();
     void writableCheck_data();
     void writableCheck();
+    void lockedDatabase();
 };
 
 void TestDatabase::unopenableFileFailsRequests()
@@ -473,6 +474,58 @@ void TestDatabase::writableCheck()
                     .ok);
     qputenv("HOME", ownHome);
     delete Database::instance();
+}
+
+// Another program (a second Orvex, a backup tool) holds the database locked:
+// the check says so in SQLite's words, and the patients in the file are all
+// still there once the lock is gone - nothing was overwritten or emptied.
+void TestDatabase::lockedDatabase()
+{
+    BrokenDatabase::Home home{BrokenDatabase::ReadOnlyFile};
+    QVERIFY(home.isValid());
+    QVERIFY(QFile::setPermissions(home.databasePath(), QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(
+        QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString untouched = home.fingerprint();
+
+    const QString holderName = QStringLiteral("lock-holder");
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holderName);
+        holder.setDatabaseName(home.databasePath());
+        QVERIFY(holder.open());
+        QSqlQuery lock(holder);
+        QVERIFY2(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(lock.lastError().text()));
+
+        const QByteArray ownHome = qgetenv("HOME");
+        delete Database::instance();
+        qputenv("HOME", QFile::encodeName(home.path()));
+        bool called = false;
+        QString said;
+        QObject receiver;
+        Database::checkWritable(&receiver, [&](const QString &why) {
+            called = true;
+            said = why;
+        });
+        // SQLite waits a few seconds for the lock before it gives up, for each
+        // statement ahead of the check too.
+        QTRY_VERIFY_WITH_TIMEOUT(called, 90000);
+        QVERIFY2(said.contains(QLatin1String("database is locked")), qPrintable(said));
+        // A patient stored meanwhile is refused, not half written.
+        const Outcome insert =
+            run(QStringLiteral("INSERT INTO user (uuid,idno,fnam,lnam,gend,"
+                               "bday) VALUES ('n','N','Na','Ne',0,'2000-01-01')"));
+        QVERIFY(!insert.ok);
+        QVERIFY2(insert.error.contains(QLatin1String("database is locked")),
+                 qPrintable(insert.error));
+        delete Database::instance();
+        qputenv("HOME", ownHome);
+
+        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        lock.finish();
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(holderName);
+    QCOMPARE(home.fingerprint(), untouched);
 }
 
 ORVEX_TEST_GUILESS_MAIN(TestDatabase)

@@ -1,7 +1,8 @@
 // The real program started on a home folder whose patient database cannot
 // store patients: it says so once, at start, in a "Warning" box that names
 // the file and the reason, logs it, keeps running, and leaves the file as it
-// is. A healthy database starts without that box.
+// is. A healthy database starts without that box. A database another program
+// holds locked is reported the same way.
 
 #include "tests/patients/brokendatabase.h"
 #include "tests/support/orvexprocess.h"
@@ -25,6 +26,7 @@ private slots:
     void initTestCase() { QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server"); }
     void noticeAtStart_data();
     void noticeAtStart();
+    void lockedByAnotherProgram();
 };
 
 void TestUnusableDatabase::noticeAtStart_data()
@@ -98,6 +100,49 @@ void TestUnusableDatabase::noticeAtStart()
     QCOMPARE(orvex.quitThroughQuestion(window), QString());
     // Said once: the whole run logged the notice at most once.
     QVERIFY(orvex.log().count(QLatin1String(notice)) <= 1);
+    QCOMPARE(home.fingerprint(), untouched);
+}
+
+// Another program holds the database locked while Orvex starts: the notice
+// names the lock, and once the lock is gone the file is exactly as it was.
+void TestUnusableDatabase::lockedByAnotherProgram()
+{
+    BrokenDatabase::Home home{BrokenDatabase::ReadOnlyFile};
+    QVERIFY(home.isValid());
+    QVERIFY(QFile::setPermissions(home.databasePath(), QFile::ReadOwner | QFile::WriteOwner));
+    const QString untouched = home.fingerprint();
+    const QString holderName = QStringLiteral("lock-holder");
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holderName);
+        holder.setDatabaseName(home.databasePath());
+        QVERIFY(holder.open());
+        QSqlQuery lock(holder);
+        QVERIFY2(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(lock.lastError().text()));
+
+        OrvexProcess orvex(home.path());
+        QVERIFY(orvex.start());
+        QString why;
+        const unsigned long window = orvex.waitForMainWindow(&why);
+        QVERIFY2(window, qPrintable(why + QLatin1Char('\n') + orvex.log()));
+        // SQLite waits a few seconds for the lock before each statement gives up.
+        const unsigned long box = X11Windows::waitFor(QStringLiteral("Warning"), 3 * timeout);
+        QVERIFY2(box, qPrintable(orvex.log()));
+        QTRY_VERIFY2_WITH_TIMEOUT(orvex.log().contains(QLatin1String(notice)),
+                                  qPrintable(orvex.log()), timeout);
+        const QString text = orvex.log();
+        const QString line = text.mid(text.indexOf(QLatin1String(notice))).section('\n', 0, 0);
+        QVERIFY2(line.contains(home.databasePath()), qPrintable(line));
+        QVERIFY2(line.contains(QLatin1String("database is locked")), qPrintable(line));
+        QVERIFY(X11Windows::pressKey(box, XK_Return));
+        QTRY_VERIFY_WITH_TIMEOUT(X11Windows::find(QStringLiteral("Warning")).isEmpty(), timeout);
+        QCOMPARE(orvex.process().state(), QProcess::Running);
+        QCOMPARE(orvex.quitThroughQuestion(window), QString());
+
+        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        lock.finish();
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(holderName);
     QCOMPARE(home.fingerprint(), untouched);
 }
 
