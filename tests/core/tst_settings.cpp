@@ -3,17 +3,12 @@
 
 #include <QFile>
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool underAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool underAddressSanitizer = true;
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
+namespace {
+// Under the sanitizers realloc always copies, so the toolkit's INI writer
+// (which grows its buffer a few bytes at a time) takes minutes for values of
+// megabytes.
+constexpr bool underSanitizer = TestHome::underSanitizer();
+} // namespace
 
 class TestSettings : public QObject
 {
@@ -90,14 +85,12 @@ private slots:
         QTest::newRow("binary garbage") << random;
         QTest::newRow("binary garbage after a section") << QByteArray("[General]\n") + random;
         QTest::newRow("zero bytes") << QByteArray(100000, '\0');
-        // Under AddressSanitizer, whose realloc always copies, the toolkit's
-        // INI writer (which grows its buffer a few bytes at a time, most for
-        // characters it escapes) takes minutes for values of megabytes: there
-        // the values are plain text just over the longest one read.
-        const int big = underAddressSanitizer ? Settings::kMaxValueLength + 1024 : 10 * 1024 * 1024;
-        const char foreign = underAddressSanitizer ? 'y' : '\xe5';
+        // Under a sanitizer the values are plain text just over the longest
+        // one read (see underSanitizer).
+        const int big = underSanitizer ? Settings::kMaxValueLength + 1024 : 10 * 1024 * 1024;
+        const char foreign = underSanitizer ? 'y' : '\xe5';
         const QByteArray size =
-            underAddressSanitizer ? QByteArray("over-long") : QByteArray("10 MB");
+            underSanitizer ? QByteArray("over-long") : QByteArray("10 MB");
         QTest::newRow((size + " value").constData())
             << QByteArray("[General]\nlanguage=") + QByteArray(big, 'x') +
                    QByteArray("\nImageFormat=") + QByteArray(big, foreign) + '\n';
