@@ -89,8 +89,7 @@ private slots:
         // one read (see underSanitizer).
         const int big = underSanitizer ? Settings::kMaxValueLength + 1024 : 10 * 1024 * 1024;
         const char foreign = underSanitizer ? 'y' : '\xe5';
-        const QByteArray size =
-            underSanitizer ? QByteArray("over-long") : QByteArray("10 MB");
+        const QByteArray size = underSanitizer ? QByteArray("over-long") : QByteArray("10 MB");
         QTest::newRow((size + " value").constData())
             << QByteArray("[General]\nlanguage=") + QByteArray(big, 'x') +
                    QByteArray("\nImageFormat=") + QByteArray(big, foreign) + '\n';
