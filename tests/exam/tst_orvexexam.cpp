@@ -21,58 +21,17 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
-#include <memory>
-
 namespace {
 const int windowTimeout = OrvexProcess::timeout;
-
-struct DisplayCloser
-{
-    void operator()(Display *display) const { XCloseDisplay(display); }
-};
-using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
-
-int ignoreErrors(Display *, XErrorEvent *)
-{
-    return 0;
-}
-
-// The mapped top-level windows of the screen (without a window manager the
-// children of the root window).
-QList<unsigned long> topLevelWindows()
-{
-    QList<unsigned long> windows;
-    XErrorHandler previous = XSetErrorHandler(ignoreErrors);
-    {
-        DisplayPtr display(XOpenDisplay(nullptr));
-        if (display) {
-            Window root = 0, parent = 0;
-            Window *children = nullptr;
-            unsigned int count = 0;
-            if (XQueryTree(display.get(), DefaultRootWindow(display.get()), &root, &parent,
-                           &children, &count)) {
-                for (unsigned int i = 0; i < count; ++i) {
-                    XWindowAttributes attributes{};
-                    if (XGetWindowAttributes(display.get(), children[i], &attributes) &&
-                        attributes.map_state == IsViewable && !attributes.override_redirect)
-                        windows << children[i];
-                }
-                if (children)
-                    XFree(children);
-            }
-        }
-    }
-    XSetErrorHandler(previous);
-    return windows;
-}
 
 // Waits for a top-level window that is not among known; 0 when none came.
 unsigned long waitForNewWindow(const QList<unsigned long> &known)
 {
     unsigned long found = 0;
-    QTest::qWaitFor(
+    // The outcome is the window found, or 0.
+    (void)QTest::qWaitFor(
         [&] {
-            for (unsigned long window : topLevelWindows()) {
+            for (unsigned long window : X11Windows::topLevelWindows()) {
                 if (!known.contains(window))
                     found = window;
             }
@@ -82,33 +41,12 @@ unsigned long waitForNewWindow(const QList<unsigned long> &known)
     return found;
 }
 
-// A key press and release with modifiers (ShiftMask ...) sent to a window.
+// A key press and release with modifiers (ShiftMask ...) sent to a window;
+// the next key is sent only after a pause, so keys sent one after the other
+// arrive in their order.
 bool sendKey(unsigned long window, unsigned long keysym, unsigned int modifiers = 0)
 {
-    XErrorHandler previous = XSetErrorHandler(ignoreErrors);
-    bool sent = false;
-    {
-        DisplayPtr display(XOpenDisplay(nullptr));
-        if (display) {
-            XSetInputFocus(display.get(), window, RevertToParent, CurrentTime);
-            XEvent event{};
-            event.xkey.type = KeyPress;
-            event.xkey.display = display.get();
-            event.xkey.window = window;
-            event.xkey.root = DefaultRootWindow(display.get());
-            event.xkey.subwindow = None;
-            event.xkey.time = CurrentTime;
-            event.xkey.same_screen = True;
-            event.xkey.state = modifiers;
-            event.xkey.keycode = XKeysymToKeycode(display.get(), KeySym(keysym));
-            sent = XSendEvent(display.get(), window, True, KeyPressMask, &event) != 0;
-            event.xkey.type = KeyRelease;
-            sent = XSendEvent(display.get(), window, True, KeyReleaseMask, &event) != 0 && sent;
-            XFlush(display.get());
-        }
-    }
-    XSetErrorHandler(previous);
-    // Key events sent one after the other must arrive in their order.
+    const bool sent = X11Windows::pressKey(window, keysym, modifiers);
     QTest::qWait(50);
     return sent;
 }
@@ -190,7 +128,7 @@ private slots:
 
         // The home form starts with the keyboard on its first tab button (new
         // patient): open that page and press its "New" button.
-        const QList<unsigned long> before = topLevelWindows();
+        const QList<unsigned long> before = X11Windows::topLevelWindows();
         QVERIFY(sendKey(window, XK_space));
         for (int i = 0; i < 3; ++i)
             QVERIFY(sendKey(window, XK_Tab));
@@ -225,7 +163,8 @@ private slots:
         // pressed until taken, at most once a second.
         for (int attempt = 0; attempt < 30 && !orvex.log().contains("take snap:"); ++attempt) {
             QVERIFY(X11Windows::pressKey(window, XK_F10));
-            QTest::qWaitFor([&] { return orvex.log().contains("take snap:"); }, 1100);
+            // Not taken within the second: the loop presses again.
+            (void)QTest::qWaitFor([&] { return orvex.log().contains("take snap:"); }, 1100);
         }
         QTRY_COMPARE_WITH_TIMEOUT(TestHome::filesBelow(day, ".png").size(), 1, windowTimeout);
         const QString photo = TestHome::filesBelow(day, ".png").first();
@@ -256,7 +195,7 @@ private slots:
         QVERIFY(X11Windows::pressKey(window, XK_F11));
         QTRY_COMPARE_WITH_TIMEOUT(orvex.log().count("begin recording:"), 2, windowTimeout);
         QTest::qWait(1500);
-        const QList<unsigned long> beforeQuestion = topLevelWindows();
+        const QList<unsigned long> beforeQuestion = X11Windows::topLevelWindows();
         // The keyboard went from the hidden home form to the examination
         // form's first button: back home.
         QVERIFY(sendKey(window, XK_space));

@@ -123,7 +123,7 @@ bool requestClose(unsigned long window)
     return sent;
 }
 
-bool pressKey(unsigned long window, unsigned long keysym)
+bool pressKey(unsigned long window, unsigned long keysym, unsigned int modifiers)
 {
     QuietErrors quiet;
     DisplayPtr display(XOpenDisplay(nullptr));
@@ -140,12 +140,37 @@ bool pressKey(unsigned long window, unsigned long keysym)
     event.xkey.subwindow = None;
     event.xkey.time = CurrentTime;
     event.xkey.same_screen = True;
+    event.xkey.state = modifiers;
     event.xkey.keycode = XKeysymToKeycode(display.get(), KeySym(keysym));
     bool sent = XSendEvent(display.get(), window, True, KeyPressMask, &event) != 0;
     event.xkey.type = KeyRelease;
     sent = XSendEvent(display.get(), window, True, KeyReleaseMask, &event) != 0 && sent;
     XFlush(display.get());
     return sent;
+}
+
+QList<unsigned long> topLevelWindows()
+{
+    QuietErrors quiet;
+    QList<unsigned long> windows;
+    DisplayPtr display(XOpenDisplay(nullptr));
+    if (!display)
+        return windows;
+    Window root = 0, parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display.get(), DefaultRootWindow(display.get()), &root, &parent, &children,
+                   &count)) {
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(display.get(), children[i], &attributes) &&
+                attributes.map_state == IsViewable && !attributes.override_redirect)
+                windows << children[i];
+        }
+        if (children)
+            XFree(children);
+    }
+    return windows;
 }
 
 } // namespace X11Windows

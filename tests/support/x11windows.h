@@ -17,8 +17,13 @@ unsigned long waitFor(const QString &title, int timeoutMs);
 // button of a window manager.
 bool requestClose(unsigned long window);
 
-// Sends a key press and release (an X keysym, for example XK_Return) to
-// the window, after giving it the keyboard focus.
-bool pressKey(unsigned long window, unsigned long keysym);
+// Sends a key press and release (an X keysym, for example XK_Return) with
+// the modifier state (ShiftMask ...) to the window, after giving it the
+// keyboard focus.
+bool pressKey(unsigned long window, unsigned long keysym, unsigned int modifiers = 0);
+
+// The mapped top-level windows of the screen (without a window manager the
+// viewable children of the root window).
+QList<unsigned long> topLevelWindows();
 
 } // namespace X11Windows
