@@ -202,7 +202,6 @@ QString DiagnosticForm::openPatient(const QString &uuid)
     }
 
     const bool stored = patientInfo_->setPatient(uuid);
-    patientInfo_->setModifyMode(true);
     if (!stored) {
         // No such patient: the main window stays on (or goes back to) the
         // home form, so nothing of him becomes current.
@@ -285,7 +284,6 @@ void DiagnosticForm::on_pushButtonPatientInfo_toggled(bool checked)
     // Reloading drops a modification in progress; modify mode again makes
     // the next "Modify" start an edit instead of storing the dropped one.
     patientInfo_->setPatient(uuid_);
-    patientInfo_->setModifyMode(true);
     stackedWidgetDiagnosticForm->setCurrentIndex(1);
 }
 

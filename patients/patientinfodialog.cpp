@@ -249,6 +249,10 @@ bool PatientInfoDialog::setPatient(const QString &uuid)
     uuid_ = uuid;
     const bool loaded = load();
     setReadOnly(true);
+    // An edit in progress ends with the reload: the next "Modify" starts a
+    // new one instead of storing.
+    if (!pushButtonModify->isHidden())
+        pushButtonCancel->hide();
     return loaded;
 }
 

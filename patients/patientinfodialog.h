@@ -36,8 +36,9 @@ public:
     void setReadOnly(bool readOnly);
     // Empties the texts; gender "Male", birthday 1 January 2019.
     void clear();
-    // Shows the stored patient with this uuid read-only; false when he could
-    // not be loaded (the fields then stay cleared).
+    // Shows the stored patient with this uuid read-only, ending an edit in
+    // progress; false when he could not be loaded (the fields then stay
+    // cleared).
     bool setPatient(const QString &uuid);
 
     QString uuid() const { return uuid_; }
