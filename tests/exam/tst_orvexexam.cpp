@@ -3,8 +3,11 @@
 // for him, F10 and F11 capture into his folders and rows, and a recording
 // that runs when the user goes home is stopped by "Stop recording?" and still
 // gets its row for him. (The header is not read from outside; the folders
-// are named after the ID and name it shows.)
+// are named after the ID and name it shows.) Then the record browser: the
+// patient's photo and video are listed under "Today", sent to a storescp
+// started here and deleted with everything that was made for them.
 
+#include "tests/dicom/dicomtestsupport.h"
 #include "tests/support/orvexprocess.h"
 #include "tests/support/testhome.h"
 #include "tests/support/x11windows.h"
@@ -12,6 +15,8 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QRect>
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -19,7 +24,10 @@
 #include <QUuid>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+#include <memory>
 
 namespace {
 const int windowTimeout = OrvexProcess::timeout;
@@ -60,6 +68,104 @@ bool typeText(unsigned long window, const QString &text)
     }
     return true;
 }
+
+// A left click at a point of the screen through the X server's test
+// extension, so it reaches the program as a user's mouse click does.
+bool clickAt(const QPoint &point)
+{
+    const std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr),
+                                                               XCloseDisplay);
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!display || !XTestQueryExtension(display.get(), &event, &error, &major, &minor))
+        return false;
+    XTestFakeMotionEvent(display.get(), -1, point.x(), point.y(), CurrentTime);
+    XTestFakeButtonEvent(display.get(), 1, True, CurrentTime);
+    XTestFakeButtonEvent(display.get(), 1, False, CurrentTime);
+    XSync(display.get(), False);
+    return true;
+}
+
+// One shown widget of the program as the widget-map plugin (tests/support/
+// widgetmap) reports it: where it is on the screen, whether it is enabled or
+// checked, its text.
+struct ShownWidget
+{
+    QString path; // object names from the window down to the widget
+    QRect rect;
+    bool enabled = false;
+    bool checked = false;
+    QString text;
+
+    QString name() const { return path.section(QLatin1Char('/'), -1); }
+    bool isValid() const { return rect.isValid(); }
+};
+
+// The program's shown widgets, read from the file the plugin keeps up to
+// date. It only tells where to click and what the program shows; what
+// happened is checked on files, rows, the PACS and the log.
+class WidgetMap
+{
+public:
+    explicit WidgetMap(const QString &file) : file_(file) {}
+
+    // The plugin's options for the program's environment.
+    void addTo(OrvexProcess &orvex) const
+    {
+        orvex.setEnv(QStringLiteral("QT_PLUGIN_PATH"), QString::fromUtf8(ORVEX_TEST_PLUGIN_DIR));
+        orvex.setEnv(QStringLiteral("QT_QPA_GENERIC_PLUGINS"),
+                     QStringLiteral("orvexwidgetmap:") + file_);
+    }
+
+    QList<ShownWidget> widgets() const
+    {
+        QList<ShownWidget> list;
+        for (const QString &line : TestHome::readTextFile(file_).split(QLatin1Char('\n'))) {
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            if (fields.size() != 5)
+                continue;
+            const QStringList rect = fields.at(2).split(QLatin1Char(' '));
+            const QStringList flags = fields.at(3).split(QLatin1Char(' '));
+            if (rect.size() != 4 || flags.size() != 2)
+                continue;
+            ShownWidget widget;
+            widget.path = fields.at(0);
+            widget.rect = QRect(rect.at(0).toInt(), rect.at(1).toInt(), rect.at(2).toInt(),
+                                rect.at(3).toInt());
+            widget.enabled = flags.at(0) == QLatin1String("1");
+            widget.checked = flags.at(1) == QLatin1String("1");
+            widget.text = fields.at(4);
+            list << widget;
+        }
+        return list;
+    }
+
+    // The shown widget of that object name; invalid when none or several
+    // are shown.
+    ShownWidget widget(const QString &name) const
+    {
+        QList<ShownWidget> found;
+        for (const ShownWidget &widget : widgets()) {
+            if (widget.name() == name)
+                found << widget;
+        }
+        return found.size() == 1 ? found.first() : ShownWidget();
+    }
+
+    // The shown tiles of the thumbnail grid of that object name.
+    QList<ShownWidget> tiles(const QString &grid) const
+    {
+        QList<ShownWidget> found;
+        for (const ShownWidget &widget : widgets()) {
+            if (widget.path.contains(QLatin1Char('/') + grid + QLatin1Char('/')) &&
+                widget.name().startsWith(QLatin1String("thumbnailwidget-")))
+                found << widget;
+        }
+        return found;
+    }
+
+private:
+    QString file_;
+};
 
 // The program's database, read beside the running program.
 class ProgramDatabase
@@ -111,21 +217,11 @@ private:
 class TestOrvexExam : public QObject
 {
     Q_OBJECT
-private slots:
-    void initTestCase() { QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server"); }
-
-    void registerCaptureAndGoHome()
+private:
+    // Registers the patient e2e42, Anne Smith, from the home form, which has
+    // the keyboard on its first tab button; his uuid goes to *uuid.
+    void registerPatient(unsigned long window, ProgramDatabase &db, QString *uuid)
     {
-        QTemporaryDir home;
-        OrvexProcess orvex(home.path());
-        QVERIFY(orvex.start());
-        QString why;
-        const unsigned long window = orvex.waitForMainWindow(&why);
-        QVERIFY2(window, qPrintable(why));
-        QTRY_VERIFY2_WITH_TIMEOUT(orvex.log().contains("set video dev:"), qPrintable(orvex.log()),
-                                  windowTimeout);
-        ProgramDatabase db(home.filePath("Orvex.db"));
-
         // The home form starts with the keyboard on its first tab button (new
         // patient): open that page and press its "New" button.
         const QList<unsigned long> before = X11Windows::topLevelWindows();
@@ -151,13 +247,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             !(users = db.rows("SELECT uuid,idno,fnam,lnam FROM user")).isEmpty(), windowTimeout);
         QCOMPARE(users.size(), 1);
-        const QString uuid = users.first().value(0);
+        *uuid = users.first().value(0);
         QCOMPARE(users.first().mid(1), (QStringList{"e2e42", "anne", "smith"}));
+    }
 
-        // The examination form is open for him: its header's ID and name
-        // name the capture folders.
-        const QString day = home.path() + "/RecFiles/e2e42_anne-smith/e2e42_" +
-                            QDate::currentDate().toString("yyMMdd");
+    // F10, then F11 twice, in the examination form just opened for the
+    // patient: a photo and a video in the day folder, each with its row.
+    void capturePhotoAndVideo(unsigned long window, OrvexProcess &orvex, ProgramDatabase &db,
+                              const QString &uuid, const QString &day, QString *photo,
+                              QString *video)
+    {
         // F10 is taken ("take snap:") once the form has loaded the patient;
         // until then the camera page has nobody to capture for. So it is
         // pressed until taken, at most once a second.
@@ -167,15 +266,8 @@ private slots:
             (void)QTest::qWaitFor([&] { return orvex.log().contains("take snap:"); }, 1100);
         }
         QTRY_COMPARE_WITH_TIMEOUT(TestHome::filesBelow(day, ".png").size(), 1, windowTimeout);
-        const QString photo = TestHome::filesBelow(day, ".png").first();
-        auto files = [&] {
-            QStringList list;
-            for (const QStringList &row :
-                 db.rows("SELECT file FROM recd WHERE uuid=? ORDER BY dttm", {uuid}))
-                list << QDir::fromNativeSeparators(row.value(0));
-            return list;
-        };
-        QTRY_COMPARE_WITH_TIMEOUT(files(), QStringList{photo}, windowTimeout);
+        *photo = TestHome::filesBelow(day, ".png").first();
+        QTRY_COMPARE_WITH_TIMEOUT(files(db, uuid), QStringList{*photo}, windowTimeout);
 
         // F11 twice: a video with its row.
         QTest::qWait(1100); // one capture per second
@@ -184,10 +276,70 @@ private slots:
         QTest::qWait(2000);
         QVERIFY(X11Windows::pressKey(window, XK_F11));
         QTRY_VERIFY_WITH_TIMEOUT(orvex.log().contains("finish recording"), windowTimeout);
-        QTRY_COMPARE_WITH_TIMEOUT(files().size(), 2, windowTimeout);
-        const QString video = files().at(1);
-        QVERIFY2(video.startsWith(day + "/e2e42_") && video.endsWith(".mp4"), qPrintable(video));
-        QVERIFY(QFileInfo::exists(video));
+        QTRY_COMPARE_WITH_TIMEOUT(files(db, uuid).size(), 2, windowTimeout);
+        *video = files(db, uuid).at(1);
+        QVERIFY2(video->startsWith(day + "/e2e42_") && video->endsWith(".mp4"), qPrintable(*video));
+        QVERIFY(QFileInfo::exists(*video));
+    }
+
+    // The files of the patient's rows, oldest first.
+    static QStringList files(ProgramDatabase &db, const QString &uuid)
+    {
+        QStringList list;
+        for (const QStringList &row :
+             db.rows("SELECT file FROM recd WHERE uuid=? ORDER BY dttm", {uuid}))
+            list << QDir::fromNativeSeparators(row.value(0));
+        return list;
+    }
+
+    // Clicks the shown widget of that name in its middle once it is shown
+    // and enabled.
+    void click(const WidgetMap &map, const QString &name)
+    {
+        ShownWidget widget;
+        QTRY_VERIFY2_WITH_TIMEOUT((widget = map.widget(name)).isValid() && widget.enabled,
+                                  qPrintable(name + " is not shown or not enabled"), windowTimeout);
+        QVERIFY(clickAt(widget.rect.center()));
+    }
+
+    // Answers the question box of that text with its default button, Yes.
+    void answerYes(const WidgetMap &map, const QString &text)
+    {
+        const unsigned long question = X11Windows::waitFor("Confirm", windowTimeout);
+        QVERIFY2(question, qPrintable("no question " + text));
+        QTRY_COMPARE_WITH_TIMEOUT(map.widget("MessageBoxTextLabel").text, text, windowTimeout);
+        QVERIFY(sendKey(question, XK_Return));
+        QTRY_VERIFY_WITH_TIMEOUT(X11Windows::find("Confirm").isEmpty(), windowTimeout);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server"); }
+
+    void registerCaptureAndGoHome()
+    {
+        QTemporaryDir home;
+        OrvexProcess orvex(home.path());
+        QVERIFY(orvex.start());
+        QString why;
+        const unsigned long window = orvex.waitForMainWindow(&why);
+        QVERIFY2(window, qPrintable(why));
+        QTRY_VERIFY2_WITH_TIMEOUT(orvex.log().contains("set video dev:"), qPrintable(orvex.log()),
+                                  windowTimeout);
+        ProgramDatabase db(home.filePath("Orvex.db"));
+
+        QString uuid;
+        registerPatient(window, db, &uuid);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The examination form is open for him: its header's ID and name
+        // name the capture folders.
+        const QString day = home.path() + "/RecFiles/e2e42_anne-smith/e2e42_" +
+                            QDate::currentDate().toString("yyMMdd");
+        QString photo, video;
+        capturePhotoAndVideo(window, orvex, db, uuid, day, &photo, &video);
+        if (QTest::currentTestFailed())
+            return;
 
         // A recording still running when the user goes home: "Stop
         // recording?" is answered with Yes, and the recording keeps its row.
@@ -203,10 +355,142 @@ private slots:
         QVERIFY2(question, "no \"Stop recording?\" question");
         QVERIFY(sendKey(question, XK_Return));
         QTRY_COMPARE_WITH_TIMEOUT(orvex.log().count("finish recording"), 2, windowTimeout);
-        QTRY_COMPARE_WITH_TIMEOUT(files().size(), 3, windowTimeout);
-        const QString last = files().at(2);
+        QTRY_COMPARE_WITH_TIMEOUT(files(db, uuid).size(), 3, windowTimeout);
+        const QString last = files(db, uuid).at(2);
         QVERIFY2(last.startsWith(day + "/e2e42_") && last.endsWith(".mp4"), qPrintable(last));
         QVERIFY(last != video);
+
+        QCOMPARE(orvex.quitThroughQuestion(window), QString());
+    }
+
+    // The record tab lists the photo and the video just captured under
+    // "Today"; "Send" stores each on the configured PACS with the patient's
+    // ID and name; "Delete" removes the file, its thumbnails, its row and its
+    // tile, and the folders it leaves empty.
+    void browseSendAndDelete()
+    {
+        QTemporaryDir home;
+        QTemporaryDir received;
+        QVERIFY(home.isValid() && received.isValid());
+        DicomTest::Peer storescp;
+        const quint16 port = DicomTest::freePort();
+        QVERIFY(storescp.start(
+            "storescp", {"+xa", "-aet", "PACS", "-od", received.path(), QString::number(port)},
+            port));
+        {
+            QSettings settings(home.filePath("Orvex.ini"), QSettings::IniFormat);
+            settings.setValue("pacs.host", "127.0.0.1");
+            settings.setValue("pacs.port", QString::number(port));
+            settings.setValue("pacs.aet", "PACS");
+            settings.setValue("pacs.ourae", "ORVEX");
+        }
+        OrvexProcess orvex(home.path());
+        const WidgetMap map(home.filePath("widgets.txt"));
+        map.addTo(orvex);
+        QVERIFY(orvex.start());
+        QString why;
+        const unsigned long window = orvex.waitForMainWindow(&why);
+        QVERIFY2(window, qPrintable(why));
+        QTRY_VERIFY2_WITH_TIMEOUT(orvex.log().contains("set video dev:"), qPrintable(orvex.log()),
+                                  windowTimeout);
+        ProgramDatabase db(home.filePath("Orvex.db"));
+
+        QString uuid;
+        registerPatient(window, db, &uuid);
+        if (QTest::currentTestFailed())
+            return;
+        const QString patientDir = home.path() + "/RecFiles/e2e42_anne-smith";
+        const QString day = patientDir + "/e2e42_" + QDate::currentDate().toString("yyMMdd");
+        QString photo, video;
+        capturePhotoAndVideo(window, orvex, db, uuid, day, &photo, &video);
+        if (QTest::currentTestFailed())
+            return;
+        // The video's thumbnail lies beside it.
+        QStringList thumbnails;
+        QTRY_VERIFY_WITH_TIMEOUT(!(thumbnails = TestHome::filesBelow(day, "").filter(
+                                       QFileInfo(video).fileName() + "-thumbnail."))
+                                      .isEmpty(),
+                                 windowTimeout);
+
+        // The record tab's start page counts one of each.
+        click(map, "pushButtonDiagnosticRecord");
+        QTRY_VERIFY_WITH_TIMEOUT(map.widget("pushButtonDiagnosticRecord").checked, windowTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(map.widget("labelPhotoCount").text, QString("1 Sheets"),
+                                  windowTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(map.widget("labelVideoCount").text, QString("1 Paragraph"),
+                                  windowTimeout);
+
+        struct Kind
+        {
+            const char *folder, *back, *grid, *filter, *count, *emptyCount, *send, *del;
+            QString file;
+            const char *sopClass;
+        };
+        const Kind kinds[] = {
+            {"toolButtonPhoto", "toolButtonPBack", "widgetThumbnailPhoto", "comboBoxPDate",
+             "labelPhotoCount", "0 Sheets", "pushButtonIDICOMSend", "pushButtonImageDel", photo,
+             "1.2.840.10008.5.1.4.1.1.77.1.4"},
+            {"toolButtonVideo", "toolButtonVBack", "widgetThumbnailVideo", "comboBoxVDate",
+             "labelVideoCount", "0 Paragraph", "pushButtonVDICOMSend", "pushButtonVideoDel", video,
+             "1.2.840.10008.5.1.4.1.1.77.1.1.1"},
+        };
+        for (const Kind &kind : kinds) {
+            // The folder opens at "Today" with the one record in its grid.
+            click(map, kind.folder);
+            QTRY_COMPARE_WITH_TIMEOUT(map.widget(kind.filter).text, QString("Today"),
+                                      windowTimeout);
+            ShownWidget grid, tile;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (grid = map.widget(kind.grid)).isValid() && map.tiles(kind.grid).size() == 1 &&
+                    (tile = map.tiles(kind.grid).first()).rect.width() >= 100 &&
+                    grid.rect.contains(tile.rect.center()),
+                windowTimeout);
+            QVERIFY(!map.widget(kind.send).enabled);
+
+            // A click selects the tile, which enables "Send" and "Delete".
+            QVERIFY(clickAt(tile.rect.center()));
+            QTRY_VERIFY_WITH_TIMEOUT(map.widget(kind.send).enabled, windowTimeout);
+            QVERIFY(map.widget(kind.del).enabled);
+
+            // "Send": one object on the PACS, the patient's.
+            click(map, kind.send);
+            answerYes(map, "Store this record to PACS?");
+            const unsigned long remind = X11Windows::waitFor("Remind", 60000);
+            QVERIFY2(remind, qPrintable(storescp.output()));
+            QTRY_COMPARE_WITH_TIMEOUT(map.widget("MessageBoxTextLabel").text,
+                                      QString("Success to operate C-Store"), windowTimeout);
+            QStringList objects;
+            for (const QString &object : TestHome::filesBelow(received.path(), "")) {
+                if (DicomTest::dumpValue(object, "0008,0016") == kind.sopClass)
+                    objects << object;
+            }
+            QCOMPARE(objects.size(), 1);
+            QCOMPARE(DicomTest::dumpValue(objects.first(), "0010,0020"), QString("e2e42"));
+            QCOMPARE(DicomTest::dumpValue(objects.first(), "0010,0010"), QString("smith^anne"));
+            QVERIFY(sendKey(remind, XK_Return));
+            QTRY_VERIFY_WITH_TIMEOUT(X11Windows::find("Remind").isEmpty(), windowTimeout);
+
+            // "Delete": the file, its thumbnails, its row and its tile go.
+            QVERIFY(QFileInfo::exists(kind.file));
+            click(map, kind.del);
+            answerYes(map, "Delete records?");
+            QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(kind.file), windowTimeout);
+            QTRY_VERIFY_WITH_TIMEOUT(!files(db, uuid).contains(kind.file), windowTimeout);
+            QTRY_VERIFY_WITH_TIMEOUT(map.tiles(kind.grid).isEmpty(), windowTimeout);
+            QVERIFY(orvex.log().contains("delete record : \"" + kind.file + "\""));
+
+            // Back on the start page the count is 0.
+            click(map, kind.back);
+            QTRY_COMPARE_WITH_TIMEOUT(map.widget(kind.count).text, QString(kind.emptyCount),
+                                      windowTimeout);
+        }
+
+        // Nothing of him is left: no row, no thumbnail, no folder.
+        QVERIFY(files(db, uuid).isEmpty());
+        for (const QString &thumbnail : thumbnails)
+            QVERIFY2(!QFileInfo::exists(thumbnail), qPrintable(thumbnail));
+        QVERIFY2(!QFileInfo::exists(day), qPrintable(TestHome::filesBelow(day, "").join(' ')));
+        QVERIFY(!QFileInfo::exists(patientDir));
 
         QCOMPARE(orvex.quitThroughQuestion(window), QString());
     }
