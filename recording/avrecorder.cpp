@@ -6,7 +6,9 @@
 #include "recording/avmuxer.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
+#include <QImageWriter>
 
 #include <chrono>
 #include <cmath>
@@ -364,6 +366,8 @@ void AVRecorder::startSegment()
 {
     stopMuxer();
     const QString file = segmentPath(recordPath, segmentIndex);
+    QString failure;
+    bool openFailed = false;
     {
         std::lock_guard<std::mutex> lock(muxLock);
         if (!recording)
@@ -381,11 +385,27 @@ void AVRecorder::startSegment()
                           {QStringLiteral("height"), cameraHeight},
                           {QStringLiteral("fps"), cameraRate}});
         muxer->open(file, audioInput);
-        segmentStartMs = nowMs();
-        if (audioInput) {
-            std::lock_guard<std::mutex> audio(audioLock);
-            audioMuxer = muxer.get();
+        if (!muxer->isRunning()) {
+            // The file cannot be made: the recording ends here rather than
+            // going on as one that writes nothing.
+            openFailed = true;
+            failure = muxer->openError();
+            recording = false;
+        } else {
+            segmentStartMs = nowMs();
+            if (audioInput) {
+                std::lock_guard<std::mutex> audio(audioLock);
+                audioMuxer = muxer.get();
+            }
         }
+    }
+    if (openFailed) {
+        qDebug().noquote() << "record file open failed:" << file << failure;
+        // Its segment is announced by name like every other one.
+        stopMuxer();
+        closeAudio();
+        emit recordFailed(recordPath, failure);
+        return;
     }
     thumbnailPath = file + QStringLiteral("-thumbnail.") +
                     Settings::read(QStringLiteral("ImageFormat"), QStringLiteral("png"));
@@ -441,6 +461,28 @@ void AVRecorder::closeAudio()
     retire(std::move(capture));
 }
 
+namespace {
+// Writes image to path in the format its suffix names. On failure returns
+// false with why in reason: the system's text when the file could not be
+// opened or written, else the image writer's; a partly written file is removed.
+bool writeImage(const QImage &image, const QString &path, QString *reason)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *reason = file.errorString();
+        return false;
+    }
+    QImageWriter writer(&file, QFileInfo(path).suffix().toLatin1());
+    const bool written = writer.write(image);
+    file.close();
+    if (written && file.error() == QFileDevice::NoError)
+        return true;
+    *reason = file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
+    file.remove();
+    return false;
+}
+} // namespace
+
 void AVRecorder::saveImage(const AVFrame *frame, const QString &path, double scale)
 {
     if (!frame || path.isEmpty() || scale <= 0)
@@ -486,12 +528,16 @@ void AVRecorder::saveImage(const AVFrame *frame, const QString &path, double sca
     rgb.reset();
 
     runTask([this, image, path] {
-        if (image.save(path)) {
-            if (!path.contains(QLatin1String(".mp4-thumbnail.")))
+        const bool thumbnail = path.contains(QLatin1String(".mp4-thumbnail."));
+        QString reason;
+        if (writeImage(image, path, &reason)) {
+            if (!thumbnail)
                 emit saved(true, path);
             qDebug().noquote() << "save image success:" << path;
         } else {
-            qDebug() << "image save failed.";
+            qDebug().noquote() << "image save failed." << path << reason;
+            if (!thumbnail)
+                emit snapshotFailed(path, reason);
         }
     });
 }
