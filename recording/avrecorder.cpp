@@ -365,7 +365,9 @@ void AVRecorder::run()
 void AVRecorder::startSegment()
 {
     stopMuxer();
-    const QString file = segmentPath(recordPath, segmentIndex);
+    // The recording's own path, read once for the file name and a failure report.
+    const QString firstPath = recordPath;
+    const QString file = segmentPath(firstPath, segmentIndex);
     QString failure;
     bool openFailed = false;
     {
@@ -404,7 +406,7 @@ void AVRecorder::startSegment()
         // Its segment is announced by name like every other one.
         stopMuxer();
         closeAudio();
-        emit recordFailed(recordPath, failure);
+        emit recordFailed(firstPath, failure);
         return;
     }
     thumbnailPath = file + QStringLiteral("-thumbnail.") +
