@@ -20,6 +20,14 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+namespace {
+// A failure message with the system's reason on a line of its own.
+QString withReason(const QString &text, const QString &reason)
+{
+    return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
+}
+} // namespace
+
 DiagnosticCameraPage::DiagnosticCameraPage(AVRecorder *recorder, QWidget *parent)
     : QWidget(parent), recorder_(recorder)
 {
@@ -48,6 +56,11 @@ DiagnosticCameraPage::DiagnosticCameraPage(AVRecorder *recorder, QWidget *parent
     // is inactive: a recording's last segment is often finished after the
     // user went home. Files started elsewhere are not this page's.
     connect(recorder_, &AVRecorder::saved, this, &DiagnosticCameraPage::on_saved,
+            Qt::QueuedConnection);
+    // So are the failures of captures started here.
+    connect(recorder_, &AVRecorder::snapshotFailed, this, &DiagnosticCameraPage::on_snapshotFailed,
+            Qt::QueuedConnection);
+    connect(recorder_, &AVRecorder::recordFailed, this, &DiagnosticCameraPage::on_recordFailed,
             Qt::QueuedConnection);
 }
 
@@ -342,4 +355,21 @@ void DiagnosticCameraPage::on_saved(bool isImage, QString path)
         videoGrid_->addThumbnail(path, dttm);
         on_pushButtonVideo_clicked();
     }
+}
+
+void DiagnosticCameraPage::on_snapshotFailed(QString path, QString reason)
+{
+    QString owner;
+    if (!startedFor(true, path, &owner))
+        return;
+    ZMessageBox::information(this, tr("Warning"),
+                             withReason(tr("Failed to save picture!"), reason));
+}
+
+void DiagnosticCameraPage::on_recordFailed(QString recordPath, QString reason)
+{
+    if (!recordingPatients_.contains(recordPath))
+        return;
+    widgetCameraViewer->viewer()->setRecording(false);
+    ZMessageBox::information(this, tr("Warning"), withReason(tr("Failed to save video!"), reason));
 }

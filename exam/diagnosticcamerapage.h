@@ -51,6 +51,8 @@ private slots:
     void on_pushButtonVideo_clicked();
     void on_cameraOpration(CAM_OPERATION type);
     void on_saved(bool isImage, QString path);
+    void on_snapshotFailed(QString path, QString reason);
+    void on_recordFailed(QString recordPath, QString reason);
 
 private:
     void setupUi();

@@ -4,6 +4,7 @@
 #include "capture/ffmpegptr.h"
 #include "exam/fileopener.h"
 #include "exam/tileloader.h"
+#include "recording/videoduration.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -138,19 +139,7 @@ void ThumbnailWidget::takePicture(const TilePicture &loaded)
 
 QString ThumbnailWidget::videoDuration(const QString &file)
 {
-    AVFormatContext *opened = nullptr;
-    const QByteArray path = file.toLocal8Bit();
-    const int error = avformat_open_input(&opened, path.constData(), nullptr, nullptr);
-    if (error < 0) {
-        qDebug() << "file open failed.s" << file << ffmpeg::errorText(error);
-        return QString();
-    }
-    const ffmpeg::FormatContextPtr context(opened);
-    const int64_t seconds = context->duration / 1000000;
-    if (seconds <= 0)
-        return QString();
-    return QString::asprintf("%02d:%02d:%02d", int(seconds / 3600), int((seconds / 60) % 60),
-                             int(seconds % 60));
+    return VideoDuration::text(file);
 }
 
 void ThumbnailWidget::paintEvent(QPaintEvent *event)

@@ -28,6 +28,9 @@ int switchReports(const std::uint8_t *data, std::size_t size);
 int xmlToDicom(const std::uint8_t *data, std::size_t size);
 // A file that claims to be an MP4 recording, read for the video's header.
 int videoHeader(const std::uint8_t *data, std::size_t size);
+// A file in a patient folder named like a recording, read for the duration
+// its tile shows.
+int videoDuration(const std::uint8_t *data, std::size_t size);
 
 // A folder for the files a target writes, made once per process and removed
 // when it ends.

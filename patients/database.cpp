@@ -47,6 +47,16 @@ struct Delivery
     std::unique_ptr<DbResponser> resp;
 };
 
+// SQLite's "database is locked": another connection holds a lock the
+// statement needed for longer than the connection waits.
+bool isLockError(const QSqlError &error)
+{
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric);
+    return numeric &&
+           ((code & 0xff) == 5 /* SQLITE_BUSY */ || (code & 0xff) == 6 /* SQLITE_LOCKED */);
+}
+
 } // namespace
 
 DbRequester::DbRequester(const DbRequester &other)
@@ -112,6 +122,7 @@ Database *Database::instance()
     database->db_.setUserName(QString());
     database->db_.setPassword(QString());
     database->db_.setDatabaseName(path);
+    database->db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyWaitMs));
     if (!database->db_.open()) {
         lastOpenError = database->db_.lastError().text();
         delete database;
@@ -196,6 +207,13 @@ void Database::post(const QString &sql, const QList<QVariant> &values, QObject *
     emit exec_start(req, dest, std::move(cbf));
 }
 
+void Database::setBusyWait(int ms)
+{
+    QSqlQuery pragma(db_);
+    if (!pragma.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(ms)))
+        qDebug().noquote() << "busy_timeout failed" << pragma.lastError().text();
+}
+
 void Database::exec_finish(DbRequester *request, QObject *dest, db_result db_cbf)
 {
     pending_.remove(request);
@@ -208,6 +226,17 @@ void Database::exec_finish(DbRequester *request, QObject *dest, db_result db_cbf
         for (const QVariant &value : qAsConst(req->values))
             query.addBindValue(value);
         ok = req->batch ? query.execBatch() : query.exec();
+    }
+
+    // A lock of another program costs one full wait; while it lasts the
+    // following statements give up soon, so the window does not stand still
+    // for each of them.
+    const bool lockedNow = !ok && isLockError(query.lastError());
+    if (lockedNow != locked_) {
+        locked_ = lockedNow;
+        if (locked_)
+            qDebug().noquote() << "patient database is locked:" << query.lastError().text();
+        setBusyWait(locked_ ? LockedWaitMs : BusyWaitMs);
     }
 
     // The receiver may be gone since posting; the pointer must not be used then.

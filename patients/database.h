@@ -76,6 +76,14 @@ class Database : public QObject
 {
     Q_OBJECT
 public:
+    // How long a statement waits for a lock another program holds on the
+    // file before it fails with "database is locked". Statements run on the
+    // GUI thread, so the window stands still meanwhile: the first statement
+    // that meets a lock waits BusyWaitMs; once one has failed on a lock, the
+    // next ones wait only LockedWaitMs, until a statement gets through again.
+    static constexpr int BusyWaitMs = 2000;
+    static constexpr int LockedWaitMs = 100;
+
     ~Database() override;
 
     // The process-wide database, opened on the first call; null when the file
@@ -112,8 +120,12 @@ private:
 
     void post(const QString &sql, const QList<QVariant> &values, QObject *dest, db_result cbf,
               bool batch);
+    // Sets how long the connection's statements wait for a lock.
+    void setBusyWait(int ms);
 
     QSqlDatabase db_;
+    // The last statement failed because another program holds the file locked.
+    bool locked_ = false;
     // Requests posted and not yet executed; freed with the database.
     QSet<DbRequester *> pending_;
 };

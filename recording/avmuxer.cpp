@@ -142,6 +142,7 @@ void AVMuxer::open(const QString &filePath, AVCodecContext *audioInputContext)
 bool AVMuxer::setupOutput()
 {
     videoOutCount = audioOutCount = 0;
+    openError_.clear();
     videoInCount = 0;
     audioInCount = 0;
     AVFormatContext *context = nullptr;
@@ -164,12 +165,18 @@ bool AVMuxer::setupOutput()
         qDebug() << "file saved will without audio";
     }
 
-    if (!(output->oformat->flags & AVFMT_NOFILE) &&
-        avio_open(&output->pb, QFile::encodeName(path).constData(), AVIO_FLAG_WRITE) < 0) {
-        qDebug() << "can not open output file handle!";
-        return false;
+    if (!(output->oformat->flags & AVFMT_NOFILE)) {
+        const int opened =
+            avio_open(&output->pb, QFile::encodeName(path).constData(), AVIO_FLAG_WRITE);
+        if (opened < 0) {
+            openError_ = ffmpeg::errorText(opened);
+            qDebug() << "can not open output file handle!";
+            return false;
+        }
     }
-    if (avformat_write_header(output.get(), nullptr) < 0) {
+    const int header = avformat_write_header(output.get(), nullptr);
+    if (header < 0) {
+        openError_ = ffmpeg::errorText(header);
         fputs("can not write the header of the output file!\n", stdout);
         fflush(stdout);
         return false;

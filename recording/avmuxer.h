@@ -49,6 +49,9 @@ public:
     QString stop();
 
     bool isRunning() const { return !stopped; }
+    // Why the last open() could not make the file: the system's text (for
+    // example "Read-only file system") where it gave one, else empty.
+    QString openError() const { return openError_; }
     bool hasAudioStream() const { return hasAudio; }
     int videoFramesIn() const { return videoInCount; }
     int droppedVideoFrames() const { return videoDropped; }
@@ -87,6 +90,7 @@ private:
     bool hasAudio = false;
     int audioBitrate = 128000;
     QString path;
+    QString openError_;
 
     ffmpeg::OutputContextPtr output;
     int videoStreamIndex = -1;

@@ -6,7 +6,9 @@
 #include "recording/avmuxer.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
+#include <QImageWriter>
 
 #include <chrono>
 #include <cmath>
@@ -363,7 +365,11 @@ void AVRecorder::run()
 void AVRecorder::startSegment()
 {
     stopMuxer();
-    const QString file = segmentPath(recordPath, segmentIndex);
+    // The recording's own path, read once for the file name and a failure report.
+    const QString firstPath = recordPath;
+    const QString file = segmentPath(firstPath, segmentIndex);
+    QString failure;
+    bool openFailed = false;
     {
         std::lock_guard<std::mutex> lock(muxLock);
         if (!recording)
@@ -381,11 +387,27 @@ void AVRecorder::startSegment()
                           {QStringLiteral("height"), cameraHeight},
                           {QStringLiteral("fps"), cameraRate}});
         muxer->open(file, audioInput);
-        segmentStartMs = nowMs();
-        if (audioInput) {
-            std::lock_guard<std::mutex> audio(audioLock);
-            audioMuxer = muxer.get();
+        if (!muxer->isRunning()) {
+            // The file cannot be made: the recording ends here rather than
+            // going on as one that writes nothing.
+            openFailed = true;
+            failure = muxer->openError();
+            recording = false;
+        } else {
+            segmentStartMs = nowMs();
+            if (audioInput) {
+                std::lock_guard<std::mutex> audio(audioLock);
+                audioMuxer = muxer.get();
+            }
         }
+    }
+    if (openFailed) {
+        qDebug().noquote() << "record file open failed:" << file << failure;
+        // Its segment is announced by name like every other one.
+        stopMuxer();
+        closeAudio();
+        emit recordFailed(firstPath, failure);
+        return;
     }
     thumbnailPath = file + QStringLiteral("-thumbnail.") +
                     Settings::read(QStringLiteral("ImageFormat"), QStringLiteral("png"));
@@ -441,6 +463,28 @@ void AVRecorder::closeAudio()
     retire(std::move(capture));
 }
 
+namespace {
+// Writes image to path in the format its suffix names. On failure returns
+// false with why in reason: the system's text when the file could not be
+// opened or written, else the image writer's; a partly written file is removed.
+bool writeImage(const QImage &image, const QString &path, QString *reason)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *reason = file.errorString();
+        return false;
+    }
+    QImageWriter writer(&file, QFileInfo(path).suffix().toLatin1());
+    const bool written = writer.write(image);
+    file.close();
+    if (written && file.error() == QFileDevice::NoError)
+        return true;
+    *reason = file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
+    file.remove();
+    return false;
+}
+} // namespace
+
 void AVRecorder::saveImage(const AVFrame *frame, const QString &path, double scale)
 {
     if (!frame || path.isEmpty() || scale <= 0)
@@ -486,12 +530,16 @@ void AVRecorder::saveImage(const AVFrame *frame, const QString &path, double sca
     rgb.reset();
 
     runTask([this, image, path] {
-        if (image.save(path)) {
-            if (!path.contains(QLatin1String(".mp4-thumbnail.")))
+        const bool thumbnail = path.contains(QLatin1String(".mp4-thumbnail."));
+        QString reason;
+        if (writeImage(image, path, &reason)) {
+            if (!thumbnail)
                 emit saved(true, path);
             qDebug().noquote() << "save image success:" << path;
         } else {
-            qDebug() << "image save failed.";
+            qDebug().noquote() << "image save failed." << path << reason;
+            if (!thumbnail)
+                emit snapshotFailed(path, reason);
         }
     });
 }

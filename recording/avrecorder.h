@@ -65,6 +65,16 @@ public:
 signals:
     void saved(bool isImage, QString path);
     void failed(int type);
+    // A snapshot could not be written (a read-only or full drive, a folder
+    // without permission); reason is the system's text where it gave one.
+    // Emitted once per snapshot on a pool thread; thumbnails are only logged.
+    void snapshotFailed(QString path, QString reason);
+    // A recording's file could not be made: the recording has ended
+    // (isRecording() is false) and its microphone is closed; the segment is
+    // still announced by saved() like any other. recordPath is the path
+    // startRecord was given, also when a later segment failed. Emitted once
+    // on the recorder thread.
+    void recordFailed(QString recordPath, QString reason);
 
 public slots:
     void on_VideoFrame(AVFrame **frame);

@@ -20,6 +20,14 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+namespace {
+// A failure message with the system's reason on a line of its own.
+QString withReason(const QString &text, const QString &reason)
+{
+    return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
+}
+} // namespace
+
 MainForm::MainForm(AVRecorder *recorder, QWidget *parent) : QWidget(parent), recorder_(recorder)
 {
     // The form, page 0 current once built.
@@ -35,6 +43,19 @@ MainForm::MainForm(AVRecorder *recorder, QWidget *parent) : QWidget(parent), rec
     auto *listLayout = new QHBoxLayout(stackedWidgetPageRecord);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->addWidget(patientListForm);
+
+    // Captures that cannot be written are told to the user who asked for them.
+    connect(
+        recorder_, &AVRecorder::saved, this,
+        [this](bool isImage, const QString &path) {
+            if (isImage)
+                snapshotRequests_.remove(path);
+        },
+        Qt::QueuedConnection);
+    connect(recorder_, &AVRecorder::snapshotFailed, this, &MainForm::slot_snapshotFailed,
+            Qt::QueuedConnection);
+    connect(recorder_, &AVRecorder::recordFailed, this, &MainForm::slot_recordFailed,
+            Qt::QueuedConnection);
 
     // Start on the preview page.
     labelIndicatorNewPatient->hide();
@@ -253,6 +274,7 @@ void MainForm::on_cameraOpration(CAM_OPERATION type)
     switch (type) {
     case CAM_SNAPSHOT: {
         qDebug() << "take snap:" << snapshotPath;
+        snapshotRequests_.insert(snapshotPath);
         recorder_->snapshot(snapshotPath);
         viewer->showSnapshotHint();
         break;
@@ -270,6 +292,7 @@ void MainForm::on_cameraOpration(CAM_OPERATION type)
                                          tr("Failed to start recording!") + QString::number(r));
                 break;
             }
+            recordingPath_ = recordingPath;
             viewer->setRecording(true);
             if (r < 0)
                 ZMessageBox::information(
@@ -301,4 +324,21 @@ void MainForm::slot_retranslate()
     pushButtonNewPatient->setToolTip(tr("Add a patient"));
     pushButtonRecord->setToolTip(tr("List of Patient"));
     pushButtonPreview->setToolTip(tr("Camera preview"));
+}
+
+void MainForm::slot_snapshotFailed(QString path, QString reason)
+{
+    if (!snapshotRequests_.remove(path))
+        return;
+    ZMessageBox::information(this, tr("Warning"),
+                             withReason(tr("Failed to save picture!"), reason));
+}
+
+void MainForm::slot_recordFailed(QString recordPath, QString reason)
+{
+    if (recordPath.isEmpty() || recordPath != recordingPath_)
+        return;
+    recordingPath_.clear();
+    stackedWidgetCameraViewer->viewer()->setRecording(false);
+    ZMessageBox::information(this, tr("Warning"), withReason(tr("Failed to save video!"), reason));
 }

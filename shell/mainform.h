@@ -2,6 +2,7 @@
 
 #include "app/utilhelper.h"
 
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -53,6 +54,8 @@ private slots:
     void slot_patient_open(QString sPatientID);
     void on_cameraOpration(CAM_OPERATION type);
     void slot_retranslate();
+    void slot_snapshotFailed(QString path, QString reason);
+    void slot_recordFailed(QString recordPath, QString reason);
 
 private:
     void setupUi();
@@ -64,6 +67,10 @@ private:
     // a recording: at most one per calendar second (stopping a recording is
     // always accepted and leaves it alone).
     qint64 lastRequestSecond_ = 0;
+    // The captures asked for here, so only their failures are shown here:
+    // snapshots until they are reported, the running recording's path.
+    QSet<QString> snapshotRequests_;
+    QString recordingPath_;
 
     QVBoxLayout *verticalLayout;
     QWidget *widgetButtons;

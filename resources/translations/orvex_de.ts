@@ -41,6 +41,14 @@
         <source>Open audio device failed, video will without audio stream.</source>
         <translation>Audiogerät konnte nicht geöffnet werden, das Video wird ohne Ton aufgenommen.</translation>
     </message>
+    <message>
+        <source>Failed to save picture!</source>
+        <translation>Bild konnte nicht gespeichert werden!</translation>
+    </message>
+    <message>
+        <source>Failed to save video!</source>
+        <translation>Video konnte nicht gespeichert werden!</translation>
+    </message>
 </context>
 <context>
     <name>DiagnosticForm</name>
@@ -242,6 +250,14 @@
     <message>
         <source>Camera preview</source>
         <translation>Kameravorschau</translation>
+    </message>
+    <message>
+        <source>Failed to save picture!</source>
+        <translation>Bild konnte nicht gespeichert werden!</translation>
+    </message>
+    <message>
+        <source>Failed to save video!</source>
+        <translation>Video konnte nicht gespeichert werden!</translation>
     </message>
 </context>
 <context>

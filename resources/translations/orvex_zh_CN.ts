@@ -41,6 +41,14 @@
         <source>Open audio device failed, video will without audio stream.</source>
         <translation>打开音频设备失败，视频将没有声音。</translation>
     </message>
+    <message>
+        <source>Failed to save picture!</source>
+        <translation>保存图片失败！</translation>
+    </message>
+    <message>
+        <source>Failed to save video!</source>
+        <translation>保存录像失败！</translation>
+    </message>
 </context>
 <context>
     <name>DiagnosticForm</name>
@@ -242,6 +250,14 @@
     <message>
         <source>Camera preview</source>
         <translation>摄像头预览</translation>
+    </message>
+    <message>
+        <source>Failed to save picture!</source>
+        <translation>保存图片失败！</translation>
+    </message>
+    <message>
+        <source>Failed to save video!</source>
+        <translation>保存录像失败！</translation>
     </message>
 </context>
 <context>

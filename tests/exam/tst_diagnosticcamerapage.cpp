@@ -13,11 +13,13 @@
 #include "recording/avrecorder.h"
 #include "tests/patients/patientstestkit.h"
 #include "tests/shell/shelltestkit.h"
+#include "tests/support/readonlyroot.h"
 #include "tests/support/testhome.h"
 #include "tests/support/testwindows.h"
 #include "viewer/cameraviewerstackedwidget.h"
 #include "viewer/cameraviewerwidget.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -431,6 +433,40 @@ private slots:
             QVERIFY2(QFileInfo(written).canonicalFilePath().startsWith(canonicalRoot + '/'),
                      qPrintable(written));
         QTRY_COMPARE_WITH_TIMEOUT(tileFiles(page->photoGrid()), QStringList{file}, fileTimeout);
+    }
+
+    // The patient's day folder is on a read-only drive: each snapshot and
+    // recording is told once, with the system's reason; the live view goes on,
+    // the recording mark goes off and the next request starts a new recording.
+    void readOnlyDayFolderIsTold()
+    {
+        const QString day = QStringLiteral("1001_Anne-Smith/1001_") +
+                            QDate::currentDate().toString(QStringLiteral("yyMMdd"));
+        ReadOnlyRoot readOnly({day});
+        if (!readOnly.isValid())
+            QSKIP("no read-only file system can be made here (root without mount rights)");
+        Settings::write(QStringLiteral("path"), readOnly.path());
+        const QString uuid = newUuid();
+        page->setPatient(uuid);
+        ModalWatcher watcher;
+        const QString picture = QStringLiteral("Failed to save picture!\n") + readOnly.reason();
+        const QString video = QStringLiteral("Failed to save video!\n") + readOnly.reason();
+
+        const QList<CAM_OPERATION> requests{CAM_SNAPSHOT, CAM_RECORD, CAM_RECORD};
+        QStringList expected;
+        for (const CAM_OPERATION request : requests) {
+            nextSecond();  // one capture request per second
+            send(request); // a record request starts a recording: only a start can fail
+            expected << (request == CAM_RECORD ? video : picture);
+            QTRY_COMPARE_WITH_TIMEOUT(watcher.texts, expected, fileTimeout);
+            QVERIFY(!AVRecorder::isRecording());
+            QVERIFY(!page->cameraViewer()->viewer()->isRecordingShown());
+            QVERIFY(page->cameraViewer()->viewer()->isDisplaying());
+        }
+        QCOMPARE(watcher.titles, (QStringList{"Warning", "Warning", "Warning"}));
+        QCOMPARE(readOnly.files(), QStringList());
+        // No picture was entered for the patient.
+        QCOMPARE(tileFiles(page->photoGrid()), QStringList());
     }
 };
 

@@ -24,6 +24,7 @@ const NamedTarget kTargets[] = {
     {"v4l2sysfs", fuzz::v4l2Sysfs},         {"v4l2modes", fuzz::v4l2Modes},
     {"hiddescriptor", fuzz::hidDescriptor}, {"switchreports", fuzz::switchReports},
     {"xmltodicom", fuzz::xmlToDicom},       {"videoheader", fuzz::videoHeader},
+    {"videoduration", fuzz::videoDuration},
 };
 
 Target targetNamed(const QString &name)

@@ -4,6 +4,7 @@
 #include "tests/support/testhome.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 
@@ -95,6 +96,7 @@ private slots:
     void writableCheck_data();
     void writableCheck();
     void lockedDatabase();
+    void lockCostsOneWait();
 };
 
 void TestDatabase::unopenableFileFailsRequests()
@@ -521,6 +523,82 @@ void TestDatabase::lockedDatabase()
         qputenv("HOME", ownHome);
 
         QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        lock.finish();
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(holderName);
+    QCOMPARE(home.fingerprint(), untouched);
+}
+
+// Statements run on the GUI thread: a lock of another program may hold the
+// window for one wait, not for one wait per statement. At start the check
+// comes after the two table statements; later statements give up soon while
+// the lock lasts, and once one got through a new lock gets the full wait again
+// (a short lock of a backup tool is waited out).
+void TestDatabase::lockCostsOneWait()
+{
+    BrokenDatabase::Home home{BrokenDatabase::ReadOnlyFile};
+    QVERIFY(home.isValid());
+    QVERIFY(QFile::setPermissions(home.databasePath(), QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(
+        QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString untouched = home.fingerprint();
+
+    const QString holderName = QStringLiteral("lock-holder");
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holderName);
+        holder.setDatabaseName(home.databasePath());
+        QVERIFY(holder.open());
+        QSqlQuery lock(holder);
+        QVERIFY2(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(lock.lastError().text()));
+
+        const QByteArray ownHome = qgetenv("HOME");
+        delete Database::instance();
+        qputenv("HOME", QFile::encodeName(home.path()));
+
+        // The start: two table statements, then the check.
+        QElapsedTimer clock;
+        clock.start();
+        bool called = false;
+        QString said;
+        QObject receiver;
+        Database::checkWritable(&receiver, [&](const QString &why) {
+            called = true;
+            said = why;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(called, 90000);
+        QVERIFY2(said.contains(QLatin1String("database is locked")), qPrintable(said));
+        // Three statements met the lock; three full waits would take this long.
+        QVERIFY2(clock.elapsed() < 3 * Database::BusyWaitMs,
+                 qPrintable(QString::number(clock.elapsed())));
+
+        // While the lock lasts, no statement waits the full time again.
+        for (int i = 0; i < 5; ++i) {
+            clock.restart();
+            const Outcome out = run(QStringLiteral("SELECT count(*) FROM user"));
+            const qint64 took = clock.elapsed();
+            QVERIFY(!out.ok);
+            QVERIFY2(out.error.contains(QLatin1String("database is locked")),
+                     qPrintable(out.error));
+            QVERIFY2(took < Database::BusyWaitMs, qPrintable(QString::number(took)));
+        }
+
+        // The lock goes: statements get through at once.
+        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        QCOMPARE(count(QStringLiteral("user")), 1);
+
+        // A new lock is waited for the full time before the statement gives up.
+        QVERIFY2(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(lock.lastError().text()));
+        clock.restart();
+        const Outcome blocked = run(QStringLiteral("SELECT count(*) FROM user"));
+        QVERIFY(!blocked.ok);
+        QVERIFY2(clock.elapsed() >= Database::BusyWaitMs / 2,
+                 qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        QCOMPARE(count(QStringLiteral("user")), 1);
+
+        delete Database::instance();
+        qputenv("HOME", ownHome);
         lock.finish();
         holder.close();
     }

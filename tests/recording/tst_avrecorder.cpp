@@ -6,6 +6,7 @@
 #include "recording/avmuxer.h"
 #include "recording/avrecorder.h"
 #include "tests/support/ffprobe.h"
+#include "tests/support/readonlyroot.h"
 #include "tests/support/testhome.h"
 
 #include <QDir>
@@ -17,8 +18,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 extern "C" {
@@ -91,6 +94,31 @@ public:
     }
     int count() const { return entries.size(); }
     QList<QPair<bool, QString>> entries;
+};
+
+// The recorder's failure reports as a window receives them: path and reason.
+class FailureLog : public QObject
+{
+public:
+    explicit FailureLog(AVRecorder *recorder)
+    {
+        connect(
+            recorder, &AVRecorder::snapshotFailed, this,
+            [this](const QString &path, const QString &reason) {
+                snapshots.append({path, reason});
+            },
+            Qt::QueuedConnection);
+        connect(
+            recorder, &AVRecorder::recordFailed, this,
+            [this](const QString &path, const QString &reason) {
+                recordings.append({path, reason});
+                recordingWhenTold = AVRecorder::isRecording();
+            },
+            Qt::QueuedConnection);
+    }
+    QList<QPair<QString, QString>> snapshots;
+    QList<QPair<QString, QString>> recordings;
+    bool recordingWhenTold = true;
 };
 
 // Waits (processing events) until the recorder has announced count files.
@@ -374,29 +402,88 @@ private slots:
     }
 
     // A segment whose file cannot be written (its folder is gone, or the name
-    // has no known format) is still announced, by its own name.
+    // has no known format) is still announced, by its own name. The recording
+    // ends there and says so once, with the system's reason where it gave one.
     void unwritableSegmentIsAnnouncedByName_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("muxerLog");
-        QTest::newRow("folder gone") << "gone/clip.mp4"
-                                     << "can not open output file handle!";
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder gone")
+            << "gone/clip.mp4"
+            << "can not open output file handle!" << QString::fromLocal8Bit(std::strerror(ENOENT));
         QTest::newRow("unknown format") << "clip.nosuchformat"
-                                        << "avformat_alloc_output_context2 failed,";
+                                        << "avformat_alloc_output_context2 failed," << QString();
     }
     void unwritableSegmentIsAnnouncedByName()
     {
         QFETCH(QString, name);
         QFETCH(QString, muxerLog);
+        QFETCH(QString, reason);
         AVRecorder recorder;
         QCOMPARE(recorder.open(camera), 0);
         SavedLog saved(&recorder);
+        FailureLog failures(&recorder);
         const QString path = folder + "/" + name;
         QCOMPARE(recorder.startRecord(path), 0);
         QTRY_VERIFY_WITH_TIMEOUT(loggedCount(muxerLog) == 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(failures.recordings.size(), 1, 30000);
+        QCOMPARE(failures.recordings.first().first, path);
+        QCOMPARE(failures.recordings.first().second, reason);
+        QVERIFY(!failures.recordingWhenTold);
         recorder.stopRecord();
         QTRY_COMPARE_WITH_TIMEOUT(savedPaths(saved, false), QStringList{path}, 30000);
         QVERIFY(!QFile::exists(path));
+        QCOMPARE(failures.recordings.size(), 1);
+        QVERIFY(failures.snapshots.isEmpty());
+    }
+
+    // A record folder on a read-only drive: each snapshot and each recording
+    // is told once with the system's reason, nothing is written, the camera
+    // goes on and the next recording into a writable folder works.
+    void readOnlyFolderIsReported()
+    {
+        const QString day = QStringLiteral("day");
+        ReadOnlyRoot root({day});
+        if (!root.isValid())
+            QSKIP("no read-only file system can be made here (root without mount rights)");
+        const QString target = root.path() + "/" + day;
+        AVRecorder recorder;
+        QCOMPARE(recorder.open(camera), 0);
+        SavedLog saved(&recorder);
+        FailureLog failures(&recorder);
+
+        const QStringList snapshots{target + "/snap.png", target + "/snap.jpg"};
+        for (int i = 0; i < snapshots.size(); ++i) {
+            recorder.snapshot(snapshots.at(i));
+            QTRY_COMPARE_WITH_TIMEOUT(failures.snapshots.size(), i + 1, 30000);
+            QCOMPARE(failures.snapshots.at(i), qMakePair(snapshots.at(i), root.reason()));
+        }
+
+        const QString clip = target + "/clip.mp4";
+        QCOMPARE(recorder.startRecord(clip), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(failures.recordings.size(), 1, 30000);
+        QCOMPARE(failures.recordings.first(), qMakePair(clip, root.reason()));
+        QVERIFY(!AVRecorder::isRecording());
+        QTRY_COMPARE_WITH_TIMEOUT(savedPaths(saved, false), QStringList{clip}, 30000);
+        QCOMPARE(savedPaths(saved, true), QStringList());
+        QCOMPARE(root.files(), QStringList());
+
+        // The camera still delivers and the recorder records again.
+        AVFrame *frame = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                frame = recorder.takeFrame();
+                return frame != nullptr;
+            },
+            30000));
+        av_frame_free(&frame);
+        const QString after = folder + "/after-readonly.mp4";
+        record(recorder, after, 1200, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(savedPaths(saved, false), (QStringList{clip, after}), 30000);
+        VERIFY_DECODES(after);
+        QCOMPARE(failures.recordings.size(), 1);
+        QCOMPARE(failures.snapshots.size(), 2);
     }
 
     void segmentNames_data()

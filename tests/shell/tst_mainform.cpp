@@ -9,11 +9,13 @@
 #include "recording/avrecorder.h"
 #include "shell/mainform.h"
 #include "tests/shell/shelltestkit.h"
+#include "tests/support/readonlyroot.h"
 #include "tests/support/testhome.h"
 #include "tests/support/testwindows.h"
 #include "viewer/cameraviewerstackedwidget.h"
 #include "viewer/cameraviewerwidget.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
@@ -337,6 +339,41 @@ private slots:
         const double scale = viewer()->scale();
         send(CAM_ZOOM_OUT);
         QVERIFY(qAbs(viewer()->scale() - (scale - 0.1)) < 1e-9);
+    }
+
+    // The day's folder is on a read-only drive: each snapshot and recording
+    // is told once, with the system's reason; the live view goes on and the
+    // recording mark goes off, so the next request starts a new recording.
+    void readOnlyDayFolderIsTold()
+    {
+        const QString day = QStringLiteral("anonymous_anonymous/anonymous_") +
+                            QDate::currentDate().toString(QStringLiteral("yyMMdd"));
+        ReadOnlyRoot readOnly({day});
+        if (!readOnly.isValid())
+            QSKIP("no read-only file system can be made here (root without mount rights)");
+        Settings::write(QStringLiteral("path"), readOnly.path());
+        ModalWatcher watcher;
+        const QString picture = QStringLiteral("Failed to save picture!\n") + readOnly.reason();
+        const QString video = QStringLiteral("Failed to save video!\n") + readOnly.reason();
+
+        send(CAM_SNAPSHOT);
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.texts, QStringList{picture}, 30000);
+        QCOMPARE(watcher.titles, QStringList{QStringLiteral("Warning")});
+
+        const QList<CAM_OPERATION> requests{CAM_RECORD, CAM_RECORD, CAM_SNAPSHOT};
+        QStringList expected{picture};
+        for (const CAM_OPERATION request : requests) {
+            // One capture request per second.
+            const qint64 second = QDateTime::currentSecsSinceEpoch();
+            QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() != second, 5000);
+            send(request); // a record request starts a recording: only a start can fail
+            expected << (request == CAM_RECORD ? video : picture);
+            QTRY_COMPARE_WITH_TIMEOUT(watcher.texts, expected, 30000);
+            QVERIFY(!AVRecorder::isRecording());
+            QVERIFY(!viewer()->isRecordingShown());
+            QVERIFY(viewer()->isDisplaying());
+        }
+        QCOMPARE(readOnly.files(), QStringList());
     }
 
     void cancelledNewPatientEmitsNothing()
