@@ -121,6 +121,8 @@ struct Figures
     double firstScreen = -1;
     double complete = -1;
     double longestStall = 0;
+    // When the longest stall ended.
+    double stallEnd = 0;
 };
 
 // Notes which tiles have painted with their picture.
@@ -161,7 +163,10 @@ Figures open(ScrollAreaThumbnail &grid, const QStringList &files, const QStringL
     ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout, [&]() {
         const qint64 now = clock.nsecsElapsed();
-        figures.longestStall = qMax(figures.longestStall, (now - lastTick) / 1e6);
+        if ((now - lastTick) / 1e6 > figures.longestStall) {
+            figures.longestStall = (now - lastTick) / 1e6;
+            figures.stallEnd = now / 1e6;
+        }
         lastTick = now;
     });
     ticker.start(1);
@@ -215,8 +220,8 @@ Figures open(ScrollAreaThumbnail &grid, const QStringList &files, const QStringL
 void print(const char *label, const Figures &f)
 {
     std::printf("%-6s load call %8.1f ms   first screen %8.1f ms   all tiles %8.1f ms   "
-                "longest stall %7.1f ms\n",
-                label, f.loadCall, f.firstScreen, f.complete, f.longestStall);
+                "longest stall %7.1f ms (ending at %.0f ms)\n",
+                label, f.loadCall, f.firstScreen, f.complete, f.longestStall, f.stallEnd);
 }
 
 } // namespace

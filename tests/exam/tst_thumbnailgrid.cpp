@@ -1,7 +1,8 @@
 // The thumbnail grid: tile names and captions, the bounded selection and its
 // reminder, video durations, "File lost" tiles, deleting a record with its
 // files, row and emptied folders, the scroll position after a delete, and
-// pictures that are read on worker threads and cached.
+// pictures that are read on worker threads and cached, and long lists that
+// fill from the end the view shows.
 
 #include "app/utilhelper.h"
 #include "core/settings.h"
@@ -76,6 +77,26 @@ bool paintsColour(ThumbnailWidget *tile, QColor colour)
 
 const QColor lostTextColour(0xee, 0xee, 0xee);
 
+// count small pictures below root/folder, with one time text each.
+bool makeRecords(const QString &folder, int count, QStringList *files, QStringList *times)
+{
+    const QDateTime start(QDate(2024, 6, 14), QTime(9, 0));
+    for (int i = 0; i < count; ++i) {
+        *files << QStringLiteral("%1/%2.png").arg(folder).arg(i, 3, 10, QLatin1Char('0'));
+        *times << start.addSecs(i).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+        if (!makePicture(files->last(), QSize(64, 36), QColor::fromHsv(i % 360, 200, 200)))
+            return false;
+    }
+    return true;
+}
+
+// True when some part of the tile lies in the grid's viewport.
+bool inView(ScrollAreaThumbnail &grid, QWidget *tile)
+{
+    const QRect area(tile->mapTo(grid.viewport(), QPoint(0, 0)), tile->size());
+    return tile->isVisible() && area.intersects(grid.viewport()->rect());
+}
+
 } // namespace
 
 class TestThumbnailGrid : public QObject
@@ -104,6 +125,9 @@ private slots:
     void scrollPositionAfterDelete();
     void setRecordsReplacesTiles();
     void columnCountRebuildsFromOwnLists();
+    void longListShowsItsEndFirst();
+    void changesWhileFilling_data();
+    void changesWhileFilling();
 
 private:
     QString root;
@@ -660,6 +684,109 @@ void TestThumbnailGrid::columnCountRebuildsFromOwnLists()
         shown.grid->widget()->findChild<QVBoxLayout *>(QStringLiteral("thumbnaillayout-2-0"));
     QVERIFY(cell);
     QCOMPARE(qobject_cast<QLabel *>(cell->itemAt(1)->widget())->text(), QStringLiteral("t4"));
+}
+
+void TestThumbnailGrid::longListShowsItsEndFirst()
+{
+    ShownGrid shown(4, 180, 100, true, QSize(880, 600));
+    QVERIFY(shown.ok);
+    QStringList files;
+    QStringList times;
+    QVERIFY(makeRecords(root + "/long", 200, &files, &times));
+    QScrollBar *bar = shown.grid->verticalScrollBar();
+
+    // What the window shows the first time the fill lets events run.
+    QStringList early;
+    bool earlyAtEnd = false;
+    bool lastInView = false;
+    QTimer::singleShot(0, shown.grid, [&]() {
+        early = tileFiles(*shown.grid);
+        earlyAtEnd = bar->value() == bar->maximum();
+        const QList<ThumbnailWidget *> made = tiles(*shown.grid);
+        lastInView = !made.isEmpty() && inView(*shown.grid, made.last());
+    });
+    shown.grid->setRecords(files, times, true);
+
+    QVERIFY(!early.isEmpty());
+    QVERIFY2(early.size() < files.size() / 2, qPrintable(QString::number(early.size())));
+    QCOMPARE(early, files.mid(files.size() - early.size()));
+    QVERIFY(earlyAtEnd);
+    QVERIFY(lastInView);
+
+    // In the end every tile, in entry order and cell, and the view at the end.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(tileFiles(*shown.grid), files);
+    QCOMPARE(tile(*shown.grid, 0, 0)->file(), files.first());
+    QCOMPARE(tile(*shown.grid, 49, 3)->file(), files.last());
+    auto *cell =
+        shown.grid->widget()->findChild<QVBoxLayout *>(QStringLiteral("thumbnaillayout-0-1"));
+    QVERIFY(cell);
+    QCOMPARE(qobject_cast<QLabel *>(cell->itemAt(1)->widget())->text(), times.at(1).left(19));
+    QCOMPARE(bar->value(), bar->maximum());
+    QTRY_VERIFY_WITH_TIMEOUT(allLoaded(*shown.grid), TestWindows::timeoutMs);
+    QCOMPARE(bar->value(), bar->maximum());
+
+    // The first tiles, made last, show their pictures and can be selected.
+    bar->setValue(0);
+    ThumbnailWidget *first = tile(*shown.grid, 0, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(inView(*shown.grid, first), TestWindows::timeoutMs);
+    QVERIFY(!first->isLost());
+    QCOMPARE(first->picture().size(), QSize(179, 101));
+    QTest::mouseClick(first, Qt::LeftButton, {}, first->rect().center());
+    QCOMPARE(shown.grid->selectedFiles(), QStringList{files.first()});
+}
+
+void TestThumbnailGrid::changesWhileFilling_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("replaced") << "replace";
+    QTest::newRow("appended") << "append";
+    QTest::newRow("emptied") << "clear";
+}
+
+// The owners may change the grid while a long fill lets events run: the
+// grid then holds exactly what the change asked for.
+void TestThumbnailGrid::changesWhileFilling()
+{
+    QFETCH(QString, change);
+    ShownGrid shown(4, 180, 100, true, QSize(880, 600));
+    QVERIFY(shown.ok);
+    QStringList files;
+    QStringList times;
+    QVERIFY(makeRecords(root + "/filling", 120, &files, &times));
+    const QStringList other{root + "/filling/other-a.png", root + "/filling/other-b.png"};
+    const QString extra = root + "/filling/extra.png";
+
+    bool changed = false;
+    QTimer::singleShot(0, shown.grid, [&]() {
+        changed = true;
+        if (change == QLatin1String("replace"))
+            shown.grid->setRecords(other, {}, false);
+        else if (change == QLatin1String("append"))
+            shown.grid->addThumbnail(extra, QStringLiteral("2024-06-14 10:00:00.000"));
+        else
+            shown.grid->clear();
+    });
+    shown.grid->setRecords(files, times, true);
+    QVERIFY(changed);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    if (change == QLatin1String("replace")) {
+        QCOMPARE(tileFiles(*shown.grid), other);
+    } else if (change == QLatin1String("append")) {
+        QCOMPARE(tileFiles(*shown.grid), QStringList(files) << extra);
+        QCOMPARE(tile(*shown.grid, 30, 0)->file(), extra);
+        // The next tile goes after it.
+        shown.grid->addThumbnail(other.first(), QString());
+        QCOMPARE(tile(*shown.grid, 30, 1)->file(), other.first());
+    } else {
+        QCOMPARE(tileFiles(*shown.grid), QStringList());
+    }
+    // The entries left are the ones a rebuild shows.
+    const QStringList shownNow = tileFiles(*shown.grid);
+    shown.grid->setColumnCount(4);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(tileFiles(*shown.grid), shownNow);
 }
 
 ORVEX_TEST_MAIN(TestThumbnailGrid)
