@@ -751,9 +751,14 @@ void TestThumbnailGrid::changesWhileFilling()
     QFETCH(QString, change);
     ShownGrid shown(4, 180, 100, true, QSize(880, 600));
     QVERIFY(shown.ok);
+    // Long enough to take many passes of the event loop; the pictures do not
+    // matter here (their tiles say "File lost").
     QStringList files;
     QStringList times;
-    QVERIFY(makeRecords(root + "/filling", 120, &files, &times));
+    for (int i = 0; i < 1000; ++i) {
+        files << QStringLiteral("%1/filling/%2.png").arg(root).arg(i);
+        times << QStringLiteral("2024-06-14 09:00:00.000");
+    }
     const QStringList other{root + "/filling/other-a.png", root + "/filling/other-b.png"};
     const QString extra = root + "/filling/extra.png";
 
@@ -775,10 +780,10 @@ void TestThumbnailGrid::changesWhileFilling()
         QCOMPARE(tileFiles(*shown.grid), other);
     } else if (change == QLatin1String("append")) {
         QCOMPARE(tileFiles(*shown.grid), QStringList(files) << extra);
-        QCOMPARE(tile(*shown.grid, 30, 0)->file(), extra);
+        QCOMPARE(tile(*shown.grid, 250, 0)->file(), extra);
         // The next tile goes after it.
         shown.grid->addThumbnail(other.first(), QString());
-        QCOMPARE(tile(*shown.grid, 30, 1)->file(), other.first());
+        QCOMPARE(tile(*shown.grid, 250, 1)->file(), other.first());
     } else {
         QCOMPARE(tileFiles(*shown.grid), QStringList());
     }
