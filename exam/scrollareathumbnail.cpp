@@ -3,6 +3,7 @@
 #include "app/utilhelper.h"
 #include "exam/fileopener.h"
 #include "exam/thumbnailwidget.h"
+#include "exam/tileloader.h"
 #include "patients/patientstore.h"
 #include "shell/appcursor.h"
 #include "shell/zmessagebox.h"
@@ -22,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <climits>
+#include <vector>
 
 namespace {
 
@@ -104,6 +106,7 @@ QWidget *ScrollAreaThumbnail::contentWidget()
         grid->setContentsMargins(0, 0, 0, 0);
         grid->setSizeConstraint(QLayout::SetFixedSize);
     }
+    setWidget(content);
     return content;
 }
 
@@ -144,36 +147,40 @@ ThumbnailWidget *ScrollAreaThumbnail::createTile(int index, QLabel **caption)
     return tile;
 }
 
-int ScrollAreaThumbnail::createRow(int row, int count)
+QWidget *ScrollAreaThumbnail::createRow(int row, int count, QWidget *below, bool show)
 {
     const int perRow = qMax(1, columns_);
     const qint64 first = qint64(row) * perRow;
     const qint64 end = qMin(qint64(count), first + perRow);
-    QWidget *content = contentWidget();
-    // The rows below exist already: the new widgets go before them in the
-    // content's children, which stay in entry order.
-    QWidget *below = nullptr;
-    for (QObject *child : content->children()) {
-        if (child->isWidgetType()) {
-            below = static_cast<QWidget *>(child);
-            break;
-        }
-    }
-    int height = 0;
+    QWidget *front = nullptr;
     for (qint64 index = first; index < end; ++index) {
         QLabel *caption = nullptr;
         ThumbnailWidget *tile = createTile(int(index), &caption);
-        int cell = tile->minimumHeight();
-        if (caption)
-            cell += 15 + caption->sizeHint().height();
+        if (!front)
+            front = tile;
         if (below) {
             tile->stackUnder(below);
             if (caption)
                 caption->stackUnder(below);
         }
-        height = qMax(height, cell);
+        if (show) {
+            tile->show();
+            if (caption)
+                caption->show();
+        }
     }
-    return height;
+    return front;
+}
+
+int ScrollAreaThumbnail::tileHeight(const QString &file) const
+{
+    // As the tile sets itself before its picture arrives.
+    if (tileWidth_ <= 50)
+        return 140;
+    const QSize known = TileLoader::instance()->knownBaseSize(file);
+    if (known.isValid() && !known.isEmpty())
+        return tileWidth_ * known.height() / known.width();
+    return tileWidth_ * 9 / 16;
 }
 
 void ScrollAreaThumbnail::setRecords(const QStringList &files, const QStringList &times,
@@ -198,7 +205,7 @@ void ScrollAreaThumbnail::setRecords(const QStringList &files, const QStringList
     const int rows = int((qint64(count) + perRow - 1) / perRow);
     QScrollBar *bar = verticalScrollBar();
 
-    if (!pumpEvents) {
+    if (!pumpEvents || rows == 0) {
         for (int i = 0; i < count; ++i)
             createTile(i);
         showNewTiles();
@@ -207,21 +214,56 @@ void ScrollAreaThumbnail::setRecords(const QStringList &files, const QStringList
         return;
     }
 
+    constexpr int rowSpacing = 30;
+    QWidget *content = contentWidget();
+    auto *grid = static_cast<QGridLayout *>(content->layout());
+    // The first widget of each row made so far: the widgets of a row made
+    // later go before those of the next row below, so that the content's
+    // children stay in entry order.
+    std::vector<QWidget *> fronts(size_t(rows), nullptr);
+    const auto make = [&](int row, bool show) {
+        QWidget *below = nullptr;
+        for (int r = row + 1; r < rows && !below; ++r)
+            below = fronts[size_t(r)];
+        grid->setRowMinimumHeight(row, 0);
+        fronts[size_t(row)] = createRow(row, count, below, show);
+    };
+    // The height of a row before its pictures arrive, without its spacing.
+    int captionHeight = showCaption_ ? 15 + fontMetrics().height() : 0;
+    const auto rowHeight = [&](int row) {
+        int height = 0;
+        for (int i = row * perRow; i < count && i < (row + 1) * perRow; ++i)
+            height = qMax(height, tileHeight(files_.at(i)));
+        return height + captionHeight;
+    };
+
     // The view shows the end of the list, so the rows of the last screen
     // are made first: their pictures are asked for before all others.
-    int made = rows; // the rows from here on exist
-    int height = 0;
-    while (made > 0 && height < viewport()->height()) {
-        --made;
-        height += createRow(made, count) + 30;
+    int next = rows - 1; // the rows above and at next are still to be made
+    for (int height = 0; next >= 0 && height < viewport()->height(); --next) {
+        height += rowHeight(next) + rowSpacing;
+        make(next, false);
     }
     // One more row, for a view that stands between two.
-    if (made > 0)
-        createRow(--made, count);
+    if (next >= 0)
+        make(next--, false);
+    // Shown now rather than by the next pass of the event loop, so that the
+    // scroll bar knows the grid's height before the view goes to the end.
+    content->show();
     showNewTiles();
+    // The rows still to be made hold their place (with the spacing that
+    // comes with their tiles), so the grid has its full height at once and
+    // the tiles made do not move when those above them are made.
+    if (showCaption_) {
+        if (QLayoutItem *cell = grid->itemAtPosition(rows - 1, 0))
+            captionHeight = cell->sizeHint().height() - fronts.back()->minimumHeight();
+    }
+    for (int row = 0; row <= next; ++row)
+        grid->setRowMinimumHeight(row, rowHeight(row) + rowSpacing);
+    grid->activate();
     bar->setValue(bar->maximum());
     QApplication::processEvents();
-    if (made > 0 && generation == generation_ && !viewLoaded()) {
+    if (next >= 0 && generation == generation_ && !viewLoaded()) {
         // Making the other tiles now would take the processor from the
         // workers that read the pictures on screen: those come first, for
         // a while at most.
@@ -237,17 +279,31 @@ void ScrollAreaThumbnail::setRecords(const QStringList &files, const QStringList
         wait.exec();
     }
 
-    // The rows above, a few milliseconds of them at a time: each pass of
-    // the event loop lays out and paints the grid that has grown meanwhile.
-    // The new rows go above the view, which keeps its distance from the end.
+    // The other rows, a few milliseconds of them at a time (showing a widget
+    // takes longer than making it, so both count): first those the view
+    // shows now (it may have been moved meanwhile), then upwards from the
+    // end. The grid is laid out once per step, and the event loop runs.
     QElapsedTimer step;
-    while (made > 0 && generation == generation_) {
-        const int fromEnd = bar->maximum() - bar->value();
+    while (next >= 0 && generation == generation_) {
         step.start();
-        do {
-            createRow(--made, count);
-        } while (made > 0 && step.elapsed() < pumpIntervalMs);
-        showNewTiles();
+        grid->setEnabled(false);
+        const int fromEnd = bar->maximum() - bar->value();
+        const int top = bar->value();
+        const int bottom = top + viewport()->height();
+        for (int row = 0; row <= next; ++row) {
+            const QRect cell = grid->cellRect(row, 0);
+            if (!fronts[size_t(row)] && cell.isValid() && cell.bottom() >= top &&
+                cell.top() < bottom)
+                make(row, true);
+        }
+        while (next >= 0 && (fronts[size_t(next)] || step.elapsed() < pumpIntervalMs)) {
+            if (!fronts[size_t(next)])
+                make(next, true);
+            --next;
+        }
+        grid->setEnabled(true);
+        grid->activate();
+        // Rows made above the view keep it where it is.
         bar->setValue(bar->maximum() - fromEnd);
         QApplication::processEvents();
     }

@@ -61,9 +61,12 @@ private:
     // Creates the tile of entry index and, with captions, its caption
     // (stored in caption when given) in its grid cell.
     ThumbnailWidget *createTile(int index, QLabel **caption = nullptr);
-    // Creates the tiles of one grid row of the first count entries, keeping
-    // the content's children in entry order; returns the row's height.
-    int createRow(int row, int count);
+    // Creates the tiles of one grid row of the first count entries, and
+    // with show shows them; with below, its widgets go before below in the
+    // content's children. Returns the row's first tile.
+    QWidget *createRow(int row, int count, QWidget *below, bool show);
+    // The height a new tile of file has until its picture arrives.
+    int tileHeight(const QString &file) const;
     void showNewTiles();
     // True when every tile in the view got its picture or failed to.
     bool viewLoaded() const;

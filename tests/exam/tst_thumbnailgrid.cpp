@@ -126,6 +126,7 @@ private slots:
     void setRecordsReplacesTiles();
     void columnCountRebuildsFromOwnLists();
     void longListShowsItsEndFirst();
+    void viewMovedWhileFillingIsMadeFirst();
     void changesWhileFilling_data();
     void changesWhileFilling();
 
@@ -699,11 +700,16 @@ void TestThumbnailGrid::longListShowsItsEndFirst()
     QStringList early;
     bool earlyAtEnd = false;
     bool lastInView = false;
+    int earlyMaximum = -1;
+    int earlyLastTop = -1;
     QTimer::singleShot(0, shown.grid, [&]() {
         early = tileFiles(*shown.grid);
         earlyAtEnd = bar->value() == bar->maximum();
+        earlyMaximum = bar->maximum();
         const QList<ThumbnailWidget *> made = tiles(*shown.grid);
         lastInView = !made.isEmpty() && inView(*shown.grid, made.last());
+        if (!made.isEmpty())
+            earlyLastTop = made.last()->y();
     });
     shown.grid->setRecords(files, times, true);
 
@@ -712,6 +718,10 @@ void TestThumbnailGrid::longListShowsItsEndFirst()
     QCOMPARE(early, files.mid(files.size() - early.size()));
     QVERIFY(earlyAtEnd);
     QVERIFY(lastInView);
+    // The grid had its full height at once, and the tiles made first did
+    // not move while those above them were made.
+    QCOMPARE(earlyMaximum, bar->maximum());
+    QCOMPARE(earlyLastTop, tiles(*shown.grid).last()->y());
 
     // In the end every tile, in entry order and cell, and the view at the end.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -734,6 +744,46 @@ void TestThumbnailGrid::longListShowsItsEndFirst()
     QCOMPARE(first->picture().size(), QSize(179, 101));
     QTest::mouseClick(first, Qt::LeftButton, {}, first->rect().center());
     QCOMPARE(shown.grid->selectedFiles(), QStringList{files.first()});
+}
+
+// A view moved while a long list fills gets its tiles before the rows
+// between it and the end.
+void TestThumbnailGrid::viewMovedWhileFillingIsMadeFirst()
+{
+    ShownGrid shown(4, 180, 100, true, QSize(880, 600));
+    QVERIFY(shown.ok);
+    QStringList files;
+    QStringList times;
+    for (int i = 0; i < 2000; ++i) {
+        files << QStringLiteral("%1/moved/%2.png").arg(root).arg(i);
+        times << QStringLiteral("2024-06-14 09:00:00.000");
+    }
+    QScrollBar *bar = shown.grid->verticalScrollBar();
+    // Runs on every pass of the event loop during the fill.
+    int passes = 0;
+    int madeWhenTopCame = -1;
+    bool topInView = false;
+    QTimer pass;
+    pass.setInterval(0);
+    connect(&pass, &QTimer::timeout, [&]() {
+        if (++passes == 1) {
+            bar->setValue(0);
+            return;
+        }
+        if (ThumbnailWidget *top = tile(*shown.grid, 0, 0)) {
+            madeWhenTopCame = tiles(*shown.grid).size();
+            topInView = inView(*shown.grid, top);
+            pass.stop();
+        }
+    });
+    pass.start();
+    shown.grid->setRecords(files, times, true);
+    pass.stop();
+    QVERIFY2(madeWhenTopCame > 0 && madeWhenTopCame < files.size() / 2,
+             qPrintable(QString::number(madeWhenTopCame)));
+    QVERIFY(topInView);
+    QCOMPARE(tileFiles(*shown.grid), files);
+    QCOMPARE(bar->value(), bar->maximum());
 }
 
 void TestThumbnailGrid::changesWhileFilling_data()
