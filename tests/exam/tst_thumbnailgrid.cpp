@@ -90,6 +90,23 @@ bool makeRecords(const QString &folder, int count, QStringList *files, QStringLi
     return true;
 }
 
+// count entries that cycle through a few small pictures below root/folder
+// (a long list, quick to write).
+bool makeRepeatedRecords(const QString &folder, int count, QStringList *files, QStringList *times)
+{
+    QStringList pictures;
+    for (int i = 0; i < 8; ++i) {
+        pictures << QStringLiteral("%1/%2.png").arg(folder).arg(i);
+        if (!makePicture(pictures.last(), QSize(64, 36), QColor::fromHsv(i * 40, 200, 200)))
+            return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        *files << pictures.at(i % pictures.size());
+        *times << QStringLiteral("2024-06-14 09:00:00.000");
+    }
+    return true;
+}
+
 // True when some part of the tile lies in the grid's viewport.
 bool inView(ScrollAreaThumbnail &grid, QWidget *tile)
 {
@@ -754,10 +771,7 @@ void TestThumbnailGrid::viewMovedWhileFillingIsMadeFirst()
     QVERIFY(shown.ok);
     QStringList files;
     QStringList times;
-    for (int i = 0; i < 2000; ++i) {
-        files << QStringLiteral("%1/moved/%2.png").arg(root).arg(i);
-        times << QStringLiteral("2024-06-14 09:00:00.000");
-    }
+    QVERIFY(makeRepeatedRecords(root + "/moved", 2000, &files, &times));
     QScrollBar *bar = shown.grid->verticalScrollBar();
     // Runs on every pass of the event loop during the fill.
     int passes = 0;
@@ -801,16 +815,14 @@ void TestThumbnailGrid::changesWhileFilling()
     QFETCH(QString, change);
     ShownGrid shown(4, 180, 100, true, QSize(880, 600));
     QVERIFY(shown.ok);
-    // Long enough to take many passes of the event loop; the pictures do not
-    // matter here (their tiles say "File lost").
+    // Long enough to take many passes of the event loop.
     QStringList files;
     QStringList times;
-    for (int i = 0; i < 1000; ++i) {
-        files << QStringLiteral("%1/filling/%2.png").arg(root).arg(i);
-        times << QStringLiteral("2024-06-14 09:00:00.000");
-    }
+    QVERIFY(makeRepeatedRecords(root + "/filling", 1000, &files, &times));
     const QStringList other{root + "/filling/other-a.png", root + "/filling/other-b.png"};
     const QString extra = root + "/filling/extra.png";
+    for (const QString &file : {other.at(0), other.at(1), extra})
+        QVERIFY(makePicture(file, QSize(64, 36), Qt::darkRed));
 
     bool changed = false;
     QTimer::singleShot(0, shown.grid, [&]() {
