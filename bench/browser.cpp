@@ -3,11 +3,13 @@
 // 960x540 JPEG thumbnail beside each), shown in 4 columns of 180-pixel tiles
 // with captions, as the record browser shows them.
 //
-// Measured from the call that loads the grid (with event processing after
-// each tile, as the browser does): the time until the first screen shows
+// Measured from the call that loads the grid (with event processing while
+// it fills, as the browser does): the time until the first screen shows
 // (the viewport is full and every tile in it has painted its picture), the
 // time until every tile has its picture, and the GUI thread's longest stall
-// (the largest gap between the ticks of a 1 ms timer). Cold is the first
+// (the largest gap between the ticks of a 1 ms timer, with the time it
+// ended, to tell a stall of the filling from one while pictures only arrive),
+// and how many tiles the first screen held. Cold is the first
 // opening (empty picture cache; the files are in the page cache from being
 // written), warm the second opening of the same records.
 //
@@ -121,6 +123,10 @@ struct Figures
     double firstScreen = -1;
     double complete = -1;
     double longestStall = 0;
+    // When the longest stall ended.
+    double stallEnd = 0;
+    // The tiles in the view when the first screen showed.
+    int firstScreenTiles = 0;
 };
 
 // Notes which tiles have painted with their picture.
@@ -161,7 +167,10 @@ Figures open(ScrollAreaThumbnail &grid, const QStringList &files, const QStringL
     ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout, [&]() {
         const qint64 now = clock.nsecsElapsed();
-        figures.longestStall = qMax(figures.longestStall, (now - lastTick) / 1e6);
+        if ((now - lastTick) / 1e6 > figures.longestStall) {
+            figures.longestStall = (now - lastTick) / 1e6;
+            figures.stallEnd = now / 1e6;
+        }
         lastTick = now;
     });
     ticker.start(1);
@@ -179,16 +188,21 @@ Figures open(ScrollAreaThumbnail &grid, const QStringList &files, const QStringL
             const bool full = grid.widget()->height() >= grid.viewport()->height() ||
                               tiles.size() == files.size();
             bool shown = full && !tiles.isEmpty();
+            int inView = 0;
             const QRect view(QPoint(0, grid.verticalScrollBar()->value()), grid.viewport()->size());
             for (ThumbnailWidget *tile : tiles) {
-                if (tile->isVisible() && tile->geometry().intersects(view) &&
-                    !watch.painted.contains(static_cast<const QObject *>(tile))) {
-                    shown = false;
-                    break;
+                if (tile->isVisible() && tile->geometry().intersects(view)) {
+                    ++inView;
+                    if (!watch.painted.contains(static_cast<const QObject *>(tile))) {
+                        shown = false;
+                        break;
+                    }
                 }
             }
-            if (shown)
+            if (shown) {
                 figures.firstScreen = now;
+                figures.firstScreenTiles = inView;
+            }
         }
         if (figures.complete < 0 && tiles.size() == files.size()) {
             bool all = true;
@@ -214,9 +228,10 @@ Figures open(ScrollAreaThumbnail &grid, const QStringList &files, const QStringL
 
 void print(const char *label, const Figures &f)
 {
-    std::printf("%-6s load call %8.1f ms   first screen %8.1f ms   all tiles %8.1f ms   "
-                "longest stall %7.1f ms\n",
-                label, f.loadCall, f.firstScreen, f.complete, f.longestStall);
+    std::printf("%-6s load call %8.1f ms   first screen %8.1f ms (%d tiles)   all tiles %8.1f ms   "
+                "longest stall %7.1f ms (ending at %.0f ms)\n",
+                label, f.loadCall, f.firstScreen, f.firstScreenTiles, f.complete, f.longestStall,
+                f.stallEnd);
 }
 
 } // namespace

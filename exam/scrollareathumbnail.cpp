@@ -3,6 +3,7 @@
 #include "app/utilhelper.h"
 #include "exam/fileopener.h"
 #include "exam/thumbnailwidget.h"
+#include "exam/tileloader.h"
 #include "patients/patientstore.h"
 #include "shell/appcursor.h"
 #include "shell/zmessagebox.h"
@@ -12,19 +13,26 @@
 #include <QCursor>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <climits>
+#include <vector>
 
 namespace {
 
 // The longest a long list fills without letting pending events run.
 constexpr qint64 pumpIntervalMs = 15;
+// The longest a long list waits for the pictures of its first screen before
+// it makes its other tiles, and how often it looks.
+constexpr qint64 firstScreenWaitMs = 1000;
+constexpr int checkIntervalMs = 5;
 
 } // namespace
 
@@ -74,46 +82,7 @@ void ScrollAreaThumbnail::addThumbnail(const QString &file, const QString &time)
 {
     files_.append(file);
     times_.append(time);
-
-    QWidget *content = widget();
-    if (!content) {
-        content = new QWidget;
-        content->setObjectName(QStringLiteral("thumbnailScrollContentWidget"));
-    }
-    auto *grid = qobject_cast<QGridLayout *>(content->layout());
-    if (!grid) {
-        grid = new QGridLayout(content);
-        grid->setObjectName(QStringLiteral("gridLayout"));
-        grid->setHorizontalSpacing(20);
-        grid->setVerticalSpacing(30);
-        grid->setContentsMargins(0, 0, 0, 0);
-        grid->setSizeConstraint(QLayout::SetFixedSize);
-    }
-
-    auto *tile = new ThumbnailWidget(content);
-    tile->setTileWidth(tileWidth_);
-    connect(tile, &ThumbnailWidget::selected, this,
-            &ScrollAreaThumbnail::on_thumbnailWidget_Selected);
-    tile->setSelectable(maxSelect_ > 0);
-    tile->setObjectName(QStringLiteral("thumbnailwidget-%1-%2").arg(row_).arg(column_));
-    tile->setFile(file);
-
-    const Qt::Alignment align = Qt::AlignHCenter | Qt::AlignTop;
-    if (showCaption_) {
-        auto *cell = new QVBoxLayout;
-        cell->setObjectName(QStringLiteral("thumbnaillayout-%1-%2").arg(row_).arg(column_));
-        cell->setSpacing(15);
-        cell->setContentsMargins(0, 0, 0, 0);
-        cell->addWidget(tile, 0, align);
-        auto *caption = new QLabel(time.left(19), content);
-        cell->addWidget(caption, 0, align);
-        grid->addLayout(cell, row_, column_, align);
-    } else {
-        grid->addWidget(tile, row_, column_, align);
-    }
-
-    setWidget(content);
-
+    createTile(int(files_.size()) - 1);
     ++column_;
     if (column_ >= columns_) {
         ++row_;
@@ -122,33 +91,240 @@ void ScrollAreaThumbnail::addThumbnail(const QString &file, const QString &time)
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
+QWidget *ScrollAreaThumbnail::contentWidget()
+{
+    QWidget *content = widget();
+    if (!content) {
+        content = new QWidget;
+        content->setObjectName(QStringLiteral("thumbnailScrollContentWidget"));
+    }
+    if (!qobject_cast<QGridLayout *>(content->layout())) {
+        auto *grid = new QGridLayout(content);
+        grid->setObjectName(QStringLiteral("gridLayout"));
+        grid->setHorizontalSpacing(20);
+        grid->setVerticalSpacing(30);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setSizeConstraint(QLayout::SetFixedSize);
+    }
+    setWidget(content);
+    return content;
+}
+
+ThumbnailWidget *ScrollAreaThumbnail::createTile(int index, QLabel **caption)
+{
+    // With the column count still 0 every tile starts a row.
+    const int perRow = qMax(1, columns_);
+    const int row = index / perRow;
+    const int column = index % perRow;
+    QWidget *content = contentWidget();
+    auto *grid = static_cast<QGridLayout *>(content->layout());
+
+    auto *tile = new ThumbnailWidget(content);
+    tile->setTileWidth(tileWidth_);
+    connect(tile, &ThumbnailWidget::selected, this,
+            &ScrollAreaThumbnail::on_thumbnailWidget_Selected);
+    tile->setSelectable(maxSelect_ > 0);
+    tile->setObjectName(QStringLiteral("thumbnailwidget-%1-%2").arg(row).arg(column));
+    tile->setFile(files_.at(index));
+
+    const Qt::Alignment align = Qt::AlignHCenter | Qt::AlignTop;
+    if (showCaption_) {
+        auto *cell = new QVBoxLayout;
+        cell->setObjectName(QStringLiteral("thumbnaillayout-%1-%2").arg(row).arg(column));
+        cell->setSpacing(15);
+        cell->setContentsMargins(0, 0, 0, 0);
+        cell->addWidget(tile, 0, align);
+        auto *label = new QLabel(times_.value(index).left(19), content);
+        cell->addWidget(label, 0, align);
+        if (caption)
+            *caption = label;
+        grid->addLayout(cell, row, column, align);
+    } else {
+        grid->addWidget(tile, row, column, align);
+    }
+
+    setWidget(content);
+    return tile;
+}
+
+QWidget *ScrollAreaThumbnail::createRow(int row, int count, QWidget *below, bool show)
+{
+    const int perRow = qMax(1, columns_);
+    const qint64 first = qint64(row) * perRow;
+    const qint64 end = qMin(qint64(count), first + perRow);
+    QWidget *front = nullptr;
+    for (qint64 index = first; index < end; ++index) {
+        QLabel *caption = nullptr;
+        ThumbnailWidget *tile = createTile(int(index), &caption);
+        if (!front)
+            front = tile;
+        if (below) {
+            tile->stackUnder(below);
+            if (caption)
+                caption->stackUnder(below);
+        }
+        if (show) {
+            tile->show();
+            if (caption)
+                caption->show();
+        }
+    }
+    return front;
+}
+
+int ScrollAreaThumbnail::tileHeight(const QString &file) const
+{
+    // As the tile sets itself before its picture arrives.
+    if (tileWidth_ <= 50)
+        return 140;
+    const QSize known = TileLoader::instance()->knownBaseSize(file);
+    if (known.isValid() && !known.isEmpty())
+        return tileWidth_ * known.height() / known.width();
+    return tileWidth_ * 9 / 16;
+}
+
 void ScrollAreaThumbnail::setRecords(const QStringList &files, const QStringList &times,
                                      bool pumpEvents)
 {
     AppCursor::set(Qt::WaitCursor);
     // The arguments may be the grid's own lists, which are emptied below.
     const QStringList newFiles = files;
-    const QStringList newTimes = times;
+    QStringList newTimes = times.mid(0, files.size());
+    while (newTimes.size() < newFiles.size())
+        newTimes.append(QString());
     files_.clear();
     times_.clear();
     clearThumbnails();
-    // Pending events run between tiles so that a long list stays responsive
-    // and fills visibly; at most every few milliseconds, though, because
-    // each pass lays out and paints the grid that has grown meanwhile.
-    QElapsedTimer sincePump;
-    sincePump.start();
-    for (int i = 0; i < newFiles.size(); ++i) {
-        addThumbnail(newFiles.at(i), i < newTimes.size() ? newTimes.at(i) : QString());
-        if (pumpEvents && sincePump.elapsed() >= pumpIntervalMs) {
-            showNewTiles();
-            QApplication::processEvents();
-            sincePump.restart();
-        }
+    const int generation = generation_;
+    files_ = newFiles;
+    times_ = newTimes;
+    const int count = int(files_.size());
+    const int perRow = qMax(1, columns_);
+    row_ = count / perRow;
+    column_ = count % perRow;
+    const int rows = int((qint64(count) + perRow - 1) / perRow);
+    QScrollBar *bar = verticalScrollBar();
+
+    if (!pumpEvents || rows == 0) {
+        for (int i = 0; i < count; ++i)
+            createTile(i);
+        showNewTiles();
+        bar->setValue(bar->maximum());
+        AppCursor::set(Qt::ArrowCursor);
+        return;
     }
+
+    constexpr int rowSpacing = 30;
+    QWidget *content = contentWidget();
+    auto *grid = static_cast<QGridLayout *>(content->layout());
+    // The first widget of each row made so far: the widgets of a row made
+    // later go before those of the next row below, so that the content's
+    // children stay in entry order.
+    std::vector<QWidget *> fronts(size_t(rows), nullptr);
+    const auto make = [&](int row, bool show) {
+        QWidget *below = nullptr;
+        for (int r = row + 1; r < rows && !below; ++r)
+            below = fronts[size_t(r)];
+        grid->setRowMinimumHeight(row, 0);
+        fronts[size_t(row)] = createRow(row, count, below, show);
+    };
+    // The height of a row before its pictures arrive, without its spacing.
+    int captionHeight = showCaption_ ? 15 + fontMetrics().height() : 0;
+    const auto rowHeight = [&](int row) {
+        int height = 0;
+        for (int i = row * perRow; i < count && i < (row + 1) * perRow; ++i)
+            height = qMax(height, tileHeight(files_.at(i)));
+        return height + captionHeight;
+    };
+
+    // The view shows the end of the list, so the rows of the last screen
+    // are made first: their pictures are asked for before all others.
+    int next = rows - 1; // the rows above and at next are still to be made
+    for (int height = 0; next >= 0 && height < viewport()->height(); --next) {
+        height += rowHeight(next) + rowSpacing;
+        make(next, false);
+    }
+    // One more row, for a view that stands between two.
+    if (next >= 0)
+        make(next--, false);
+    // Shown now rather than by the next pass of the event loop, so that the
+    // scroll bar knows the grid's height before the view goes to the end.
+    content->show();
     showNewTiles();
-    if (pumpEvents)
+    // The rows still to be made hold their place (with the spacing that
+    // comes with their tiles), so the grid has its full height at once and
+    // the tiles made do not move when those above them are made.
+    if (showCaption_) {
+        if (QLayoutItem *cell = grid->itemAtPosition(rows - 1, 0))
+            captionHeight = cell->sizeHint().height() - fronts.back()->minimumHeight();
+    }
+    for (int row = 0; row <= next; ++row)
+        grid->setRowMinimumHeight(row, rowHeight(row) + rowSpacing);
+    grid->activate();
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    if (next >= 0 && generation == generation_ && !viewLoaded()) {
+        // Making the other tiles now would take the processor from the
+        // workers that read the pictures on screen: those come first, for
+        // a while at most.
+        QElapsedTimer waited;
+        waited.start();
+        QEventLoop wait;
+        QTimer check;
+        connect(&check, &QTimer::timeout, &wait, [&]() {
+            if (generation != generation_ || viewLoaded() || waited.elapsed() >= firstScreenWaitMs)
+                wait.quit();
+        });
+        check.start(checkIntervalMs);
+        wait.exec();
+    }
+
+    // The other rows, a few milliseconds of them at a time (showing a widget
+    // takes longer than making it, so both count): first those the view
+    // shows now (it may have been moved meanwhile), then upwards from the
+    // end. The grid is laid out once per step, and the event loop runs.
+    QElapsedTimer step;
+    while (next >= 0 && generation == generation_) {
+        step.start();
+        grid->setEnabled(false);
+        const int fromEnd = bar->maximum() - bar->value();
+        const int top = bar->value();
+        const int bottom = top + viewport()->height();
+        for (int row = 0; row <= next; ++row) {
+            const QRect cell = grid->cellRect(row, 0);
+            if (!fronts[size_t(row)] && cell.isValid() && cell.bottom() >= top &&
+                cell.top() < bottom)
+                make(row, true);
+        }
+        while (next >= 0 && (fronts[size_t(next)] || step.elapsed() < pumpIntervalMs)) {
+            if (!fronts[size_t(next)])
+                make(next, true);
+            --next;
+        }
+        grid->setEnabled(true);
+        grid->activate();
+        // Rows made above the view keep it where it is.
+        bar->setValue(bar->maximum() - fromEnd);
         QApplication::processEvents();
+    }
+    if (generation == generation_)
+        bar->setValue(bar->maximum());
     AppCursor::set(Qt::ArrowCursor);
+}
+
+bool ScrollAreaThumbnail::viewLoaded() const
+{
+    const QWidget *content = widget();
+    if (!content)
+        return true;
+    const QRect view = viewport()->rect();
+    for (QObject *child : content->children()) {
+        auto *tile = qobject_cast<ThumbnailWidget *>(child);
+        if (tile && tile->isVisible() && !tile->isLoaded() &&
+            QRect(tile->mapTo(viewport(), QPoint(0, 0)), tile->size()).intersects(view))
+            return false;
+    }
+    return true;
 }
 
 // Shows the tiles and captions added since the last call in one go. Left to
@@ -172,6 +348,7 @@ void ScrollAreaThumbnail::showNewTiles()
 
 void ScrollAreaThumbnail::clearThumbnails()
 {
+    ++generation_;
     row_ = 0;
     column_ = 0;
     selectedFiles_.clear();

@@ -6,6 +6,8 @@
 #include <QStringList>
 
 class QGridLayout;
+class QLabel;
+class ThumbnailWidget;
 
 // A vertically scrolling grid of thumbnail tiles with an optional caption
 // under each, a bounded multiple selection, and a context menu (when the
@@ -31,7 +33,9 @@ public:
 
     // Appends one tile.
     void addThumbnail(const QString &file, const QString &time);
-    // Replaces all tiles; with pumpEvents pending events run after each tile.
+    // Replaces all tiles. With pumpEvents the last screen's tiles come
+    // first (the view is at the end) and the rows above follow in short
+    // steps with pending events run between them.
     void setRecords(const QStringList &files, const QStringList &times, bool pumpEvents);
     // Removes all tiles and the selection; the file and time lists stay.
     void clearThumbnails();
@@ -53,7 +57,19 @@ private slots:
     void slot_actionDelete_triggered();
 
 private:
+    QWidget *contentWidget();
+    // Creates the tile of entry index and, with captions, its caption
+    // (stored in caption when given) in its grid cell.
+    ThumbnailWidget *createTile(int index, QLabel **caption = nullptr);
+    // Creates the tiles of one grid row of the first count entries, and
+    // with show shows them; with below, its widgets go before below in the
+    // content's children. Returns the row's first tile.
+    QWidget *createRow(int row, int count, QWidget *below, bool show);
+    // The height a new tile of file has until its picture arrives.
+    int tileHeight(const QString &file) const;
     void showNewTiles();
+    // True when every tile in the view got its picture or failed to.
+    bool viewLoaded() const;
 
     int maxSelect_ = 0;
     bool showCaption_ = false;
@@ -65,4 +81,7 @@ private:
     int row_ = 0;
     int column_ = 0;
     bool storeEnabled_ = false;
+    // Changes whenever the tiles are removed: a fill that pumps events
+    // stops when its tiles were replaced meanwhile.
+    int generation_ = 0;
 };

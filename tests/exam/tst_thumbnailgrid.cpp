@@ -1,7 +1,8 @@
 // The thumbnail grid: tile names and captions, the bounded selection and its
 // reminder, video durations, "File lost" tiles, deleting a record with its
 // files, row and emptied folders, the scroll position after a delete, and
-// pictures that are read on worker threads and cached.
+// pictures that are read on worker threads and cached, and long lists that
+// fill from the end the view shows.
 
 #include "app/utilhelper.h"
 #include "core/settings.h"
@@ -76,6 +77,43 @@ bool paintsColour(ThumbnailWidget *tile, QColor colour)
 
 const QColor lostTextColour(0xee, 0xee, 0xee);
 
+// count small pictures below root/folder, with one time text each.
+bool makeRecords(const QString &folder, int count, QStringList *files, QStringList *times)
+{
+    const QDateTime start(QDate(2024, 6, 14), QTime(9, 0));
+    for (int i = 0; i < count; ++i) {
+        *files << QStringLiteral("%1/%2.png").arg(folder).arg(i, 3, 10, QLatin1Char('0'));
+        *times << start.addSecs(i).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+        if (!makePicture(files->last(), QSize(64, 36), QColor::fromHsv(i % 360, 200, 200)))
+            return false;
+    }
+    return true;
+}
+
+// count entries that cycle through a few small pictures below root/folder
+// (a long list, quick to write).
+bool makeRepeatedRecords(const QString &folder, int count, QStringList *files, QStringList *times)
+{
+    QStringList pictures;
+    for (int i = 0; i < 8; ++i) {
+        pictures << QStringLiteral("%1/%2.png").arg(folder).arg(i);
+        if (!makePicture(pictures.last(), QSize(64, 36), QColor::fromHsv(i * 40, 200, 200)))
+            return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        *files << pictures.at(i % pictures.size());
+        *times << QStringLiteral("2024-06-14 09:00:00.000");
+    }
+    return true;
+}
+
+// True when some part of the tile lies in the grid's viewport.
+bool inView(ScrollAreaThumbnail &grid, QWidget *tile)
+{
+    const QRect area(tile->mapTo(grid.viewport(), QPoint(0, 0)), tile->size());
+    return tile->isVisible() && area.intersects(grid.viewport()->rect());
+}
+
 } // namespace
 
 class TestThumbnailGrid : public QObject
@@ -104,6 +142,10 @@ private slots:
     void scrollPositionAfterDelete();
     void setRecordsReplacesTiles();
     void columnCountRebuildsFromOwnLists();
+    void longListShowsItsEndFirst();
+    void viewMovedWhileFillingIsMadeFirst();
+    void changesWhileFilling_data();
+    void changesWhileFilling();
 
 private:
     QString root;
@@ -660,6 +702,158 @@ void TestThumbnailGrid::columnCountRebuildsFromOwnLists()
         shown.grid->widget()->findChild<QVBoxLayout *>(QStringLiteral("thumbnaillayout-2-0"));
     QVERIFY(cell);
     QCOMPARE(qobject_cast<QLabel *>(cell->itemAt(1)->widget())->text(), QStringLiteral("t4"));
+}
+
+void TestThumbnailGrid::longListShowsItsEndFirst()
+{
+    ShownGrid shown(4, 180, 100, true, QSize(880, 600));
+    QVERIFY(shown.ok);
+    QStringList files;
+    QStringList times;
+    QVERIFY(makeRecords(root + "/long", 200, &files, &times));
+    QScrollBar *bar = shown.grid->verticalScrollBar();
+
+    // What the window shows the first time the fill lets events run.
+    QStringList early;
+    bool earlyAtEnd = false;
+    bool lastInView = false;
+    int earlyMaximum = -1;
+    int earlyLastTop = -1;
+    QTimer::singleShot(0, shown.grid, [&]() {
+        early = tileFiles(*shown.grid);
+        earlyAtEnd = bar->value() == bar->maximum();
+        earlyMaximum = bar->maximum();
+        const QList<ThumbnailWidget *> made = tiles(*shown.grid);
+        lastInView = !made.isEmpty() && inView(*shown.grid, made.last());
+        if (!made.isEmpty())
+            earlyLastTop = made.last()->y();
+    });
+    shown.grid->setRecords(files, times, true);
+
+    QVERIFY(!early.isEmpty());
+    QVERIFY2(early.size() < files.size() / 2, qPrintable(QString::number(early.size())));
+    QCOMPARE(early, files.mid(files.size() - early.size()));
+    QVERIFY(earlyAtEnd);
+    QVERIFY(lastInView);
+    // The grid had its full height at once, and the tiles made first did
+    // not move while those above them were made.
+    QCOMPARE(earlyMaximum, bar->maximum());
+    QCOMPARE(earlyLastTop, tiles(*shown.grid).last()->y());
+
+    // In the end every tile, in entry order and cell, and the view at the end.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(tileFiles(*shown.grid), files);
+    QCOMPARE(tile(*shown.grid, 0, 0)->file(), files.first());
+    QCOMPARE(tile(*shown.grid, 49, 3)->file(), files.last());
+    auto *cell =
+        shown.grid->widget()->findChild<QVBoxLayout *>(QStringLiteral("thumbnaillayout-0-1"));
+    QVERIFY(cell);
+    QCOMPARE(qobject_cast<QLabel *>(cell->itemAt(1)->widget())->text(), times.at(1).left(19));
+    QCOMPARE(bar->value(), bar->maximum());
+    QTRY_VERIFY_WITH_TIMEOUT(allLoaded(*shown.grid), TestWindows::timeoutMs);
+    QCOMPARE(bar->value(), bar->maximum());
+
+    // The first tiles, made last, show their pictures and can be selected.
+    bar->setValue(0);
+    ThumbnailWidget *first = tile(*shown.grid, 0, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(inView(*shown.grid, first), TestWindows::timeoutMs);
+    QVERIFY(!first->isLost());
+    QCOMPARE(first->picture().size(), QSize(179, 101));
+    QTest::mouseClick(first, Qt::LeftButton, {}, first->rect().center());
+    QCOMPARE(shown.grid->selectedFiles(), QStringList{files.first()});
+}
+
+// A view moved while a long list fills gets its tiles before the rows
+// between it and the end.
+void TestThumbnailGrid::viewMovedWhileFillingIsMadeFirst()
+{
+    ShownGrid shown(4, 180, 100, true, QSize(880, 600));
+    QVERIFY(shown.ok);
+    QStringList files;
+    QStringList times;
+    QVERIFY(makeRepeatedRecords(root + "/moved", 2000, &files, &times));
+    QScrollBar *bar = shown.grid->verticalScrollBar();
+    // Runs on every pass of the event loop during the fill.
+    int passes = 0;
+    int madeWhenTopCame = -1;
+    bool topInView = false;
+    QTimer pass;
+    pass.setInterval(0);
+    connect(&pass, &QTimer::timeout, [&]() {
+        if (++passes == 1) {
+            bar->setValue(0);
+            return;
+        }
+        if (ThumbnailWidget *top = tile(*shown.grid, 0, 0)) {
+            madeWhenTopCame = tiles(*shown.grid).size();
+            topInView = inView(*shown.grid, top);
+            pass.stop();
+        }
+    });
+    pass.start();
+    shown.grid->setRecords(files, times, true);
+    pass.stop();
+    QVERIFY2(madeWhenTopCame > 0 && madeWhenTopCame < files.size() / 2,
+             qPrintable(QString::number(madeWhenTopCame)));
+    QVERIFY(topInView);
+    QCOMPARE(tileFiles(*shown.grid), files);
+    QCOMPARE(bar->value(), bar->maximum());
+}
+
+void TestThumbnailGrid::changesWhileFilling_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("replaced") << "replace";
+    QTest::newRow("appended") << "append";
+    QTest::newRow("emptied") << "clear";
+}
+
+// The owners may change the grid while a long fill lets events run: the
+// grid then holds exactly what the change asked for.
+void TestThumbnailGrid::changesWhileFilling()
+{
+    QFETCH(QString, change);
+    ShownGrid shown(4, 180, 100, true, QSize(880, 600));
+    QVERIFY(shown.ok);
+    // Long enough to take many passes of the event loop.
+    QStringList files;
+    QStringList times;
+    QVERIFY(makeRepeatedRecords(root + "/filling", 1000, &files, &times));
+    const QStringList other{root + "/filling/other-a.png", root + "/filling/other-b.png"};
+    const QString extra = root + "/filling/extra.png";
+    for (const QString &file : {other.at(0), other.at(1), extra})
+        QVERIFY(makePicture(file, QSize(64, 36), Qt::darkRed));
+
+    bool changed = false;
+    QTimer::singleShot(0, shown.grid, [&]() {
+        changed = true;
+        if (change == QLatin1String("replace"))
+            shown.grid->setRecords(other, {}, false);
+        else if (change == QLatin1String("append"))
+            shown.grid->addThumbnail(extra, QStringLiteral("2024-06-14 10:00:00.000"));
+        else
+            shown.grid->clear();
+    });
+    shown.grid->setRecords(files, times, true);
+    QVERIFY(changed);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    if (change == QLatin1String("replace")) {
+        QCOMPARE(tileFiles(*shown.grid), other);
+    } else if (change == QLatin1String("append")) {
+        QCOMPARE(tileFiles(*shown.grid), QStringList(files) << extra);
+        QCOMPARE(tile(*shown.grid, 250, 0)->file(), extra);
+        // The next tile goes after it.
+        shown.grid->addThumbnail(other.first(), QString());
+        QCOMPARE(tile(*shown.grid, 250, 1)->file(), other.first());
+    } else {
+        QCOMPARE(tileFiles(*shown.grid), QStringList());
+    }
+    // The entries left are the ones a rebuild shows.
+    const QStringList shownNow = tileFiles(*shown.grid);
+    shown.grid->setColumnCount(4);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(tileFiles(*shown.grid), shownNow);
 }
 
 ORVEX_TEST_MAIN(TestThumbnailGrid)
