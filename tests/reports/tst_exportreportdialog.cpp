@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 
 #include <functional>
 
@@ -194,9 +195,9 @@ private slots:
     // The patient is read with his uuid bound, so any uuid finds him.
     void uuidWithQuote()
     {
-        const QString uuid = insertUser(QStringLiteral("o'q-1"), QStringLiteral("P-43"),
-                                        QStringLiteral("Liam"), QStringLiteral("O'Neil"), 0,
-                                        QStringLiteral("1990-01-01"));
+        const QString uuid =
+            insertUser(QStringLiteral("o'q-1"), QStringLiteral("P-43"), QStringLiteral("Liam"),
+                       QStringLiteral("O'Neil"), 0, QStringLiteral("1990-01-01"));
         QVERIFY(!uuid.isEmpty());
         ExportReportDialog dialog;
         dialog.setClock([]() { return kToday; });
@@ -204,6 +205,26 @@ private slots:
         QCOMPARE(child<QLabel>(&dialog, "labelName")->text(), QStringLiteral("Liam O'Neil"));
         QCOMPARE(child<QLabel>(&dialog, "labelGender")->text(), QStringLiteral("Male"));
         QCOMPARE(child<QLabel>(&dialog, "labelIDNumber")->text(), QStringLiteral("P-43"));
+    }
+
+    // The wizard follows a language change.
+    void germanTexts()
+    {
+        auto dialog = open();
+        QTranslator german;
+        QVERIFY(german.load(TestHome::binDir() + QStringLiteral("/lang/orvex_de.qm")));
+        QCoreApplication::installTranslator(&german);
+        emit UtilHelper::instance()->retranslate();
+        const QString next = child<QPushButton>(dialog.get(), "pushButtonNext")->text();
+        const QString send = child<QToolButton>(dialog.get(), "toolButtonSendPacs")->text();
+        const QString tip = child<QLabel>(dialog.get(), "labelPhotoTips")->text();
+        QCoreApplication::removeTranslator(&german);
+        emit UtilHelper::instance()->retranslate();
+        QCOMPARE(next, QStringLiteral("Weiter"));
+        QCOMPARE(send, QStringLiteral("An PACS senden"));
+        QCOMPARE(tip, QStringLiteral("Höchstens 6 Fotos auswählen"));
+        QCOMPARE(child<QPushButton>(dialog.get(), "pushButtonNext")->text(),
+                 QStringLiteral("Next"));
     }
 
     void age_data()

@@ -5,6 +5,7 @@
 
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 using namespace ReportTestKit;
 
@@ -297,6 +298,41 @@ private slots:
         const int dpi = 50;
         const QImage page = renderPage(pdf("doctor"), 1, dpi);
         QVERIFY(rightmostInk(page) < page.width() - int(dpi * 1.5 / 2.54));
+    }
+
+    void translatedReport_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("German") << "de"
+                                << QStringList{"Endoskopischer Untersuchungsbericht",
+                                               "Geschlecht: Male",
+                                               "Befund:", "Untersuchungsnummer: 2026121500042",
+                                               "Arzt: Dr. Weber"};
+        QTest::newRow("Chinese") << "zh_CN"
+                                 << QStringList{"内窥镜检查报告", "性别：", "检查所见：",
+                                                "检查号：", "医生："};
+    }
+
+    // The headers and the footer labels in the chosen language (the footer
+    // labels without their spaces).
+    void translatedReport()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, expected);
+        QTranslator translator;
+        QVERIFY(translator.load(TestHome::binDir() +
+                                QStringLiteral("/lang/orvex_%1.qm").arg(language)));
+        QCoreApplication::installTranslator(&translator);
+        ReportDocument doc(1, nullptr);
+        fillAll(doc);
+        const QString file = pdf(QStringLiteral("lang-") + language);
+        const bool saved = doc.savePdf(file);
+        QCoreApplication::removeTranslator(&translator);
+        QVERIFY(saved);
+        QString text = pdfText(file);
+        for (const QString &line : expected)
+            QVERIFY2(text.contains(line), qPrintable(line + QLatin1Char('\n') + text));
     }
 
     void nullPrinterDoesNothing()
