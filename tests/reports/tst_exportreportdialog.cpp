@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
@@ -306,6 +307,33 @@ private slots:
         back->click();
         QVERIFY(back->isHidden());
         QVERIFY(!child<QWidget>(dialog.get(), "widgetNext")->isHidden());
+    }
+
+    // The frameless wizard moves when its title bar is dragged, and only then.
+    void dragByTitleBar()
+    {
+        auto dialog = open();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QWidget *title = child<QWidget>(dialog.get(), "widgetTitle");
+        auto drag = [&](QPoint from, QPoint by) {
+            const QPoint global = dialog->mapToGlobal(from);
+            QMouseEvent press(QEvent::MouseButtonPress, from, global, Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(dialog.get(), &press);
+            QMouseEvent move(QEvent::MouseMove, from + by, global + by, Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(dialog.get(), &move);
+            QMouseEvent release(QEvent::MouseButtonRelease, from + by, global + by, Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(dialog.get(), &release);
+        };
+        const QPoint start = dialog->pos();
+        drag(title->geometry().center(), QPoint(40, 30));
+        QCOMPARE(dialog->pos(), start + QPoint(40, 30));
+        // Below the title bar nothing moves.
+        drag(QPoint(title->geometry().center().x(), title->geometry().bottom() + 200),
+             QPoint(40, 30));
+        QCOMPARE(dialog->pos(), start + QPoint(40, 30));
     }
 
     void inputLimits()
