@@ -431,7 +431,10 @@ private slots:
         QCOMPARE(QDir(media_.path()).entryList(QDir::Files).size(), before);
     }
 
-    void printOpensTheSystemDialog()
+    // "Print" asks the system print dialog: cancelled, nothing is printed;
+    // accepted (printing to a file here, there is no printer), the report
+    // comes out of the printer chosen.
+    void printThroughTheSystemDialog()
     {
         auto dialog = open();
         selectAndGoToExport(*dialog, {photos_.at(4)});
@@ -442,6 +445,20 @@ private slots:
         });
         child<QToolButton>(dialog.get(), "toolButtonPrint")->click();
         QVERIFY(seen);
+
+        const QString printed = media_.filePath(QStringLiteral("printed.pdf"));
+        QString destination;
+        whenModal<QPrintDialog>([&](QPrintDialog *d) {
+            auto *file = d->findChild<QLineEdit *>(QStringLiteral("filename"));
+            if (file)
+                file->setText(printed);
+            destination = file ? file->text() : QString();
+            QTimer::singleShot(0, d, &QDialog::accept);
+        });
+        child<QToolButton>(dialog.get(), "toolButtonPrint")->click();
+        QCOMPARE(destination, printed);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(printed).size() > 0, 30000);
+        QVERIFY(ReportTestKit::pdfText(printed).contains(QStringLiteral("Name: Anna Berg")));
     }
 
     void previewOpensTheReport()
