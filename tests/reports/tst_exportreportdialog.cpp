@@ -13,6 +13,9 @@
 #include "tests/support/testhome.h"
 
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -20,6 +23,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -518,6 +522,83 @@ private slots:
         QFile file(saved);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(DicomTest::extractPdf(object), file.readAll());
+    }
+
+    // The same report to Orthanc: stored for its patient, and the document
+    // fetched back from Orthanc is the saved one.
+    void sendToOrthanc()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("Orthanc")).isEmpty())
+            QFAIL("Orthanc is not installed (scripts/install-deps installs it)");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const quint16 dicomPort = DicomTest::freePort();
+        quint16 httpPort = 0;
+        do {
+            httpPort = DicomTest::freePort();
+        } while (httpPort == dicomPort);
+        // Loopback only, and only our AE title may store.
+        QJsonObject config;
+        config["Name"] = "OrvexReportTest";
+        config["StorageDirectory"] = dir.filePath("storage");
+        config["IndexDirectory"] = dir.filePath("storage");
+        config["Plugins"] = QJsonArray();
+        config["HttpPort"] = httpPort;
+        config["RemoteAccessAllowed"] = false;
+        config["AuthenticationEnabled"] = false;
+        config["DicomAet"] = "ORTHANC";
+        config["DicomPort"] = dicomPort;
+        config["DicomCheckCalledAet"] = true;
+        config["DicomAlwaysAllowStore"] = false;
+        config["DicomCheckModalityHost"] = true;
+        config["DicomModalities"] = QJsonObject{{"orvex", QJsonArray{"ORVEX", "127.0.0.1", 104}}};
+        config["UnknownSopClassAccepted"] = false;
+        config["SaveJobs"] = false;
+        const QString configFile = dir.filePath("orthanc.json");
+        QFile configOut(configFile);
+        QVERIFY(configOut.open(QIODevice::WriteOnly));
+        configOut.write(QJsonDocument(config).toJson());
+        configOut.close();
+        DicomTest::Peer orthanc;
+        QVERIFY2(orthanc.start(QStringLiteral("Orthanc"), {configFile}, dicomPort),
+                 qPrintable(orthanc.output()));
+        QVERIFY2(DicomTest::waitForPort(httpPort), qPrintable(orthanc.output()));
+        Settings::write(QStringLiteral("pacs.host"), QStringLiteral("127.0.0.1"));
+        Settings::write(QStringLiteral("pacs.port"), QString::number(dicomPort));
+        Settings::write(QStringLiteral("pacs.aet"), QStringLiteral("ORTHANC"));
+        Settings::write(QStringLiteral("pacs.ourae"), QStringLiteral("ORVEX"));
+
+        auto dialog = open();
+        selectAndGoToExport(*dialog, {photos_.at(4)});
+        const QString saved = dir.filePath(QStringLiteral("orthanc.pdf"));
+        SaveAnswer answer{saved};
+        answer.install(*dialog);
+        child<QToolButton>(dialog.get(), "toolButtonSave")->click();
+        QVERIFY(QFileInfo::exists(saved));
+        BoxAnswerer answers({true, true});
+        child<QToolButton>(dialog.get(), "toolButtonSendPacs")->click();
+        QCOMPARE(answers.texts.value(1), QStringLiteral("Success to operate C-Store"));
+
+        const QString api = QStringLiteral("http://127.0.0.1:%1").arg(httpPort);
+        int code = -1;
+        const QString list =
+            DicomTest::run(QStringLiteral("curl"), {"-s", "-f", api + "/instances"}, &code);
+        QCOMPARE(code, 0);
+        const QJsonArray instances = QJsonDocument::fromJson(list.toUtf8()).array();
+        QCOMPARE(instances.size(), 1);
+        const QString fetched = dir.filePath(QStringLiteral("fetched.dcm"));
+        DicomTest::run(QStringLiteral("curl"),
+                       {"-s", "-f", "-o", fetched,
+                        api + "/instances/" + instances.first().toString() + "/file"},
+                       &code);
+        QCOMPARE(code, 0);
+        const QStringList errors = DicomTest::dciodvfyErrors(fetched);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        QCOMPARE(DicomTest::dumpValue(fetched, "0010,0020"), QStringLiteral("P-42"));
+        QCOMPARE(DicomTest::dumpValue(fetched, "0010,0010"), QStringLiteral("Berg^Anna"));
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(DicomTest::extractPdf(fetched), file.readAll());
     }
 
     void sendFailureIsTold()
