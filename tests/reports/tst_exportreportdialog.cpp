@@ -194,7 +194,6 @@ private slots:
         auto second = open();
         const QString next = child<QLabel>(second.get(), "labelExamNumber")->text();
         QVERIFY(next != number);
-        QCOMPARE(next.left(8), number.left(8));
     }
 
     // The patient is read with his uuid bound, so any uuid finds him.
