@@ -423,6 +423,108 @@ bool ZDicom::convertVideo(const QString &source, const QString &target,
     return convertXmlToDicom(xml, QFile::encodeName(target), edit) == 0;
 }
 
+bool ZDicom::convertPdf(const QString &source, const QString &target,
+                        const DicomAttributes &attributes)
+{
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly)) {
+        lastError_ = QStringLiteral("dcm file does not exist");
+        qDebug().noquote() << lastError_ << source;
+        return false;
+    }
+    QByteArray document = file.readAll();
+    if (!document.startsWith("%PDF-")) {
+        lastError_ = QStringLiteral("not a PDF document");
+        qDebug().noquote() << lastError_ << source;
+        return false;
+    }
+    const Uint32 length = Uint32(document.size());
+    // OB values have an even length; the length attribute tells a reader
+    // where the document ends.
+    if (document.size() % 2 != 0)
+        document.append('\0');
+
+    DcmFileFormat fileFormat;
+    DcmDataset *dataset = fileFormat.getDataset();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QByteArray date = now.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+    const QByteArray time = now.toString(QStringLiteral("hhmmss")).toLatin1();
+    char uid[100];
+    OFCondition cond = EC_Normal;
+    auto put = [&cond, dataset](const DcmTagKey &key, const char *value) {
+        if (cond.good())
+            cond = dataset->putAndInsertString(key, value, OFTrue);
+    };
+    put(DCM_SpecificCharacterSet, "ISO_IR 192");
+    put(DCM_SOPClassUID, UID_EncapsulatedPDFStorage);
+    put(DCM_SOPInstanceUID, dcmGenerateUniqueIdentifier(uid, SITE_INSTANCE_UID_ROOT));
+    put(DCM_StudyInstanceUID, dcmGenerateUniqueIdentifier(uid, SITE_STUDY_UID_ROOT));
+    put(DCM_SeriesInstanceUID, dcmGenerateUniqueIdentifier(uid, SITE_SERIES_UID_ROOT));
+    put(DCM_StudyDate, date.constData());
+    put(DCM_StudyTime, time.constData());
+    put(DCM_ContentDate, date.constData());
+    put(DCM_ContentTime, time.constData());
+    put(DCM_AcquisitionDateTime, (date + time).constData());
+    put(DCM_Modality, "DOC");
+    put(DCM_ConversionType, "WSD");
+    put(DCM_SeriesNumber, "1");
+    put(DCM_InstanceNumber, "1");
+    put(DCM_BurnedInAnnotation, "YES");
+    put(DCM_MIMETypeOfEncapsulatedDocument, "application/pdf");
+    for (const DcmTagKey &empty :
+         {DCM_PatientName, DCM_PatientID, DCM_PatientBirthDate, DCM_PatientSex,
+          DCM_ReferringPhysicianName, DCM_StudyID, DCM_AccessionNumber, DCM_Manufacturer,
+          DCM_DocumentTitle, DCM_ConceptNameCodeSequence}) {
+        if (cond.good() && !dataset->tagExists(empty))
+            cond = dataset->insertEmptyElement(empty);
+    }
+    for (auto it = attributes.constBegin(); it != attributes.constEnd() && cond.good(); ++it) {
+        const DcmTag tag{DcmTagKey{it.key().group, it.key().element}};
+        const QString vr = QString::fromLatin1(tag.getVR().getVRName());
+        cond = dataset->putAndInsertString(
+            tag, DicomValue::toDicom(vr, it.value()).toUtf8().constData(), OFTrue);
+    }
+    if (cond.good())
+        cond = dataset->putAndInsertUint32(DCM_EncapsulatedDocumentLength, length);
+    if (cond.good()) {
+        cond = dataset->putAndInsertUint8Array(
+            DCM_EncapsulatedDocument, reinterpret_cast<const Uint8 *>(document.constData()),
+            unsigned(document.size()));
+    }
+    if (cond.good()) {
+        QFile::remove(target);
+        cond = fileFormat.saveFile(QFile::encodeName(target).constData(), EXS_LittleEndianExplicit,
+                                   EET_ExplicitLength, EGL_recalcGL, EPD_noChange);
+    }
+    lastError_ = firstLine(cond);
+    if (cond.bad())
+        qDebug().noquote() << lastError_;
+    return cond.good();
+}
+
+bool ZDicom::storePdf(const PacsEndpoint &endpoint, const QString &file,
+                      const DicomAttributes &attributes)
+{
+    QTemporaryDir temp(tempFolderTemplate());
+    if (!temp.isValid()) {
+        qDebug().noquote() << "cannot create a temporary folder in" << QDir::tempPath();
+        return false;
+    }
+    const QString target =
+        QDir(temp.path()).filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".dcm"));
+    if (!convertPdf(file, target, attributes)) {
+        qDebug().noquote() << "Send one click fail (1/2): convert report to dcm failed";
+        return false;
+    }
+    const bool ok = storeFiles(endpoint, QStringList{target}, attributes,
+                               QList<QDateTime>{QDateTime::currentDateTime()});
+    if (ok)
+        qDebug().noquote() << "Send one click succ (2/2)";
+    else
+        qDebug().noquote() << "Send one click fail (2/2): store dcm failed";
+    return ok;
+}
+
 bool ZDicom::storeFiles(const PacsEndpoint &endpoint, const QStringList &dicomFiles,
                         const DicomAttributes &attributes, const QList<QDateTime> &dates)
 {

@@ -11,9 +11,10 @@
 
 // Turns stored records into DICOM objects and sends them to the PACS: photos
 // (JPEG, BMP, PNG) become VL Photographic images, MP4 videos Video Endoscopic
-// images; C-STORE and C-ECHO go through one association per call. Everything
-// is static and synchronous on the caller's thread; the only files written
-// are temporary ones below the system's temporary folder, removed again.
+// images, a PDF report an Encapsulated PDF document; C-STORE and C-ECHO go
+// through one association per call. Everything is static and synchronous on
+// the caller's thread; the only files written are temporary ones below the
+// system's temporary folder, removed again.
 class ZDicom : public QObject
 {
     Q_OBJECT
@@ -24,6 +25,16 @@ public:
     static bool convertImage(const QString &source, const QString &target);
     static bool convertVideo(const QString &source, const QString &target,
                              const DicomAttributes &attributes);
+
+    // Wraps a PDF document (a printed report) into an Encapsulated PDF
+    // object: the attributes (the patient's, the study, series and instance
+    // identifiers, DocumentTitle) are put in, missing identifiers generated;
+    // the document is kept byte for byte with its length.
+    static bool convertPdf(const QString &source, const QString &target,
+                           const DicomAttributes &attributes);
+    // Converts the PDF and sends it (study date and time: now).
+    static bool storePdf(const PacsEndpoint &endpoint, const QString &file,
+                         const DicomAttributes &attributes);
 
     static bool storeFiles(const PacsEndpoint &endpoint, const QStringList &dicomFiles,
                            const DicomAttributes &attributes, const QList<QDateTime> &dates);

@@ -137,7 +137,7 @@ void DiagnosticForm::setupUi()
     toolButtonReport = new QToolButton(widgetBtnExpRep);
     toolButtonReport->setObjectName(QStringLiteral("toolButtonReport"));
     toolButtonReport->setAutoRaise(true);
-    // The report wizard is not part of the program yet.
+    // Enabled once the report wizard is handed in (setReportOpener).
     toolButtonReport->setEnabled(false);
     horizontalLayout_4->addWidget(toolButtonReport);
     horizontalLayout->addWidget(widgetBtnExpRep);
@@ -259,10 +259,16 @@ void DiagnosticForm::on_toolButtonHome_clicked()
     emit sig_showMainForm();
 }
 
+void DiagnosticForm::setReportOpener(ReportOpener opener)
+{
+    reportOpener_ = std::move(opener);
+    toolButtonReport->setEnabled(bool(reportOpener_));
+}
+
 void DiagnosticForm::on_toolButtonReport_clicked()
 {
-    // The report wizard comes with the report subsystem; until then the
-    // button stays disabled.
+    if (reportOpener_ && !uuid_.isEmpty())
+        reportOpener_(stackedWidgetDiagnosticForm->currentWidget(), uuid_);
 }
 
 void DiagnosticForm::on_pushButtonCamera_toggled(bool checked)

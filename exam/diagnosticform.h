@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class AVRecorder;
 class DiagnosticCameraPage;
 class DiagnosticRecordPage;
@@ -42,6 +44,12 @@ public:
     void activateCamera();
     void deactivateCamera();
 
+    // Opens the report wizard of the patient with uuid over parent. The
+    // wizard lies above the examination form, so the main window hands it
+    // in; the report button is enabled once it is there.
+    using ReportOpener = std::function<void(QWidget *parent, const QString &uuid)>;
+    void setReportOpener(ReportOpener opener);
+
     QString patient() const { return uuid_; }
     DiagnosticCameraPage *cameraPage() const { return cameraPage_; }
     PatientInfoDialog *patientInfo() const { return patientInfo_; }
@@ -71,6 +79,7 @@ private:
     DiagnosticRecordPage *recordPage_ = nullptr;
     QString uuid_;
     bool fullScreen_ = false;
+    ReportOpener reportOpener_;
 
     QVBoxLayout *verticalLayout;
     QWidget *widgetButtonsDiag;

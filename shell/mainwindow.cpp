@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "exam/diagnosticform.h"
 #include "recording/avrecorder.h"
+#include "reports/exportreportdialog.h"
 #include "shell/appcursor.h"
 #include "shell/mainform.h"
 #include "shell/menubar.h"
@@ -61,6 +62,7 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTranspo
     homeForm = new MainForm(UtilHelper::instance()->recorder(), stackedWidgetMain);
     stackedWidgetMain->insertWidget(0, homeForm);
     examForm = new DiagnosticForm(UtilHelper::instance()->recorder(), stackedWidgetMain);
+    examForm->setReportOpener(&ExportReportDialog::run);
     stackedWidgetMain->insertWidget(1, examForm);
     stackedWidgetMain->setCurrentIndex(0);
     connect(stackedWidgetMain, &QStackedWidget::currentChanged, this,

@@ -149,6 +149,133 @@
     </message>
 </context>
 <context>
+    <name>ExportReportDialog</name>
+    <message>
+        <source>Back</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>Report</source>
+        <translation>Bericht</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Gender:</source>
+        <translation>Geschlecht:</translation>
+    </message>
+    <message>
+        <source>Age:</source>
+        <translation>Alter:</translation>
+    </message>
+    <message>
+        <source>ID number:</source>
+        <translation>ID-Nummer:</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Heute</translation>
+    </message>
+    <message>
+        <source>Last week</source>
+        <translation>Letzte Woche</translation>
+    </message>
+    <message>
+        <source>Last month</source>
+        <translation>Letzter Monat</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Alle</translation>
+    </message>
+    <message>
+        <source>Select 6 photos maximum</source>
+        <translation>Höchstens 6 Fotos auswählen</translation>
+    </message>
+    <message>
+        <source>Exam number:</source>
+        <translation>Untersuchungsnummer:</translation>
+    </message>
+    <message>
+        <source>Admission number</source>
+        <translation>Aufnahmenummer</translation>
+    </message>
+    <message>
+        <source>Examination part</source>
+        <translation>Untersuchter Bereich</translation>
+    </message>
+    <message>
+        <source>Clinical diagnosis</source>
+        <translation>Klinische Diagnose</translation>
+    </message>
+    <message>
+        <source>Findings</source>
+        <translation>Befund</translation>
+    </message>
+    <message>
+        <source>Pathologic diagnosis</source>
+        <translation>Pathologische Diagnose</translation>
+    </message>
+    <message>
+        <source>Suggestion</source>
+        <translation>Empfehlung</translation>
+    </message>
+    <message>
+        <source>Doctor</source>
+        <translation>Arzt</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>Print</source>
+        <translation>Drucken</translation>
+    </message>
+    <message>
+        <source>Save as...</source>
+        <translation>Speichern unter...</translation>
+    </message>
+    <message>
+        <source>Send to PACS</source>
+        <translation>An PACS senden</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Male</source>
+        <translation>Männlich</translation>
+    </message>
+    <message>
+        <source>Female</source>
+        <translation>Weiblich</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Bestätigen</translation>
+    </message>
+    <message>
+        <source>Store this record to PACS?</source>
+        <translation>Diese Aufnahme im PACS speichern?</translation>
+    </message>
+    <message>
+        <source>Remind</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>Success to operate C-Store</source>
+        <translation>C-Store erfolgreich ausgeführt</translation>
+    </message>
+    <message>
+        <source>Failed to operate C-Store</source>
+        <translation>C-Store fehlgeschlagen</translation>
+    </message>
+</context>
+<context>
     <name>HospitalDialog</name>
     <message>
         <source>Hospital Name Setting</source>
@@ -726,6 +853,88 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ReportDocument</name>
+    <message>
+        <source>Endoscopic Examination Report</source>
+        <translation>Endoskopischer Untersuchungsbericht</translation>
+    </message>
+    <message>
+        <source>Department:</source>
+        <translation>Abteilung:</translation>
+    </message>
+    <message>
+        <source>Name: </source>
+        <translation>Name: </translation>
+    </message>
+    <message>
+        <source>Gender: </source>
+        <translation>Geschlecht: </translation>
+    </message>
+    <message>
+        <source>Age: </source>
+        <translation>Alter: </translation>
+    </message>
+    <message>
+        <source>ID number: </source>
+        <translation>ID-Nummer: </translation>
+    </message>
+    <message>
+        <source>Admission number: </source>
+        <translation>Aufnahmenummer: </translation>
+    </message>
+    <message>
+        <source>Examination part: </source>
+        <translation>Untersuchter Bereich: </translation>
+    </message>
+    <message>
+        <source>Clinical diagnosis: </source>
+        <translation>Klinische Diagnose: </translation>
+    </message>
+    <message>
+        <source>Findings:</source>
+        <translation>Befund:</translation>
+    </message>
+    <message>
+        <source>Pathologic diagnosis:</source>
+        <translation>Pathologische Diagnose:</translation>
+    </message>
+    <message>
+        <source>Suggestion:</source>
+        <translation>Empfehlung:</translation>
+    </message>
+    <message>
+        <source>Exam number: </source>
+        <translation>Untersuchungsnummer: </translation>
+    </message>
+    <message>
+        <source>Doctor: </source>
+        <translation>Arzt: </translation>
+    </message>
+</context>
+<context>
+    <name>ReportPreviewerDialog</name>
+    <message>
+        <source>Print preview</source>
+        <translation>Druckvorschau</translation>
+    </message>
+    <message>
+        <source>Zoom In</source>
+        <translation>Vergrößern</translation>
+    </message>
+    <message>
+        <source>Zoom Out</source>
+        <translation>Verkleinern</translation>
+    </message>
+    <message>
+        <source>Fit to Width</source>
+        <translation>An Breite anpassen</translation>
+    </message>
+    <message>
+        <source>Fit in View</source>
+        <translation>Ganze Seite</translation>
     </message>
 </context>
 <context>

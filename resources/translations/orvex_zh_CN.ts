@@ -149,6 +149,133 @@
     </message>
 </context>
 <context>
+    <name>ExportReportDialog</name>
+    <message>
+        <source>Back</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>Report</source>
+        <translation>报告</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>姓名：</translation>
+    </message>
+    <message>
+        <source>Gender:</source>
+        <translation>性别：</translation>
+    </message>
+    <message>
+        <source>Age:</source>
+        <translation>年龄：</translation>
+    </message>
+    <message>
+        <source>ID number:</source>
+        <translation>ID号：</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>今天</translation>
+    </message>
+    <message>
+        <source>Last week</source>
+        <translation>最近一周</translation>
+    </message>
+    <message>
+        <source>Last month</source>
+        <translation>最近一个月</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>全部</translation>
+    </message>
+    <message>
+        <source>Select 6 photos maximum</source>
+        <translation>最多选择6张照片</translation>
+    </message>
+    <message>
+        <source>Exam number:</source>
+        <translation>检查号：</translation>
+    </message>
+    <message>
+        <source>Admission number</source>
+        <translation>住院号</translation>
+    </message>
+    <message>
+        <source>Examination part</source>
+        <translation>检查部位</translation>
+    </message>
+    <message>
+        <source>Clinical diagnosis</source>
+        <translation>临床诊断</translation>
+    </message>
+    <message>
+        <source>Findings</source>
+        <translation>检查所见</translation>
+    </message>
+    <message>
+        <source>Pathologic diagnosis</source>
+        <translation>病理诊断</translation>
+    </message>
+    <message>
+        <source>Suggestion</source>
+        <translation>建议</translation>
+    </message>
+    <message>
+        <source>Doctor</source>
+        <translation>医生</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>预览</translation>
+    </message>
+    <message>
+        <source>Print</source>
+        <translation>打印</translation>
+    </message>
+    <message>
+        <source>Save as...</source>
+        <translation>另存为...</translation>
+    </message>
+    <message>
+        <source>Send to PACS</source>
+        <translation>发送到PACS</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>下一步</translation>
+    </message>
+    <message>
+        <source>Male</source>
+        <translation>男</translation>
+    </message>
+    <message>
+        <source>Female</source>
+        <translation>女</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>Store this record to PACS?</source>
+        <translation>将此记录存储到PACS？</translation>
+    </message>
+    <message>
+        <source>Remind</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Success to operate C-Store</source>
+        <translation>C-Store 操作成功</translation>
+    </message>
+    <message>
+        <source>Failed to operate C-Store</source>
+        <translation>C-Store 操作失败</translation>
+    </message>
+</context>
+<context>
     <name>HospitalDialog</name>
     <message>
         <source>Hospital Name Setting</source>
@@ -726,6 +853,88 @@
     <message>
         <source>OK</source>
         <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>ReportDocument</name>
+    <message>
+        <source>Endoscopic Examination Report</source>
+        <translation>内窥镜检查报告</translation>
+    </message>
+    <message>
+        <source>Department:</source>
+        <translation>科室：</translation>
+    </message>
+    <message>
+        <source>Name: </source>
+        <translation>姓名： </translation>
+    </message>
+    <message>
+        <source>Gender: </source>
+        <translation>性别： </translation>
+    </message>
+    <message>
+        <source>Age: </source>
+        <translation>年龄： </translation>
+    </message>
+    <message>
+        <source>ID number: </source>
+        <translation>ID号： </translation>
+    </message>
+    <message>
+        <source>Admission number: </source>
+        <translation>住院号： </translation>
+    </message>
+    <message>
+        <source>Examination part: </source>
+        <translation>检查部位： </translation>
+    </message>
+    <message>
+        <source>Clinical diagnosis: </source>
+        <translation>临床诊断： </translation>
+    </message>
+    <message>
+        <source>Findings:</source>
+        <translation>检查所见：</translation>
+    </message>
+    <message>
+        <source>Pathologic diagnosis:</source>
+        <translation>病理诊断：</translation>
+    </message>
+    <message>
+        <source>Suggestion:</source>
+        <translation>建议：</translation>
+    </message>
+    <message>
+        <source>Exam number: </source>
+        <translation>检查号： </translation>
+    </message>
+    <message>
+        <source>Doctor: </source>
+        <translation>医生： </translation>
+    </message>
+</context>
+<context>
+    <name>ReportPreviewerDialog</name>
+    <message>
+        <source>Print preview</source>
+        <translation>打印预览</translation>
+    </message>
+    <message>
+        <source>Zoom In</source>
+        <translation>放大</translation>
+    </message>
+    <message>
+        <source>Zoom Out</source>
+        <translation>缩小</translation>
+    </message>
+    <message>
+        <source>Fit to Width</source>
+        <translation>适合宽度</translation>
+    </message>
+    <message>
+        <source>Fit in View</source>
+        <translation>适合页面</translation>
     </message>
 </context>
 <context>

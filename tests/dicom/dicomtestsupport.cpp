@@ -311,6 +311,32 @@ bool extractVideo(const QString &dicomFile, const QString &target)
     return QFile::copy(items.last().absoluteFilePath(), target);
 }
 
+bool makePdf(const QString &path, bool oddLength)
+{
+    QByteArray pdf = "%PDF-1.4\n"
+                     "1 0 obj <</Type/Catalog/Pages 2 0 R>> endobj\n"
+                     "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n"
+                     "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>> endobj\n"
+                     "trailer <</Root 1 0 R>>\n";
+    if ((pdf.size() % 2 != 0) != oddLength)
+        pdf += '%';
+    pdf += "%%EOF\n";
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size();
+}
+
+QByteArray extractPdf(const QString &dicomFile)
+{
+    const QString target = dicomFile + QStringLiteral(".extracted.pdf");
+    QFile::remove(target);
+    int code = -1;
+    run(QStringLiteral("dcm2pdf"), {dicomFile, target}, &code);
+    QFile file(target);
+    if (code != 0 || !file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
 bool makeImage(const QString &path)
 {
     QImage image(320, 240, QImage::Format_RGB32);

@@ -62,6 +62,11 @@ bool extractVideo(const QString &dicomFile, const QString &target);
 // A small test picture in the format given by the suffix of path.
 bool makeImage(const QString &path);
 
+// A small one-page PDF document of odd or even length.
+bool makePdf(const QString &path, bool oddLength);
+// The document dcm2pdf extracts from an Encapsulated PDF object ("" when it fails).
+QByteArray extractPdf(const QString &dicomFile);
+
 // The folder where the built test programs lie.
 QString testBinDir();
 

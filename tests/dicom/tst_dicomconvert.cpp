@@ -48,6 +48,9 @@ private slots:
     void damagedImages();
     void damagedVideos_data();
     void damagedVideos();
+    void pdf_data();
+    void pdf();
+    void pdfFailures();
 
 private:
     QStringList tempEntries() const;
@@ -68,6 +71,62 @@ void TestDicomConvert::initTestCase()
     // Conversions write their temporary files below TMPDIR: a folder of our own.
     qputenv("TMPDIR", QFile::encodeName(temp_.path()));
     QCOMPARE(QDir::tempPath(), QDir(temp_.path()).canonicalPath());
+}
+
+void TestDicomConvert::pdf_data()
+{
+    QTest::addColumn<bool>("odd");
+    QTest::newRow("odd length") << true;
+    QTest::newRow("even length") << false;
+}
+
+// A report becomes a valid Encapsulated PDF object that gives back the very
+// same document.
+void TestDicomConvert::pdf()
+{
+    QFETCH(bool, odd);
+    const QString source = media_.filePath(QStringLiteral("report.pdf"));
+    QVERIFY(makePdf(source, odd));
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray document = file.readAll();
+    QCOMPARE(document.size() % 2 != 0, odd);
+
+    DicomAttributes attributes;
+    attributes.insert(DicomTag(0x0010, 0x0020), QStringLiteral("P-7"));
+    attributes.insert(DicomTag(0x0010, 0x0010), QStringLiteral("Müller^Zoë"));
+    attributes.insert(DicomTag(0x0010, 0x0040), QStringLiteral("F"));
+    attributes.insert(DicomTag(0x0010, 0x0030), QStringLiteral("1970-03-09"));
+    attributes.insert(DicomTag(0x0042, 0x0010), QStringLiteral("Gastroscopy Report"));
+    const QString target = media_.filePath(QStringLiteral("report.dcm"));
+    QVERIFY2(ZDicom::convertPdf(source, target, attributes), qPrintable(ZDicom::lastError()));
+
+    QStringList warnings;
+    const QStringList errors = dciodvfyErrors(target, &warnings);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    QCOMPARE(dumpValue(target, "0008,0016"), QStringLiteral("1.2.840.10008.5.1.4.1.1.104.1"));
+    QCOMPARE(dumpValue(target, "0042,0012"), QStringLiteral("application/pdf"));
+    QCOMPARE(dumpValue(target, "0042,0010"), QStringLiteral("Gastroscopy Report"));
+    QCOMPARE(dumpValue(target, "0010,0020"), QStringLiteral("P-7"));
+    QCOMPARE(dumpValue(target, "0010,0010"), QStringLiteral("Müller^Zoë"));
+    QCOMPARE(dumpValue(target, "0010,0030"), QStringLiteral("19700309"));
+    QVERIFY(!dumpValue(target, "0020,000d").isEmpty());
+    QVERIFY(!dumpValue(target, "0008,0018").isEmpty());
+    QCOMPARE(extractPdf(target), document);
+    QVERIFY(tempEntries().isEmpty());
+}
+
+void TestDicomConvert::pdfFailures()
+{
+    const QString target = media_.filePath(QStringLiteral("nopdf.dcm"));
+    QVERIFY(!ZDicom::convertPdf(media_.filePath(QStringLiteral("missing.pdf")), target, {}));
+    const QString text = media_.filePath(QStringLiteral("text.pdf"));
+    QFile file(text);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a document");
+    file.close();
+    QVERIFY(!ZDicom::convertPdf(text, target, {}));
+    QVERIFY(!QFileInfo::exists(target));
 }
 
 void TestDicomConvert::init()

@@ -28,6 +28,7 @@ private slots:
     void photoAndVideoArrive();
     void examinationDayIsOneStudy();
     void highRateVideoIsLevel42();
+    void reportArrives();
 
 private:
     QJsonValue get(const QString &path);
@@ -300,6 +301,36 @@ void TestDicomOrthanc::photoAndVideoArrive()
     sopClasses.sort();
     QCOMPARE(sopClasses,
              (QStringList{"1.2.840.10008.5.1.4.1.1.77.1.1.1", "1.2.840.10008.5.1.4.1.1.77.1.4"}));
+}
+
+// A report is stored as one Encapsulated PDF instance of its patient, and
+// the document comes back from the PACS unchanged.
+void TestDicomOrthanc::reportArrives()
+{
+    const QString pdf = dir_.filePath("report.pdf");
+    QVERIFY(makePdf(pdf, true));
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray document = file.readAll();
+    DicomAttributes attributes;
+    attributes.insert(DicomTag(0x0010, 0x0020), "P-R");
+    attributes.insert(DicomTag(0x0010, 0x0010), "Berg^Anna");
+    attributes.insert(DicomTag(0x0010, 0x0040), "F");
+    attributes.insert(DicomTag(0x0042, 0x0010), "Endoscopic Examination Report");
+    QVERIFY2(ZDicom::storePdf(endpoint(), pdf, attributes), qPrintable(ZDicom::lastError()));
+
+    const QJsonArray instances = find("Instance", "P-R");
+    QCOMPARE(instances.size(), 1);
+    const QString id = instances.first().toString();
+    const QJsonObject simple = get("/instances/" + id + "/simplified-tags").toObject();
+    QCOMPARE(simple["SOPClassUID"].toString(), QStringLiteral("1.2.840.10008.5.1.4.1.1.104.1"));
+    QCOMPARE(simple["PatientName"].toString(), QStringLiteral("Berg^Anna"));
+    QCOMPARE(simple["DocumentTitle"].toString(), QStringLiteral("Endoscopic Examination Report"));
+    const QString fetched = fetch(id);
+    QVERIFY(!fetched.isEmpty());
+    const QStringList errors = dciodvfyErrors(fetched);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    QCOMPARE(extractPdf(fetched), document);
 }
 
 ORVEX_TEST_GUILESS_MAIN(TestDicomOrthanc)

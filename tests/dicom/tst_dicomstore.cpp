@@ -75,6 +75,7 @@ private slots:
     void peerNeverAnswers_data();
     void peerNeverAnswers();
     void secondObjectRefused();
+    void reportPdf();
 
 private:
     // Starts storescp on a free port, storing into a fresh folder.
@@ -397,6 +398,35 @@ void TestDicomStore::secondObjectRefused()
     peer_.stop();
     QCOMPARE(received().size(), 1);
     QVERIFY2(peer_.output().contains("C-STORE 2 answered with 0xa700"), qPrintable(peer_.output()));
+}
+
+// The report arrives as one Encapsulated PDF object holding the document.
+void TestDicomStore::reportPdf()
+{
+    const QString pdf = media_.filePath(QStringLiteral("report.pdf"));
+    QVERIFY(makePdf(pdf, true));
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray document = file.readAll();
+    QVERIFY(startStorescp());
+    const QString before = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    DicomAttributes attributes = patient_;
+    attributes.insert(DicomTag(0x0042, 0x0010), QStringLiteral("Report"));
+    QVERIFY2(ZDicom::storePdf(endpoint_, pdf, attributes), qPrintable(ZDicom::lastError()));
+    peer_.stop();
+    const QStringList files = received();
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(dumpValue(files.first(), "0008,0016"),
+             QStringLiteral("1.2.840.10008.5.1.4.1.1.104.1"));
+    checkPatient(files.first());
+    // The study date is the day of sending (which may end meanwhile).
+    const QString after = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const QString studyDate = dumpValue(files.first(), "0008,0020");
+    QVERIFY2(studyDate == before || studyDate == after, qPrintable(studyDate));
+    const QStringList errors = dciodvfyErrors(files.first());
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    QCOMPARE(extractPdf(files.first()), document);
+    QVERIFY(tempEntries().isEmpty());
 }
 
 ORVEX_TEST_GUILESS_MAIN(TestDicomStore)

@@ -102,9 +102,37 @@ private slots:
                  QStringLiteral("Patient Info"));
         QCOMPARE(child<QPushButton>("pushButtonDiagnosticRecord")->toolTip(),
                  QStringLiteral("Diagnostic Record"));
-        // The report wizard is not there yet: its button is, disabled.
+        // Without a report wizard handed in, its button is there, disabled.
         QVERIFY(child<QToolButton>("toolButtonReport")->isVisible());
         QVERIFY(!child<QToolButton>("toolButtonReport")->isEnabled());
+    }
+
+    // The report button opens the wizard handed in, over the current page,
+    // for the opened patient.
+    void reportButtonOpensTheWizard()
+    {
+        QWidget *parent = nullptr;
+        QString uuid;
+        int calls = 0;
+        form->setReportOpener([&](QWidget *p, const QString &u) {
+            parent = p;
+            uuid = u;
+            ++calls;
+        });
+        auto *report = child<QToolButton>("toolButtonReport");
+        QVERIFY(report->isEnabled());
+        // Nobody opened: nothing to report on.
+        report->click();
+        QCOMPARE(calls, 0);
+        QVERIFY(!form->openPatient(anne).isEmpty());
+        child<QPushButton>("pushButtonDiagnosticRecord")->click();
+        report->click();
+        QCOMPARE(calls, 1);
+        QCOMPARE(uuid, anne);
+        QCOMPARE(parent, child<QStackedWidget>("stackedWidgetDiagnosticForm")->currentWidget());
+        QCOMPARE(parent->objectName(), QStringLiteral("stackedWidgetPageDiagnosticRecord"));
+        form->setReportOpener(nullptr);
+        QVERIFY(!report->isEnabled());
     }
 
     void header_data()

@@ -564,6 +564,8 @@ private slots:
         emit window->mainForm()->sig_showDiagnosticForm(uuid);
         QVERIFY(!AVRecorder::isRecording());
         QCOMPARE(stack->currentIndex(), 1);
+        // The main window hands the report wizard to the examination form.
+        QVERIFY(window->findChild<QToolButton *>(QStringLiteral("toolButtonReport"))->isEnabled());
         QCOMPARE(UtilHelper::instance()->patientId(), QStringLiteral("P-9"));
         QCOMPARE(UtilHelper::instance()->patientName(), QStringLiteral("Grace-Hopper"));
         QVERIFY(!window->mainForm()->cameraViewer()->viewer()->isDisplaying());
