@@ -3,7 +3,9 @@
 // being filled) with an empty filter and with a one-letter name filter, and
 // the start of the list page (construction, first search, first paint). The
 // reference is the same SELECT run straight through QSqlQuery, reading every
-// row, without the request mechanism and the table.
+// row, without the request mechanism and the table. Peak memory is given for
+// filling the database and, separately, for everything after it (the peak
+// is reset once the fill's data is freed).
 //
 // Usage: patients [patients=10000] [records-per-patient=20] [repeats=5]
 // Runs in a temporary home folder; needs an X server or QT_QPA_PLATFORM
@@ -12,6 +14,7 @@
 #include "patients/database.h"
 #include "patients/dbwait.h"
 #include "patients/patientlistform.h"
+#include "patients/patientstore.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -24,7 +27,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
-#include <sys/resource.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -57,10 +60,6 @@ Figures summarize(std::vector<double> ms)
     return {ms[ms.size() / 2], ms.front()};
 }
 
-const char *const searchAll = "SELECT u.uuid,u.idno,u.fnam,u.lnam,u.gend,u.bday,r.dttm,u.rmrk "
-                              "FROM user u LEFT JOIN recd r ON r.uuid=u.uuid";
-const char *const order = " ORDER BY u.uuid ASC,r.dttm DESC";
-
 // The same statement straight through the driver, every row read.
 double rawQuery(const QString &sql, const QList<QVariant> &values, int *rowsRead)
 {
@@ -82,11 +81,25 @@ double rawQuery(const QString &sql, const QList<QVariant> &values, int *rowsRead
     return timer.nsecsElapsed() / 1e6;
 }
 
+// The process's peak resident memory since the start or the last reset.
 long peakRssKiB()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// Starts a new peak at the memory in use now.
+void resetPeakRss()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
 }
 
 } // namespace
@@ -118,42 +131,51 @@ int main(int argc, char *argv[])
     static const char *const lastNames[] = {"Meyer", "Novak", "Olsen",  "Petrov", "Quist",
                                             "Rossi", "Silva", "Tanaka", "Ueda",   "Vogel",
                                             "Weber", "Xu",    "Yilmaz", "Zhou",   "Brown"};
-    QRandomGenerator rng(20240501);
-    QVariantList uuid, idno, fnam, lnam, gend, bday, rmrk;
-    QVariantList ruuid, dttm, file;
-    const QDateTime base(QDate(2022, 1, 1), QTime(8, 0));
-    for (int p = 0; p < patients; ++p) {
-        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        uuid << id;
-        idno << QStringLiteral("P%1").arg(p, 6, 10, QLatin1Char('0'));
-        fnam << QString::fromLatin1(firstNames[rng.bounded(12)]);
-        lnam << QString::fromLatin1(lastNames[rng.bounded(15)]);
-        gend << int(rng.bounded(2));
-        bday
-            << QDate(1940, 1, 1).addDays(rng.bounded(30000)).toString(QStringLiteral("yyyy-MM-dd"));
-        rmrk << QStringLiteral("remark %1").arg(p);
-        for (int r = 0; r < perPatient; ++r) {
-            const QDateTime t = base.addSecs(qint64(rng.bounded(2 * 365 * 24 * 3600)));
-            ruuid << id;
-            dttm << t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
-            file << QStringLiteral("/rec/P%1/P%1_%2.png").arg(p).arg(t.toString("yyMMddHHmmss"));
+    {
+        QRandomGenerator rng(20240501);
+        QVariantList uuid, idno, fnam, lnam, gend, bday, rmrk;
+        QVariantList ruuid, dttm, file;
+        const QDateTime base(QDate(2022, 1, 1), QTime(8, 0));
+        for (int p = 0; p < patients; ++p) {
+            const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            uuid << id;
+            idno << QStringLiteral("P%1").arg(p, 6, 10, QLatin1Char('0'));
+            fnam << QString::fromLatin1(firstNames[rng.bounded(12)]);
+            lnam << QString::fromLatin1(lastNames[rng.bounded(15)]);
+            gend << int(rng.bounded(2));
+            bday << QDate(1940, 1, 1)
+                        .addDays(rng.bounded(30000))
+                        .toString(QStringLiteral("yyyy-MM-dd"));
+            rmrk << QStringLiteral("remark %1").arg(p);
+            for (int r = 0; r < perPatient; ++r) {
+                const QDateTime t = base.addSecs(qint64(rng.bounded(2 * 365 * 24 * 3600)));
+                ruuid << id;
+                dttm << t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+                file
+                    << QStringLiteral("/rec/P%1/P%1_%2.png").arg(p).arg(t.toString("yyMMddHHmmss"));
+            }
         }
+        QElapsedTimer fillTimer;
+        fillTimer.start();
+        bool filled = post(QStringLiteral("BEGIN"), {}, false, &receiver) &&
+                      post(QStringLiteral("INSERT INTO user (uuid,idno,fnam,lnam,gend,bday,rmrk) "
+                                          "VALUES (?,?,?,?,?,?,?)"),
+                           {uuid, idno, fnam, lnam, gend, bday, rmrk}, true, &receiver) &&
+                      post(QStringLiteral("INSERT INTO recd (uuid,dttm,file) VALUES (?,?,?)"),
+                           {ruuid, dttm, file}, true, &receiver) &&
+                      post(QStringLiteral("COMMIT"), {}, false, &receiver);
+        if (!filled) {
+            std::fprintf(stderr, "patients: filling the database failed\n");
+            return 1;
+        }
+        std::printf("patients: %d patients, %d records each (%d records), filled in %.0f ms\n",
+                    patients, perPatient, patients * perPatient, fillTimer.nsecsElapsed() / 1e6);
     }
-    QElapsedTimer fillTimer;
-    fillTimer.start();
-    bool filled = post(QStringLiteral("BEGIN"), {}, false, &receiver) &&
-                  post(QStringLiteral("INSERT INTO user (uuid,idno,fnam,lnam,gend,bday,rmrk) "
-                                      "VALUES (?,?,?,?,?,?,?)"),
-                       {uuid, idno, fnam, lnam, gend, bday, rmrk}, true, &receiver) &&
-                  post(QStringLiteral("INSERT INTO recd (uuid,dttm,file) VALUES (?,?,?)"),
-                       {ruuid, dttm, file}, true, &receiver) &&
-                  post(QStringLiteral("COMMIT"), {}, false, &receiver);
-    if (!filled) {
-        std::fprintf(stderr, "patients: filling the database failed\n");
-        return 1;
-    }
-    std::printf("patients: %d patients, %d records each (%d records), filled in %.0f ms\n",
-                patients, perPatient, patients * perPatient, fillTimer.nsecsElapsed() / 1e6);
+    const long fillPeakKiB = peakRssKiB();
+    // The fill's rows are gone; what follows is measured on its own.
+    malloc_trim(0);
+    resetPeakRss();
+    const long idleKiB = peakRssKiB();
 
     // Start of the list page: construction, first search, first paint.
     std::vector<double> startMs;
@@ -213,17 +235,20 @@ int main(int argc, char *argv[])
         return summarize(ms);
     };
 
+    // The statements the list runs: all patients, and the name filter "a".
+    QList<QVariant> valuesAll, valuesA;
+    const QString sqlAll = PatientStore::searchStatement(PatientFilter(), &valuesAll);
+    PatientFilter nameA;
+    nameA.name = QStringLiteral("a");
+    const QString sqlA = PatientStore::searchStatement(nameA, &valuesA);
+
     int shownAll = 0, shownA = 0, readAll = 0, readA = 0;
     const Figures all = measure(QString(), &shownAll);
-    const Figures refAll =
-        reference(QString::fromLatin1(searchAll) + QLatin1String(order), {}, &readAll);
+    const Figures refAll = reference(sqlAll, valuesAll, &readAll);
     const Figures letter = measure(QStringLiteral("a"), &shownA);
-    const Figures refLetter = reference(
-        QString::fromLatin1(searchAll) + QLatin1String(" WHERE (u.fnam LIKE ? or u.lnam LIKE ?)") +
-            QLatin1String(order),
-        {QStringLiteral("%a%"), QStringLiteral("%a%")}, &readA);
+    const Figures refLetter = reference(sqlA, valuesA, &readA);
     const Figures start = summarize(startMs);
-    const Figures mechAll = mechanism(QString::fromLatin1(searchAll) + QLatin1String(order), {});
+    const Figures mechAll = mechanism(sqlAll, valuesAll);
 
     std::printf("search, empty filter:      median %8.1f ms  min %8.1f ms  (%d rows read, %d "
                 "shown)\n",
@@ -239,6 +264,7 @@ int main(int argc, char *argv[])
                 refLetter.median, refLetter.min, letter.median / refLetter.median);
     std::printf("list page start:           median %8.1f ms  min %8.1f ms\n", start.median,
                 start.min);
-    std::printf("peak resident memory:      %ld MiB\n", peakRssKiB() / 1024);
+    std::printf("peak resident memory:      %ld MiB filling, %ld MiB after (idle %ld MiB)\n",
+                fillPeakKiB / 1024, peakRssKiB() / 1024, idleKiB / 1024);
     return 0;
 }

@@ -7,12 +7,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -30,11 +32,6 @@ enum Column
     ColumnUuid = 6,
     ColumnCount = 7
 };
-// Where a name cell keeps the first and the last name, so that a change of
-// the name order can rewrite it without asking the database again.
-const int FirstNameRole = Qt::UserRole;
-const int LastNameRole = Qt::UserRole + 1;
-
 QString orderedName(const QString &first, const QString &last, bool lastFirst)
 {
     return lastFirst ? last + QLatin1Char(' ') + first : first + QLatin1Char(' ') + last;
@@ -68,6 +65,9 @@ PatientListForm::PatientListForm(QWidget *parent) : QWidget(parent)
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->horizontalHeader()->setHighlightSections(false);
+    table->viewport()->installEventFilter(this);
+    connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &PatientListForm::fillVisibleRows);
 
     if (UtilHelper::productType() == 2) {
         labelGender->hide();
@@ -213,53 +213,95 @@ void PatientListForm::search()
         QTableWidget *table = tableWidgetPatientInfo;
         table->clearContents();
         table->setRowCount(0);
+        first_ = 0;
+        last_ = -1;
 
-        const bool lastFirst = UtilHelper::instance()->nameLastFirst();
-        const QString male = tr("Male");
-        const QString female = tr("Female");
-        table->setRowCount(patients.size());
-        auto put = [table](int row, int column, const QString &text) {
-            auto *item = new QTableWidgetItem(text);
-            item->setTextAlignment(Qt::AlignCenter);
-            table->setItem(row, column, item);
-        };
-        for (int row = 0; row < patients.size(); ++row) {
-            const Patient &patient = patients.at(row).patient;
-            put(row, ColumnId, patient.idNumber);
-            put(row, ColumnName, orderedName(patient.firstName, patient.lastName, lastFirst));
-            table->item(row, ColumnName)->setData(FirstNameRole, patient.firstName);
-            table->item(row, ColumnName)->setData(LastNameRole, patient.lastName);
-            put(row, ColumnGender, patient.gender != 0 ? female : male);
-            put(row, ColumnBirthday, patient.birthday);
-            put(row, ColumnInspection, patients.at(row).lastRecordTime);
-            put(row, ColumnRemarks, patient.remark);
-            put(row, ColumnUuid, patient.uuid);
-        }
+        listed_ = patients;
+        table->setRowCount(listed_.size());
+        fillVisibleRows();
         pushButtonDel->setEnabled(false);
         pushButtonOpen->setEnabled(false);
     });
 }
 
+void PatientListForm::putRow(int row)
+{
+    QTableWidget *table = tableWidgetPatientInfo;
+    const PatientSummary &summary = listed_.at(row);
+    const Patient &patient = summary.patient;
+    auto put = [table, row](int column, const QString &text) {
+        auto *item = new QTableWidgetItem(text);
+        item->setTextAlignment(Qt::AlignCenter);
+        table->setItem(row, column, item);
+    };
+    put(ColumnId, patient.idNumber);
+    put(ColumnName,
+        orderedName(patient.firstName, patient.lastName, UtilHelper::instance()->nameLastFirst()));
+    put(ColumnGender, patient.gender != 0 ? tr("Female") : tr("Male"));
+    put(ColumnBirthday, patient.birthday);
+    put(ColumnInspection, summary.lastRecordTime);
+    put(ColumnRemarks, patient.remark);
+    put(ColumnUuid, patient.uuid);
+}
+
+void PatientListForm::fillVisibleRows()
+{
+    QTableWidget *table = tableWidgetPatientInfo;
+    const int count = table->rowCount();
+    int first = 0;
+    int last = -1;
+    if (count > 0) {
+        // A screen's worth of rows beyond each edge, so that scrolling by a
+        // page finds its cells ready.
+        // A table that has no height yet (not laid out) shows its first row.
+        const int height = table->viewport()->height();
+        const int top = table->rowAt(0);
+        const int bottom = height > 0 ? table->rowAt(height - 1) : top;
+        const int shown = qMax(1, (bottom < 0 ? count - 1 : bottom) - qMax(0, top) + 1);
+        first = qMax(0, (top < 0 ? 0 : top) - shown);
+        last = qMin(count - 1, (bottom < 0 ? count - 1 : bottom) + shown);
+    }
+    for (int row = first_; row <= last_ && row < count; ++row) {
+        if (row >= first && row <= last)
+            continue;
+        for (int column = 0; column < ColumnCount; ++column)
+            delete table->takeItem(row, column);
+    }
+    for (int row = first; row <= last; ++row) {
+        if (!table->item(row, ColumnUuid))
+            putRow(row);
+    }
+    first_ = first;
+    last_ = last;
+}
+
+bool PatientListForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // Before the table paints or after it changed its size, the rows in view
+    // get their cells.
+    if (watched == tableWidgetPatientInfo->viewport() &&
+        (event->type() == QEvent::Paint || event->type() == QEvent::Resize))
+        fillVisibleRows();
+    return QWidget::eventFilter(watched, event);
+}
+
 void PatientListForm::reorderNames()
 {
     const bool lastFirst = UtilHelper::instance()->nameLastFirst();
-    for (int row = 0; row < tableWidgetPatientInfo->rowCount(); ++row) {
+    for (int row = first_; row <= last_ && row < tableWidgetPatientInfo->rowCount(); ++row) {
         QTableWidgetItem *item = tableWidgetPatientInfo->item(row, ColumnName);
+        const Patient &patient = listed_.at(row).patient;
         if (item)
-            item->setText(orderedName(item->data(FirstNameRole).toString(),
-                                      item->data(LastNameRole).toString(), lastFirst));
+            item->setText(orderedName(patient.firstName, patient.lastName, lastFirst));
     }
 }
 
 void PatientListForm::on_pushButtonOpen_clicked()
 {
     const int row = tableWidgetPatientInfo->currentRow();
-    if (row < 0 || row >= tableWidgetPatientInfo->rowCount())
+    if (row < 0 || row >= tableWidgetPatientInfo->rowCount() || row >= listed_.size())
         return;
-    QTableWidgetItem *item = tableWidgetPatientInfo->item(row, ColumnUuid);
-    if (!item)
-        return;
-    emit openPatient(item->text());
+    emit openPatient(listed_.at(row).patient.uuid);
 }
 
 bool PatientListForm::deleteRecordFiles(const QString &uuid)
@@ -282,10 +324,9 @@ bool PatientListForm::deleteRecordFiles(const QString &uuid)
 void PatientListForm::on_pushButtonDel_clicked()
 {
     const int row = tableWidgetPatientInfo->currentRow();
-    QTableWidgetItem *item = row >= 0 ? tableWidgetPatientInfo->item(row, ColumnUuid) : nullptr;
-    if (!item)
+    if (row < 0 || row >= tableWidgetPatientInfo->rowCount() || row >= listed_.size())
         return;
-    const QString uuid = item->text();
+    const QString uuid = listed_.at(row).patient.uuid;
 
     if (!ZMessageBox::question(this, tr("Confirm"), tr("Are you sure to delete this patient?")))
         return;
@@ -301,12 +342,18 @@ void PatientListForm::on_pushButtonDel_clicked()
     }
     // The table may have been rebuilt while this waited: remove the row that
     // holds this patient now, not the row index taken at the start.
-    for (int r = 0; r < tableWidgetPatientInfo->rowCount(); ++r) {
-        QTableWidgetItem *cell = tableWidgetPatientInfo->item(r, ColumnUuid);
-        if (cell && cell->text() == uuid) {
-            tableWidgetPatientInfo->removeRow(r);
-            break;
-        }
+    for (int r = 0; r < listed_.size(); ++r) {
+        if (listed_.at(r).patient.uuid != uuid)
+            continue;
+        // The rows below move up by one, and so do their cells.
+        listed_.removeAt(r);
+        tableWidgetPatientInfo->removeRow(r);
+        if (r < first_)
+            --first_;
+        if (r <= last_)
+            --last_;
+        fillVisibleRows();
+        break;
     }
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "patients/patient.h"
+
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -51,6 +54,12 @@ private:
     // Deletes the photo and video files of a patient (with the videos'
     // thumbnails); false when his record list could not be read.
     bool deleteRecordFiles(const QString &uuid);
+    // Gives the rows on screen (and a few around them) their cells and takes
+    // the cells of rows that left the screen: the table holds one row per
+    // listed patient, but cells only where they can be seen.
+    void fillVisibleRows();
+    void putRow(int row);
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     QWidget *widgetSearch;
     QLabel *labelListPatient;
@@ -69,4 +78,10 @@ private:
     QTableWidget *tableWidgetPatientInfo;
     QPushButton *pushButtonDel;
     QPushButton *pushButtonOpen;
+
+    // The patients of the last search in table order, one per table row.
+    QList<PatientSummary> listed_;
+    // The rows that have cells now, first to last; empty when first_ > last_.
+    int first_ = 0;
+    int last_ = -1;
 };

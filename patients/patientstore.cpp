@@ -66,12 +66,24 @@ bool PatientStore::load(const QString &uuid, QObject *receiver, Patient *patient
     return true;
 }
 
-void PatientStore::search(const PatientFilter &filter, QObject *receiver,
-                          std::function<void(bool ok, const QList<PatientSummary> &patients)> done)
+QString PatientStore::searchStatement(const PatientFilter &filter, QList<QVariant> *boundValues)
 {
-    QString sql = QStringLiteral("SELECT u.uuid,u.idno,u.fnam,u.lnam,u.gend,u.bday,r.dttm,u.rmrk "
-                                 "FROM user u LEFT JOIN recd r ON r.uuid=u.uuid");
+    // One row per patient. His newest record time is the first of his
+    // records ordered newest first, looked up in the record index, instead of
+    // joining every record of every patient and sorting them all; with the
+    // examination-day filter it is the newest record of that day, and only
+    // patients with one are listed. So the rows and times are those of the
+    // join ordered by uuid and then newest record first, when only the first
+    // row of each patient is kept.
+    QString newest = QStringLiteral("(SELECT r.dttm FROM recd r WHERE r.uuid=u.uuid");
     QList<QVariant> values;
+    if (!filter.recordDay.isEmpty()) {
+        newest += QLatin1String(" AND r.dttm LIKE ?");
+        values << QString(filter.recordDay + QLatin1Char('%'));
+    }
+    newest += QLatin1String(" ORDER BY r.dttm DESC LIMIT 1)");
+    QString sql = QStringLiteral("SELECT u.uuid,u.idno,u.fnam,u.lnam,u.gend,u.bday,") + newest +
+                  QStringLiteral(" AS dttm,u.rmrk FROM user u");
     bool first = true;
     auto add = [&sql, &first](const char *where, const char *andForm) {
         sql += QLatin1String(first ? where : andForm);
@@ -94,11 +106,18 @@ void PatientStore::search(const PatientFilter &filter, QObject *receiver,
         add(" WHERE u.bday = ?", " AND u.bday = ?");
         values << filter.birthday;
     }
-    if (!filter.recordDay.isEmpty()) {
-        add(" WHERE r.dttm LIKE ?", " AND r.dttm LIKE ?");
-        values << QString(filter.recordDay + QLatin1Char('%'));
-    }
-    sql += QLatin1String(" ORDER BY u.uuid ASC,r.dttm DESC");
+    if (!filter.recordDay.isEmpty())
+        add(" WHERE dttm IS NOT NULL", " AND dttm IS NOT NULL");
+    sql += QLatin1String(" ORDER BY u.uuid ASC");
+    *boundValues = values;
+    return sql;
+}
+
+void PatientStore::search(const PatientFilter &filter, QObject *receiver,
+                          std::function<void(bool ok, const QList<PatientSummary> &patients)> done)
+{
+    QList<QVariant> values;
+    const QString sql = searchStatement(filter, &values);
 
     Database::exec(
         sql, values, receiver,
@@ -110,8 +129,9 @@ void PatientStore::search(const PatientFilter &filter, QObject *receiver,
                     done(false, patients);
                 return;
             }
-            // Rows come ordered by uuid and then newest record first, so the
-            // first row of each patient carries his latest record time.
+            // Rows come ordered by uuid; a uuid stored twice in the patient
+            // table is listed once.
+            patients.reserve(resp->rows.size());
             for (int i = 0; i < resp->rows.size(); ++i) {
                 const QList<QVariant> &row = resp->rows.at(i);
                 const QString uuid = row.value(0).toString();

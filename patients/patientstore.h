@@ -27,6 +27,9 @@ public:
     // does not find exactly one row; patient is then left as it was.
     static bool load(const QString &uuid, QObject *receiver, Patient *patient);
 
+    // The statement search runs for filter, with the values to bind to it.
+    static QString searchStatement(const PatientFilter &filter, QList<QVariant> *values);
+
     // Lists the patients matching filter, each once, ordered by uuid, with the
     // time of his newest record.
     static void search(const PatientFilter &filter, QObject *receiver,
