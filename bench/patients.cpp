@@ -2,10 +2,13 @@
 // Measures one search of the patient list (posting the query to the table
 // being filled) with an empty filter and with a one-letter name filter, and
 // the start of the list page (construction, first search, first paint). The
-// reference is the same SELECT run straight through QSqlQuery, reading every
-// row, without the request mechanism and the table. Peak memory is given for
-// filling the database and, separately, for everything after it (the peak
-// is reset once the fill's data is freed).
+// reference is the same SELECTs (the order of all matching patients, the
+// first rows' columns) run straight through QSqlQuery, reading every row,
+// without the request mechanism and the table; for comparison also every
+// column of every matching patient. Peak memory is given for filling the
+// database and, separately, for everything after it, over the memory of the
+// process that has shown an empty window of the list's size (the peak is
+// reset once the fill's data is freed and that window was shown).
 //
 // Usage: patients [patients=10000] [records-per-patient=20] [repeats=5]
 // Runs in a temporary home folder; needs an X server or QT_QPA_PLATFORM
@@ -172,7 +175,16 @@ int main(int argc, char *argv[])
                     patients, perPatient, patients * perPatient, fillTimer.nsecsElapsed() / 1e6);
     }
     const long fillPeakKiB = peakRssKiB();
-    // The fill's rows are gone; what follows is measured on its own.
+    // The fill's rows are gone, and what the first window costs (fonts, the
+    // window system's buffers) is paid; what follows is measured on its own.
+    {
+        QWidget window;
+        window.resize(1600, 900);
+        window.show();
+        drain(&receiver);
+        QApplication::processEvents();
+    }
+    QApplication::processEvents();
     malloc_trim(0);
     resetPeakRss();
     const long idleKiB = peakRssKiB();
@@ -215,10 +227,19 @@ int main(int argc, char *argv[])
         *rowsShown = table->rowCount();
         return summarize(ms);
     };
-    auto reference = [&](const QString &sql, const QList<QVariant> &values, int *rowsRead) {
+    auto reference = [&](const QList<QPair<QString, QList<QVariant>>> &statements, int *rowsRead) {
         std::vector<double> ms;
-        for (int i = 0; i < repeats; ++i)
-            ms.push_back(rawQuery(sql, values, rowsRead));
+        for (int i = 0; i < repeats; ++i) {
+            double total = 0;
+            for (int s = 0; s < statements.size(); ++s) {
+                // The rows of the first statement: one per matching patient.
+                int rows = 0;
+                total += rawQuery(statements.at(s).first, statements.at(s).second, &rows);
+                if (s == 0)
+                    *rowsRead = rows;
+            }
+            ms.push_back(total);
+        }
         return summarize(ms);
     };
 
@@ -235,36 +256,50 @@ int main(int argc, char *argv[])
         return summarize(ms);
     };
 
-    // The statements the list runs: all patients, and the name filter "a".
-    QList<QVariant> valuesAll, valuesA;
-    const QString sqlAll = PatientStore::searchStatement(PatientFilter(), &valuesAll);
+    // The statements the list runs: the order of all patients and the
+    // first rows, with no filter and with the name filter "a".
     PatientFilter nameA;
     nameA.name = QStringLiteral("a");
-    const QString sqlA = PatientStore::searchStatement(nameA, &valuesA);
+    auto statements = [](const PatientFilter &filter) {
+        QList<QPair<QString, QList<QVariant>>> list;
+        QList<QVariant> values;
+        QString sql = PatientStore::searchStatement(filter, &values, true);
+        list.append({sql, values});
+        sql = PatientStore::searchStatement(filter, &values, false, 40);
+        list.append({sql, values});
+        return list;
+    };
 
-    int shownAll = 0, shownA = 0, readAll = 0, readA = 0;
+    int shownAll = 0, shownA = 0, readAll = 0, readA = 0, everyAll = 0;
     const Figures all = measure(QString(), &shownAll);
-    const Figures refAll = reference(sqlAll, valuesAll, &readAll);
+    const Figures refAll = reference(statements(PatientFilter()), &readAll);
     const Figures letter = measure(QStringLiteral("a"), &shownA);
-    const Figures refLetter = reference(sqlA, valuesA, &readA);
+    const Figures refLetter = reference(statements(nameA), &readA);
+    QList<QVariant> valuesAll;
+    const QString sqlAll = PatientStore::searchStatement(PatientFilter(), &valuesAll);
+    const Figures everyColumn = reference({{sqlAll, valuesAll}}, &everyAll);
     const Figures start = summarize(startMs);
     const Figures mechAll = mechanism(sqlAll, valuesAll);
 
-    std::printf("search, empty filter:      median %8.1f ms  min %8.1f ms  (%d rows read, %d "
-                "shown)\n",
+    std::printf("search, empty filter:      median %8.1f ms  min %8.1f ms  (%d patients, %d "
+                "rows)\n",
                 all.median, all.min, readAll, shownAll);
-    std::printf("  reference raw query:     median %8.1f ms  min %8.1f ms  ratio %.2f\n",
+    std::printf("  reference raw queries:   median %8.1f ms  min %8.1f ms  ratio %.2f\n",
                 refAll.median, refAll.min, all.median / refAll.median);
-    std::printf("  request without table:   median %8.1f ms  min %8.1f ms\n", mechAll.median,
+    std::printf("  every column, raw:       median %8.1f ms  min %8.1f ms  (%d rows)\n",
+                everyColumn.median, everyColumn.min, everyAll);
+    std::printf("  every column, request:   median %8.1f ms  min %8.1f ms\n", mechAll.median,
                 mechAll.min);
-    std::printf("search, name filter \"a\":  median %8.1f ms  min %8.1f ms  (%d rows read, %d "
-                "shown)\n",
+    std::printf("search, name filter \"a\":  median %8.1f ms  min %8.1f ms  (%d patients, %d "
+                "rows)\n",
                 letter.median, letter.min, readA, shownA);
-    std::printf("  reference raw query:     median %8.1f ms  min %8.1f ms  ratio %.2f\n",
+    std::printf("  reference raw queries:   median %8.1f ms  min %8.1f ms  ratio %.2f\n",
                 refLetter.median, refLetter.min, letter.median / refLetter.median);
     std::printf("list page start:           median %8.1f ms  min %8.1f ms\n", start.median,
                 start.min);
-    std::printf("peak resident memory:      %ld MiB filling, %ld MiB after (idle %ld MiB)\n",
-                fillPeakKiB / 1024, peakRssKiB() / 1024, idleKiB / 1024);
+    const long peakKiB = peakRssKiB();
+    std::printf("peak resident memory:      %ld MiB filling; %ld MiB after, over %ld MiB with a "
+                "window shown: %ld MiB for the list\n",
+                fillPeakKiB / 1024, peakKiB / 1024, idleKiB / 1024, (peakKiB - idleKiB) / 1024);
     return 0;
 }

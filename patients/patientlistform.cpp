@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -207,27 +208,67 @@ void PatientListForm::search()
     if (checkBoxDateExam->isChecked())
         filter.recordDay = dateEditExamDate->text();
 
-    PatientStore::search(filter, this, [this](bool ok, const QList<PatientSummary> &patients) {
-        if (!ok)
-            return;
-        QTableWidget *table = tableWidgetPatientInfo;
-        table->clearContents();
-        table->setRowCount(0);
-        first_ = 0;
-        last_ = -1;
+    // The order of every matching patient comes at once; what the rows show
+    // is read for the first screens with it and for the others when they
+    // come into view.
+    const int search = ++searches_;
+    PatientStore::searchUuids(filter, this,
+                              [this, search, filter](bool ok, const QStringList &uuids) {
+                                  if (!ok)
+                                      return;
+                                  QTableWidget *table = tableWidgetPatientInfo;
+                                  table->clearContents();
+                                  table->setRowCount(0);
+                                  first_ = 0;
+                                  last_ = -1;
 
-        listed_ = patients;
-        table->setRowCount(listed_.size());
-        fillVisibleRows();
-        pushButtonDel->setEnabled(false);
-        pushButtonOpen->setEnabled(false);
-    });
+                                  listed_.clear();
+                                  listed_.resize(uuids.size());
+                                  for (int row = 0; row < uuids.size(); ++row)
+                                      listed_[row].summary.patient.uuid = uuids.at(row);
+                                  listedFilter_ = filter;
+                                  listedSearch_ = search;
+                                  // The first rows are on their way already.
+                                  reading_ = true;
+                                  table->setRowCount(listed_.size());
+                                  pushButtonDel->setEnabled(false);
+                                  pushButtonOpen->setEnabled(false);
+                              });
+    const int rowHeight = qMax(1, tableWidgetPatientInfo->verticalHeader()->defaultSectionSize());
+    const int rowsInView = tableWidgetPatientInfo->viewport()->height() / rowHeight + 1;
+    PatientStore::searchFirst(filter, qMax(40, 3 * rowsInView), this,
+                              [this, search](bool ok, const QList<PatientSummary> &patients) {
+                                  if (search != listedSearch_)
+                                      return;
+                                  reading_ = false;
+                                  if (ok)
+                                      takeSummaries(patients, 0, patients.size() - 1, nullptr);
+                                  fillVisibleRows();
+                              });
+}
+
+void PatientListForm::takeSummaries(const QList<PatientSummary> &patients, int from, int to,
+                                    const QStringList *requested)
+{
+    QHash<QString, const PatientSummary *> byUuid;
+    for (const PatientSummary &summary : patients)
+        byUuid.insert(summary.patient.uuid, &summary);
+    for (int row = qMax(0, from); row <= to && row < listed_.size(); ++row) {
+        Row &entry = listed_[row];
+        if (entry.read)
+            continue;
+        const PatientSummary *found = byUuid.value(entry.summary.patient.uuid);
+        if (found)
+            entry.summary = *found;
+        if (found || (requested && requested->contains(entry.summary.patient.uuid)))
+            entry.read = true;
+    }
 }
 
 void PatientListForm::putRow(int row)
 {
     QTableWidget *table = tableWidgetPatientInfo;
-    const PatientSummary &summary = listed_.at(row);
+    const PatientSummary &summary = listed_.at(row).summary;
     const Patient &patient = summary.patient;
     auto put = [table, row](int column, const QString &text) {
         auto *item = new QTableWidgetItem(text);
@@ -247,13 +288,13 @@ void PatientListForm::putRow(int row)
 void PatientListForm::fillVisibleRows()
 {
     QTableWidget *table = tableWidgetPatientInfo;
-    const int count = table->rowCount();
+    const int count = qMin(table->rowCount(), listed_.size());
     int first = 0;
     int last = -1;
     if (count > 0) {
         // A screen's worth of rows beyond each edge, so that scrolling by a
-        // page finds its cells ready.
-        // A table that has no height yet (not laid out) shows its first row.
+        // page finds its cells ready. A table that has no height yet (not
+        // laid out) shows its first row.
         const int height = table->viewport()->height();
         const int top = table->rowAt(0);
         const int bottom = height > 0 ? table->rowAt(height - 1) : top;
@@ -267,12 +308,40 @@ void PatientListForm::fillVisibleRows()
         for (int column = 0; column < ColumnCount; ++column)
             delete table->takeItem(row, column);
     }
+    QStringList unread;
+    int firstUnread = -1;
+    int lastUnread = -1;
     for (int row = first; row <= last; ++row) {
-        if (!table->item(row, ColumnUuid))
+        if (!listed_.at(row).read) {
+            unread << listed_.at(row).summary.patient.uuid;
+            if (firstUnread < 0)
+                firstUnread = row;
+            lastUnread = row;
+        } else if (!table->item(row, ColumnUuid)) {
             putRow(row);
+        }
     }
     first_ = first;
     last_ = last;
+    if (unread.isEmpty() || reading_)
+        return;
+
+    reading_ = true;
+    const int search = listedSearch_;
+    PatientStore::searchAmong(listedFilter_, unread, this,
+                              [this, search, unread, firstUnread,
+                               lastUnread](bool ok, const QList<PatientSummary> &patients) {
+                                  if (search != listedSearch_)
+                                      return;
+                                  reading_ = false;
+                                  // A failed read leaves the rows empty; the next paint tries
+                                  // again.
+                                  if (!ok)
+                                      return;
+                                  // Rows may have moved up meanwhile by deleted patients.
+                                  takeSummaries(patients, firstUnread - 16, lastUnread, &unread);
+                                  fillVisibleRows();
+                              });
 }
 
 bool PatientListForm::eventFilter(QObject *watched, QEvent *event)
@@ -290,7 +359,7 @@ void PatientListForm::reorderNames()
     const bool lastFirst = UtilHelper::instance()->nameLastFirst();
     for (int row = first_; row <= last_ && row < tableWidgetPatientInfo->rowCount(); ++row) {
         QTableWidgetItem *item = tableWidgetPatientInfo->item(row, ColumnName);
-        const Patient &patient = listed_.at(row).patient;
+        const Patient &patient = listed_.at(row).summary.patient;
         if (item)
             item->setText(orderedName(patient.firstName, patient.lastName, lastFirst));
     }
@@ -301,7 +370,7 @@ void PatientListForm::on_pushButtonOpen_clicked()
     const int row = tableWidgetPatientInfo->currentRow();
     if (row < 0 || row >= tableWidgetPatientInfo->rowCount() || row >= listed_.size())
         return;
-    emit openPatient(listed_.at(row).patient.uuid);
+    emit openPatient(listed_.at(row).summary.patient.uuid);
 }
 
 bool PatientListForm::deleteRecordFiles(const QString &uuid)
@@ -326,7 +395,7 @@ void PatientListForm::on_pushButtonDel_clicked()
     const int row = tableWidgetPatientInfo->currentRow();
     if (row < 0 || row >= tableWidgetPatientInfo->rowCount() || row >= listed_.size())
         return;
-    const QString uuid = listed_.at(row).patient.uuid;
+    const QString uuid = listed_.at(row).summary.patient.uuid;
 
     if (!ZMessageBox::question(this, tr("Confirm"), tr("Are you sure to delete this patient?")))
         return;
@@ -343,7 +412,7 @@ void PatientListForm::on_pushButtonDel_clicked()
     // The table may have been rebuilt while this waited: remove the row that
     // holds this patient now, not the row index taken at the start.
     for (int r = 0; r < listed_.size(); ++r) {
-        if (listed_.at(r).patient.uuid != uuid)
+        if (listed_.at(r).summary.patient.uuid != uuid)
             continue;
         // The rows below move up by one, and so do their cells.
         listed_.removeAt(r);

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 class QCheckBox;
@@ -59,6 +60,11 @@ private:
     // listed patient, but cells only where they can be seen.
     void fillVisibleRows();
     void putRow(int row);
+    // Takes what a search gave of the listed patients in rows from..to;
+    // with requested, the rows of those uuids count as read even when the
+    // result lacks them (they were deleted meanwhile).
+    void takeSummaries(const QList<PatientSummary> &patients, int from, int to,
+                       const QStringList *requested);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     QWidget *widgetSearch;
@@ -79,8 +85,23 @@ private:
     QPushButton *pushButtonDel;
     QPushButton *pushButtonOpen;
 
-    // The patients of the last search in table order, one per table row.
-    QList<PatientSummary> listed_;
+    // One listed patient: his uuid at once, the rest once it was read.
+    struct Row
+    {
+        PatientSummary summary;
+        bool read = false;
+    };
+    // The patients of the last search in table order, one per table row,
+    // with the filter that found them.
+    QVector<Row> listed_;
+    PatientFilter listedFilter_;
+    // Counts the searches; a result that belongs to an older list than the
+    // one shown is dropped.
+    int searches_ = 0;
+    int listedSearch_ = 0;
+    // A read of the rows in view is on its way (the first rows of a search
+    // come with the search).
+    bool reading_ = false;
     // The rows that have cells now, first to last; empty when first_ > last_.
     int first_ = 0;
     int last_ = -1;

@@ -66,7 +66,13 @@ bool PatientStore::load(const QString &uuid, QObject *receiver, Patient *patient
     return true;
 }
 
-QString PatientStore::searchStatement(const PatientFilter &filter, QList<QVariant> *boundValues)
+namespace {
+
+// The statement of a patient search. With allColumns it gives what the list
+// shows of each patient, else only his uuid; only (when not null) restricts it
+// to those uuids, limit (when positive) to the first patients.
+QString searchSql(const PatientFilter &filter, bool allColumns, const QStringList *only, int limit,
+                  QList<QVariant> *boundValues)
 {
     // One row per patient. His newest record time is the first of his
     // records ordered newest first, looked up in the record index, instead of
@@ -75,15 +81,20 @@ QString PatientStore::searchStatement(const PatientFilter &filter, QList<QVarian
     // patients with one are listed. So the rows and times are those of the
     // join ordered by uuid and then newest record first, when only the first
     // row of each patient is kept.
-    QString newest = QStringLiteral("(SELECT r.dttm FROM recd r WHERE r.uuid=u.uuid");
+    const QString dayPattern = filter.recordDay + QLatin1Char('%');
+    const bool byDay = !filter.recordDay.isEmpty();
     QList<QVariant> values;
-    if (!filter.recordDay.isEmpty()) {
-        newest += QLatin1String(" AND r.dttm LIKE ?");
-        values << QString(filter.recordDay + QLatin1Char('%'));
+    QString sql = QStringLiteral("SELECT u.uuid");
+    if (allColumns) {
+        sql += QLatin1String(",u.idno,u.fnam,u.lnam,u.gend,u.bday,"
+                             "(SELECT r.dttm FROM recd r WHERE r.uuid=u.uuid");
+        if (byDay) {
+            sql += QLatin1String(" AND r.dttm LIKE ?");
+            values << dayPattern;
+        }
+        sql += QLatin1String(" ORDER BY r.dttm DESC LIMIT 1) AS dttm,u.rmrk");
     }
-    newest += QLatin1String(" ORDER BY r.dttm DESC LIMIT 1)");
-    QString sql = QStringLiteral("SELECT u.uuid,u.idno,u.fnam,u.lnam,u.gend,u.bday,") + newest +
-                  QStringLiteral(" AS dttm,u.rmrk FROM user u");
+    sql += QLatin1String(" FROM user u");
     bool first = true;
     auto add = [&sql, &first](const char *where, const char *andForm) {
         sql += QLatin1String(first ? where : andForm);
@@ -106,19 +117,34 @@ QString PatientStore::searchStatement(const PatientFilter &filter, QList<QVarian
         add(" WHERE u.bday = ?", " AND u.bday = ?");
         values << filter.birthday;
     }
-    if (!filter.recordDay.isEmpty())
-        add(" WHERE dttm IS NOT NULL", " AND dttm IS NOT NULL");
+    if (byDay) {
+        add(" WHERE EXISTS (SELECT 1 FROM recd r WHERE r.uuid=u.uuid AND r.dttm LIKE ?)",
+            " AND EXISTS (SELECT 1 FROM recd r WHERE r.uuid=u.uuid AND r.dttm LIKE ?)");
+        values << dayPattern;
+    }
+    if (only) {
+        QString marks;
+        for (const QString &uuid : *only) {
+            marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+            values << uuid;
+        }
+        add(" WHERE u.uuid IN (", " AND u.uuid IN (");
+        sql += marks + QLatin1Char(')');
+    }
     sql += QLatin1String(" ORDER BY u.uuid ASC");
+    if (limit > 0) {
+        sql += QLatin1String(" LIMIT ?");
+        values << limit;
+    }
     *boundValues = values;
     return sql;
 }
 
-void PatientStore::search(const PatientFilter &filter, QObject *receiver,
-                          std::function<void(bool ok, const QList<PatientSummary> &patients)> done)
+// Posts a search statement with every column and hands the patients, each
+// once, in the statement's order to done.
+void runSearch(const QString &sql, const QList<QVariant> &values, QObject *receiver,
+               std::function<void(bool ok, const QList<PatientSummary> &patients)> done)
 {
-    QList<QVariant> values;
-    const QString sql = searchStatement(filter, &values);
-
     Database::exec(
         sql, values, receiver,
         [done, sql](bool ok, DbResponser *resp) {
@@ -150,6 +176,67 @@ void PatientStore::search(const PatientFilter &filter, QObject *receiver,
             }
             if (done)
                 done(true, patients);
+        },
+        false);
+}
+
+} // namespace
+
+QString PatientStore::searchStatement(const PatientFilter &filter, QList<QVariant> *values,
+                                      bool uuidsOnly, int limit)
+{
+    return searchSql(filter, !uuidsOnly, nullptr, limit, values);
+}
+
+void PatientStore::search(const PatientFilter &filter, QObject *receiver,
+                          std::function<void(bool ok, const QList<PatientSummary> &patients)> done)
+{
+    QList<QVariant> values;
+    const QString sql = searchSql(filter, true, nullptr, 0, &values);
+    runSearch(sql, values, receiver, std::move(done));
+}
+
+void PatientStore::searchFirst(
+    const PatientFilter &filter, int count, QObject *receiver,
+    std::function<void(bool ok, const QList<PatientSummary> &patients)> done)
+{
+    QList<QVariant> values;
+    const QString sql = searchSql(filter, true, nullptr, qMax(1, count), &values);
+    runSearch(sql, values, receiver, std::move(done));
+}
+
+void PatientStore::searchAmong(
+    const PatientFilter &filter, const QStringList &uuids, QObject *receiver,
+    std::function<void(bool ok, const QList<PatientSummary> &patients)> done)
+{
+    QList<QVariant> values;
+    const QString sql = searchSql(filter, true, &uuids, 0, &values);
+    runSearch(sql, values, receiver, std::move(done));
+}
+
+void PatientStore::searchUuids(const PatientFilter &filter, QObject *receiver,
+                               std::function<void(bool ok, const QStringList &uuids)> done)
+{
+    QList<QVariant> values;
+    const QString sql = searchSql(filter, false, nullptr, 0, &values);
+    Database::exec(
+        sql, values, receiver,
+        [done, sql](bool ok, DbResponser *resp) {
+            QStringList uuids;
+            if (!ok) {
+                qDebug() << "query failed:" << sql;
+                if (done)
+                    done(false, uuids);
+                return;
+            }
+            uuids.reserve(resp->rows.size());
+            for (const QList<QVariant> &row : qAsConst(resp->rows)) {
+                const QString uuid = row.value(0).toString();
+                if (uuids.isEmpty() || uuids.constLast() != uuid)
+                    uuids.append(uuid);
+            }
+            if (done)
+                done(true, uuids);
         },
         false);
 }
