@@ -6,9 +6,10 @@
 // first rows' columns) run straight through QSqlQuery, reading every row,
 // without the request mechanism and the table; for comparison also every
 // column of every matching patient. Peak memory is given for filling the
-// database and, separately, for everything after it, over the memory of the
-// process that has shown an empty window of the list's size (the peak is
-// reset once the fill's data is freed and that window was shown).
+// database and, separately, for the list page and its searches, over the
+// memory of the process that has shown an empty window of the list's size
+// (the peak is reset once the fill's data is freed and that window was
+// shown).
 //
 // Usage: patients [patients=10000] [records-per-patient=20] [repeats=5]
 // Runs in a temporary home folder; needs an X server or QT_QPA_PLATFORM
@@ -272,8 +273,10 @@ int main(int argc, char *argv[])
 
     int shownAll = 0, shownA = 0, readAll = 0, readA = 0, everyAll = 0;
     const Figures all = measure(QString(), &shownAll);
-    const Figures refAll = reference(statements(PatientFilter()), &readAll);
     const Figures letter = measure(QStringLiteral("a"), &shownA);
+    // The list's part ends here; the references read more than the list.
+    const long peakKiB = peakRssKiB();
+    const Figures refAll = reference(statements(PatientFilter()), &readAll);
     const Figures refLetter = reference(statements(nameA), &readA);
     QList<QVariant> valuesAll;
     const QString sqlAll = PatientStore::searchStatement(PatientFilter(), &valuesAll);
@@ -297,7 +300,6 @@ int main(int argc, char *argv[])
                 refLetter.median, refLetter.min, letter.median / refLetter.median);
     std::printf("list page start:           median %8.1f ms  min %8.1f ms\n", start.median,
                 start.min);
-    const long peakKiB = peakRssKiB();
     std::printf("peak resident memory:      %ld MiB filling; %ld MiB after, over %ld MiB with a "
                 "window shown: %ld MiB for the list\n",
                 fillPeakKiB / 1024, peakKiB / 1024, idleKiB / 1024, (peakKiB - idleKiB) / 1024);

@@ -214,25 +214,8 @@ void PatientListForm::search()
     const int search = ++searches_;
     PatientStore::searchUuids(filter, this,
                               [this, search, filter](bool ok, const QStringList &uuids) {
-                                  if (!ok)
-                                      return;
-                                  QTableWidget *table = tableWidgetPatientInfo;
-                                  table->clearContents();
-                                  table->setRowCount(0);
-                                  first_ = 0;
-                                  last_ = -1;
-
-                                  listed_.clear();
-                                  listed_.resize(uuids.size());
-                                  for (int row = 0; row < uuids.size(); ++row)
-                                      listed_[row].summary.patient.uuid = uuids.at(row);
-                                  listedFilter_ = filter;
-                                  listedSearch_ = search;
-                                  // The first rows are on their way already.
-                                  reading_ = true;
-                                  table->setRowCount(listed_.size());
-                                  pushButtonDel->setEnabled(false);
-                                  pushButtonOpen->setEnabled(false);
+                                  if (ok)
+                                      listOrder(search, filter, uuids);
                               });
     const int rowHeight = qMax(1, tableWidgetPatientInfo->verticalHeader()->defaultSectionSize());
     const int rowsInView = tableWidgetPatientInfo->viewport()->height() / rowHeight + 1;
@@ -245,6 +228,27 @@ void PatientListForm::search()
                                       takeSummaries(patients, 0, patients.size() - 1, nullptr);
                                   fillVisibleRows();
                               });
+}
+
+void PatientListForm::listOrder(int search, const PatientFilter &filter, const QStringList &uuids)
+{
+    QTableWidget *table = tableWidgetPatientInfo;
+    table->clearContents();
+    table->setRowCount(0);
+    first_ = 0;
+    last_ = -1;
+
+    listed_.clear();
+    listed_.resize(uuids.size());
+    for (int row = 0; row < uuids.size(); ++row)
+        listed_[row].summary.patient.uuid = uuids.at(row);
+    listedFilter_ = filter;
+    listedSearch_ = search;
+    // The first rows are on their way already.
+    reading_ = true;
+    table->setRowCount(listed_.size());
+    pushButtonDel->setEnabled(false);
+    pushButtonOpen->setEnabled(false);
 }
 
 void PatientListForm::takeSummaries(const QList<PatientSummary> &patients, int from, int to,
@@ -328,20 +332,19 @@ void PatientListForm::fillVisibleRows()
 
     reading_ = true;
     const int search = listedSearch_;
-    PatientStore::searchAmong(listedFilter_, unread, this,
-                              [this, search, unread, firstUnread,
-                               lastUnread](bool ok, const QList<PatientSummary> &patients) {
-                                  if (search != listedSearch_)
-                                      return;
-                                  reading_ = false;
-                                  // A failed read leaves the rows empty; the next paint tries
-                                  // again.
-                                  if (!ok)
-                                      return;
-                                  // Rows may have moved up meanwhile by deleted patients.
-                                  takeSummaries(patients, firstUnread - 16, lastUnread, &unread);
-                                  fillVisibleRows();
-                              });
+    auto done = [this, search, unread, firstUnread,
+                 lastUnread](bool ok, const QList<PatientSummary> &patients) {
+        if (search != listedSearch_)
+            return;
+        reading_ = false;
+        // A failed read leaves the rows empty; the next paint tries again.
+        if (!ok)
+            return;
+        // Rows may have moved up meanwhile by deleted patients.
+        takeSummaries(patients, firstUnread - 16, lastUnread, &unread);
+        fillVisibleRows();
+    };
+    PatientStore::searchAmong(listedFilter_, unread, this, done);
 }
 
 bool PatientListForm::eventFilter(QObject *watched, QEvent *event)

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <QWidget>
 
@@ -60,6 +61,9 @@ private:
     // listed patient, but cells only where they can be seen.
     void fillVisibleRows();
     void putRow(int row);
+    // Shows the order of the patients search number search found, with no
+    // row read yet.
+    void listOrder(int search, const PatientFilter &filter, const QStringList &uuids);
     // Takes what a search gave of the listed patients in rows from..to;
     // with requested, the rows of those uuids count as read even when the
     // result lacks them (they were deleted meanwhile).

@@ -515,13 +515,14 @@ void TestPatientListForm::longListShowsEveryRowAsItComesIntoView()
     // The cells of a patient once his row is in view.
     auto inView = [&](const QString &uuid, int column) {
         const int row = everyone.indexOf(uuid);
-        QTest::qWaitFor(
+        // Without the cell after the wait, the answer below says so.
+        const bool came = QTest::qWaitFor(
             [&]() {
                 t->scrollTo(t->model()->index(row, 0), QAbstractItemView::PositionAtCenter);
                 return t->item(row, column) != nullptr;
             },
             30000);
-        QTableWidgetItem *item = t->item(row, column);
+        QTableWidgetItem *item = came ? t->item(row, column) : nullptr;
         const bool his = t->item(row, 6) && t->item(row, 6)->text() == uuid;
         return item && his ? item->text() : QStringLiteral("<none>");
     };
