@@ -131,7 +131,14 @@ QString searchSql(const PatientFilter &filter, bool allColumns, const QStringLis
         add(" WHERE u.uuid IN (", " AND u.uuid IN (");
         sql += marks + QLatin1Char(')');
     }
-    sql += QLatin1String(" ORDER BY u.uuid ASC");
+    // The uuids of patients filtered by their own columns: reading the table
+    // in its stored order and sorting the matches is much quicker than
+    // reading it row by row in the order of the uuid index ("+" keeps the
+    // planner from that index; the order is the same).
+    const bool byPatient = !filter.name.isEmpty() || !filter.idNumber.isEmpty() ||
+                           filter.gender == 0 || filter.gender == 1 || !filter.birthday.isEmpty();
+    sql +=
+        QLatin1String(!allColumns && byPatient ? " ORDER BY +u.uuid ASC" : " ORDER BY u.uuid ASC");
     if (limit > 0) {
         sql += QLatin1String(" LIMIT ?");
         values << limit;
