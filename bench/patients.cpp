@@ -2,8 +2,14 @@
 // Measures one search of the patient list (posting the query to the table
 // being filled) with an empty filter and with a one-letter name filter, and
 // the start of the list page (construction, first search, first paint). The
-// reference is the same SELECT run straight through QSqlQuery, reading every
-// row, without the request mechanism and the table.
+// reference is the same SELECTs (the order of all matching patients, the
+// first rows' columns) run straight through QSqlQuery, reading every row,
+// without the request mechanism and the table; for comparison also every
+// column of every matching patient. Peak memory is given for filling the
+// database and, separately, for the list page and its searches, over the
+// memory of the process that has shown an empty window of the list's size
+// (the peak is reset once the fill's data is freed and that window was
+// shown).
 //
 // Usage: patients [patients=10000] [records-per-patient=20] [repeats=5]
 // Runs in a temporary home folder; needs an X server or QT_QPA_PLATFORM
@@ -12,6 +18,7 @@
 #include "patients/database.h"
 #include "patients/dbwait.h"
 #include "patients/patientlistform.h"
+#include "patients/patientstore.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -24,7 +31,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
-#include <sys/resource.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -57,10 +64,6 @@ Figures summarize(std::vector<double> ms)
     return {ms[ms.size() / 2], ms.front()};
 }
 
-const char *const searchAll = "SELECT u.uuid,u.idno,u.fnam,u.lnam,u.gend,u.bday,r.dttm,u.rmrk "
-                              "FROM user u LEFT JOIN recd r ON r.uuid=u.uuid";
-const char *const order = " ORDER BY u.uuid ASC,r.dttm DESC";
-
 // The same statement straight through the driver, every row read.
 double rawQuery(const QString &sql, const QList<QVariant> &values, int *rowsRead)
 {
@@ -82,11 +85,25 @@ double rawQuery(const QString &sql, const QList<QVariant> &values, int *rowsRead
     return timer.nsecsElapsed() / 1e6;
 }
 
+// The process's peak resident memory since the start or the last reset.
 long peakRssKiB()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// Starts a new peak at the memory in use now.
+void resetPeakRss()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
 }
 
 } // namespace
@@ -118,42 +135,60 @@ int main(int argc, char *argv[])
     static const char *const lastNames[] = {"Meyer", "Novak", "Olsen",  "Petrov", "Quist",
                                             "Rossi", "Silva", "Tanaka", "Ueda",   "Vogel",
                                             "Weber", "Xu",    "Yilmaz", "Zhou",   "Brown"};
-    QRandomGenerator rng(20240501);
-    QVariantList uuid, idno, fnam, lnam, gend, bday, rmrk;
-    QVariantList ruuid, dttm, file;
-    const QDateTime base(QDate(2022, 1, 1), QTime(8, 0));
-    for (int p = 0; p < patients; ++p) {
-        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        uuid << id;
-        idno << QStringLiteral("P%1").arg(p, 6, 10, QLatin1Char('0'));
-        fnam << QString::fromLatin1(firstNames[rng.bounded(12)]);
-        lnam << QString::fromLatin1(lastNames[rng.bounded(15)]);
-        gend << int(rng.bounded(2));
-        bday
-            << QDate(1940, 1, 1).addDays(rng.bounded(30000)).toString(QStringLiteral("yyyy-MM-dd"));
-        rmrk << QStringLiteral("remark %1").arg(p);
-        for (int r = 0; r < perPatient; ++r) {
-            const QDateTime t = base.addSecs(qint64(rng.bounded(2 * 365 * 24 * 3600)));
-            ruuid << id;
-            dttm << t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
-            file << QStringLiteral("/rec/P%1/P%1_%2.png").arg(p).arg(t.toString("yyMMddHHmmss"));
+    {
+        QRandomGenerator rng(20240501);
+        QVariantList uuid, idno, fnam, lnam, gend, bday, rmrk;
+        QVariantList ruuid, dttm, file;
+        const QDateTime base(QDate(2022, 1, 1), QTime(8, 0));
+        for (int p = 0; p < patients; ++p) {
+            const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            uuid << id;
+            idno << QStringLiteral("P%1").arg(p, 6, 10, QLatin1Char('0'));
+            fnam << QString::fromLatin1(firstNames[rng.bounded(12)]);
+            lnam << QString::fromLatin1(lastNames[rng.bounded(15)]);
+            gend << int(rng.bounded(2));
+            bday << QDate(1940, 1, 1)
+                        .addDays(rng.bounded(30000))
+                        .toString(QStringLiteral("yyyy-MM-dd"));
+            rmrk << QStringLiteral("remark %1").arg(p);
+            for (int r = 0; r < perPatient; ++r) {
+                const QDateTime t = base.addSecs(qint64(rng.bounded(2 * 365 * 24 * 3600)));
+                ruuid << id;
+                dttm << t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+                file
+                    << QStringLiteral("/rec/P%1/P%1_%2.png").arg(p).arg(t.toString("yyMMddHHmmss"));
+            }
         }
+        QElapsedTimer fillTimer;
+        fillTimer.start();
+        bool filled = post(QStringLiteral("BEGIN"), {}, false, &receiver) &&
+                      post(QStringLiteral("INSERT INTO user (uuid,idno,fnam,lnam,gend,bday,rmrk) "
+                                          "VALUES (?,?,?,?,?,?,?)"),
+                           {uuid, idno, fnam, lnam, gend, bday, rmrk}, true, &receiver) &&
+                      post(QStringLiteral("INSERT INTO recd (uuid,dttm,file) VALUES (?,?,?)"),
+                           {ruuid, dttm, file}, true, &receiver) &&
+                      post(QStringLiteral("COMMIT"), {}, false, &receiver);
+        if (!filled) {
+            std::fprintf(stderr, "patients: filling the database failed\n");
+            return 1;
+        }
+        std::printf("patients: %d patients, %d records each (%d records), filled in %.0f ms\n",
+                    patients, perPatient, patients * perPatient, fillTimer.nsecsElapsed() / 1e6);
     }
-    QElapsedTimer fillTimer;
-    fillTimer.start();
-    bool filled = post(QStringLiteral("BEGIN"), {}, false, &receiver) &&
-                  post(QStringLiteral("INSERT INTO user (uuid,idno,fnam,lnam,gend,bday,rmrk) "
-                                      "VALUES (?,?,?,?,?,?,?)"),
-                       {uuid, idno, fnam, lnam, gend, bday, rmrk}, true, &receiver) &&
-                  post(QStringLiteral("INSERT INTO recd (uuid,dttm,file) VALUES (?,?,?)"),
-                       {ruuid, dttm, file}, true, &receiver) &&
-                  post(QStringLiteral("COMMIT"), {}, false, &receiver);
-    if (!filled) {
-        std::fprintf(stderr, "patients: filling the database failed\n");
-        return 1;
+    const long fillPeakKiB = peakRssKiB();
+    // The fill's rows are gone, and what the first window costs (fonts, the
+    // window system's buffers) is paid; what follows is measured on its own.
+    {
+        QWidget window;
+        window.resize(1600, 900);
+        window.show();
+        drain(&receiver);
+        QApplication::processEvents();
     }
-    std::printf("patients: %d patients, %d records each (%d records), filled in %.0f ms\n",
-                patients, perPatient, patients * perPatient, fillTimer.nsecsElapsed() / 1e6);
+    QApplication::processEvents();
+    malloc_trim(0);
+    resetPeakRss();
+    const long idleKiB = peakRssKiB();
 
     // Start of the list page: construction, first search, first paint.
     std::vector<double> startMs;
@@ -193,10 +228,19 @@ int main(int argc, char *argv[])
         *rowsShown = table->rowCount();
         return summarize(ms);
     };
-    auto reference = [&](const QString &sql, const QList<QVariant> &values, int *rowsRead) {
+    auto reference = [&](const QList<QPair<QString, QList<QVariant>>> &statements, int *rowsRead) {
         std::vector<double> ms;
-        for (int i = 0; i < repeats; ++i)
-            ms.push_back(rawQuery(sql, values, rowsRead));
+        for (int i = 0; i < repeats; ++i) {
+            double total = 0;
+            for (int s = 0; s < statements.size(); ++s) {
+                // The rows of the first statement: one per matching patient.
+                int rows = 0;
+                total += rawQuery(statements.at(s).first, statements.at(s).second, &rows);
+                if (s == 0)
+                    *rowsRead = rows;
+            }
+            ms.push_back(total);
+        }
         return summarize(ms);
     };
 
@@ -213,32 +257,51 @@ int main(int argc, char *argv[])
         return summarize(ms);
     };
 
-    int shownAll = 0, shownA = 0, readAll = 0, readA = 0;
-    const Figures all = measure(QString(), &shownAll);
-    const Figures refAll =
-        reference(QString::fromLatin1(searchAll) + QLatin1String(order), {}, &readAll);
-    const Figures letter = measure(QStringLiteral("a"), &shownA);
-    const Figures refLetter = reference(
-        QString::fromLatin1(searchAll) + QLatin1String(" WHERE (u.fnam LIKE ? or u.lnam LIKE ?)") +
-            QLatin1String(order),
-        {QStringLiteral("%a%"), QStringLiteral("%a%")}, &readA);
-    const Figures start = summarize(startMs);
-    const Figures mechAll = mechanism(QString::fromLatin1(searchAll) + QLatin1String(order), {});
+    // The statements the list runs: the order of all patients and the
+    // first rows, with no filter and with the name filter "a".
+    PatientFilter nameA;
+    nameA.name = QStringLiteral("a");
+    auto statements = [](const PatientFilter &filter) {
+        QList<QPair<QString, QList<QVariant>>> list;
+        QList<QVariant> values;
+        QString sql = PatientStore::searchStatement(filter, &values, true);
+        list.append({sql, values});
+        sql = PatientStore::searchStatement(filter, &values, false, 40);
+        list.append({sql, values});
+        return list;
+    };
 
-    std::printf("search, empty filter:      median %8.1f ms  min %8.1f ms  (%d rows read, %d "
-                "shown)\n",
+    int shownAll = 0, shownA = 0, readAll = 0, readA = 0, everyAll = 0;
+    const Figures all = measure(QString(), &shownAll);
+    const Figures letter = measure(QStringLiteral("a"), &shownA);
+    // The list's part ends here; the references read more than the list.
+    const long peakKiB = peakRssKiB();
+    const Figures refAll = reference(statements(PatientFilter()), &readAll);
+    const Figures refLetter = reference(statements(nameA), &readA);
+    QList<QVariant> valuesAll;
+    const QString sqlAll = PatientStore::searchStatement(PatientFilter(), &valuesAll);
+    const Figures everyColumn = reference({{sqlAll, valuesAll}}, &everyAll);
+    const Figures start = summarize(startMs);
+    const Figures mechAll = mechanism(sqlAll, valuesAll);
+
+    std::printf("search, empty filter:      median %8.1f ms  min %8.1f ms  (%d patients, %d "
+                "rows)\n",
                 all.median, all.min, readAll, shownAll);
-    std::printf("  reference raw query:     median %8.1f ms  min %8.1f ms  ratio %.2f\n",
+    std::printf("  reference raw queries:   median %8.1f ms  min %8.1f ms  ratio %.2f\n",
                 refAll.median, refAll.min, all.median / refAll.median);
-    std::printf("  request without table:   median %8.1f ms  min %8.1f ms\n", mechAll.median,
+    std::printf("  every column, raw:       median %8.1f ms  min %8.1f ms  (%d rows)\n",
+                everyColumn.median, everyColumn.min, everyAll);
+    std::printf("  every column, request:   median %8.1f ms  min %8.1f ms\n", mechAll.median,
                 mechAll.min);
-    std::printf("search, name filter \"a\":  median %8.1f ms  min %8.1f ms  (%d rows read, %d "
-                "shown)\n",
+    std::printf("search, name filter \"a\":  median %8.1f ms  min %8.1f ms  (%d patients, %d "
+                "rows)\n",
                 letter.median, letter.min, readA, shownA);
-    std::printf("  reference raw query:     median %8.1f ms  min %8.1f ms  ratio %.2f\n",
+    std::printf("  reference raw queries:   median %8.1f ms  min %8.1f ms  ratio %.2f\n",
                 refLetter.median, refLetter.min, letter.median / refLetter.median);
     std::printf("list page start:           median %8.1f ms  min %8.1f ms\n", start.median,
                 start.min);
-    std::printf("peak resident memory:      %ld MiB\n", peakRssKiB() / 1024);
+    std::printf("peak resident memory:      %ld MiB filling; %ld MiB after, over %ld MiB with a "
+                "window shown: %ld MiB for the list\n",
+                fillPeakKiB / 1024, peakKiB / 1024, idleKiB / 1024, (peakKiB - idleKiB) / 1024);
     return 0;
 }

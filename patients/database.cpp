@@ -37,6 +37,13 @@ const char *const createRecd = "CREATE TABLE recd ("
                                "    file    VARCHAR(128)    NOT NULL"
                                ")";
 
+// The patient list orders patients by uuid and looks up the newest record
+// of each; these indexes make both a walk through an index instead of a sort
+// of every record. Created on every start, so a database made before them
+// gets them too; the tables themselves stay as they are.
+const char *const indexUser = "CREATE INDEX IF NOT EXISTS user_uuid ON user (uuid)";
+const char *const indexRecd = "CREATE INDEX IF NOT EXISTS recd_uuid_dttm ON recd (uuid, dttm)";
+
 // What travels from the executing slot to the callback. It lives as long as
 // the function object that delivers it; when the receiver is destroyed before
 // the delivery, the queued call is dropped and this frees the request and
@@ -135,6 +142,8 @@ Database *Database::instance()
     // listens, so that stays silent.
     database->post(QString::fromLatin1(createUser), {}, nullptr, db_result(), false);
     database->post(QString::fromLatin1(createRecd), {}, nullptr, db_result(), false);
+    database->post(QString::fromLatin1(indexUser), {}, nullptr, db_result(), false);
+    database->post(QString::fromLatin1(indexRecd), {}, nullptr, db_result(), false);
 
     // Freed with the application object at the end of the process.
     if (QCoreApplication::instance() &&

@@ -7,12 +7,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -30,11 +33,6 @@ enum Column
     ColumnUuid = 6,
     ColumnCount = 7
 };
-// Where a name cell keeps the first and the last name, so that a change of
-// the name order can rewrite it without asking the database again.
-const int FirstNameRole = Qt::UserRole;
-const int LastNameRole = Qt::UserRole + 1;
-
 QString orderedName(const QString &first, const QString &last, bool lastFirst)
 {
     return lastFirst ? last + QLatin1Char(' ') + first : first + QLatin1Char(' ') + last;
@@ -68,6 +66,9 @@ PatientListForm::PatientListForm(QWidget *parent) : QWidget(parent)
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->horizontalHeader()->setHighlightSections(false);
+    table->viewport()->installEventFilter(this);
+    connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &PatientListForm::fillVisibleRows);
 
     if (UtilHelper::productType() == 2) {
         labelGender->hide();
@@ -207,59 +208,172 @@ void PatientListForm::search()
     if (checkBoxDateExam->isChecked())
         filter.recordDay = dateEditExamDate->text();
 
-    PatientStore::search(filter, this, [this](bool ok, const QList<PatientSummary> &patients) {
+    // The order of every matching patient comes at once; what the rows show
+    // is read for the first screens with it and for the others when they
+    // come into view.
+    const int search = ++searches_;
+    PatientStore::searchUuids(filter, this,
+                              [this, search, filter](bool ok, const QStringList &uuids) {
+                                  if (ok)
+                                      listOrder(search, filter, uuids);
+                              });
+    const int rowHeight = qMax(1, tableWidgetPatientInfo->verticalHeader()->defaultSectionSize());
+    const int rowsInView = tableWidgetPatientInfo->viewport()->height() / rowHeight + 1;
+    PatientStore::searchFirst(filter, qMax(40, 3 * rowsInView), this,
+                              [this, search](bool ok, const QList<PatientSummary> &patients) {
+                                  if (search != listedSearch_)
+                                      return;
+                                  reading_ = false;
+                                  if (ok)
+                                      takeSummaries(patients, 0, patients.size() - 1, nullptr);
+                                  fillVisibleRows();
+                              });
+}
+
+void PatientListForm::listOrder(int search, const PatientFilter &filter, const QStringList &uuids)
+{
+    QTableWidget *table = tableWidgetPatientInfo;
+    table->clearContents();
+    table->setRowCount(0);
+    first_ = 0;
+    last_ = -1;
+
+    listed_.clear();
+    listed_.resize(uuids.size());
+    for (int row = 0; row < uuids.size(); ++row)
+        listed_[row].summary.patient.uuid = uuids.at(row);
+    listedFilter_ = filter;
+    listedSearch_ = search;
+    // The first rows are on their way already.
+    reading_ = true;
+    table->setRowCount(listed_.size());
+    pushButtonDel->setEnabled(false);
+    pushButtonOpen->setEnabled(false);
+}
+
+void PatientListForm::takeSummaries(const QList<PatientSummary> &patients, int from, int to,
+                                    const QStringList *requested)
+{
+    QHash<QString, const PatientSummary *> byUuid;
+    for (const PatientSummary &summary : patients)
+        byUuid.insert(summary.patient.uuid, &summary);
+    for (int row = qMax(0, from); row <= to && row < listed_.size(); ++row) {
+        Row &entry = listed_[row];
+        if (entry.read)
+            continue;
+        const PatientSummary *found = byUuid.value(entry.summary.patient.uuid);
+        if (found)
+            entry.summary = *found;
+        if (found || (requested && requested->contains(entry.summary.patient.uuid)))
+            entry.read = true;
+    }
+}
+
+void PatientListForm::putRow(int row)
+{
+    QTableWidget *table = tableWidgetPatientInfo;
+    const PatientSummary &summary = listed_.at(row).summary;
+    const Patient &patient = summary.patient;
+    auto put = [table, row](int column, const QString &text) {
+        auto *item = new QTableWidgetItem(text);
+        item->setTextAlignment(Qt::AlignCenter);
+        table->setItem(row, column, item);
+    };
+    put(ColumnId, patient.idNumber);
+    put(ColumnName,
+        orderedName(patient.firstName, patient.lastName, UtilHelper::instance()->nameLastFirst()));
+    put(ColumnGender, patient.gender != 0 ? tr("Female") : tr("Male"));
+    put(ColumnBirthday, patient.birthday);
+    put(ColumnInspection, summary.lastRecordTime);
+    put(ColumnRemarks, patient.remark);
+    put(ColumnUuid, patient.uuid);
+}
+
+void PatientListForm::fillVisibleRows()
+{
+    QTableWidget *table = tableWidgetPatientInfo;
+    const int count = qMin(table->rowCount(), listed_.size());
+    int first = 0;
+    int last = -1;
+    if (count > 0) {
+        // A screen's worth of rows beyond each edge, so that scrolling by a
+        // page finds its cells ready. A table that has no height yet (not
+        // laid out) shows its first row.
+        const int height = table->viewport()->height();
+        const int top = table->rowAt(0);
+        const int bottom = height > 0 ? table->rowAt(height - 1) : top;
+        const int shown = qMax(1, (bottom < 0 ? count - 1 : bottom) - qMax(0, top) + 1);
+        first = qMax(0, (top < 0 ? 0 : top) - shown);
+        last = qMin(count - 1, (bottom < 0 ? count - 1 : bottom) + shown);
+    }
+    for (int row = first_; row <= last_ && row < count; ++row) {
+        if (row >= first && row <= last)
+            continue;
+        for (int column = 0; column < ColumnCount; ++column)
+            delete table->takeItem(row, column);
+    }
+    QStringList unread;
+    int firstUnread = -1;
+    int lastUnread = -1;
+    for (int row = first; row <= last; ++row) {
+        if (!listed_.at(row).read) {
+            unread << listed_.at(row).summary.patient.uuid;
+            if (firstUnread < 0)
+                firstUnread = row;
+            lastUnread = row;
+        } else if (!table->item(row, ColumnUuid)) {
+            putRow(row);
+        }
+    }
+    first_ = first;
+    last_ = last;
+    if (unread.isEmpty() || reading_)
+        return;
+
+    reading_ = true;
+    const int search = listedSearch_;
+    auto done = [this, search, unread, firstUnread,
+                 lastUnread](bool ok, const QList<PatientSummary> &patients) {
+        if (search != listedSearch_)
+            return;
+        reading_ = false;
+        // A failed read leaves the rows empty; the next paint tries again.
         if (!ok)
             return;
-        QTableWidget *table = tableWidgetPatientInfo;
-        table->clearContents();
-        table->setRowCount(0);
+        // Rows may have moved up meanwhile by deleted patients.
+        takeSummaries(patients, firstUnread - 16, lastUnread, &unread);
+        fillVisibleRows();
+    };
+    PatientStore::searchAmong(listedFilter_, unread, this, done);
+}
 
-        const bool lastFirst = UtilHelper::instance()->nameLastFirst();
-        const QString male = tr("Male");
-        const QString female = tr("Female");
-        table->setRowCount(patients.size());
-        auto put = [table](int row, int column, const QString &text) {
-            auto *item = new QTableWidgetItem(text);
-            item->setTextAlignment(Qt::AlignCenter);
-            table->setItem(row, column, item);
-        };
-        for (int row = 0; row < patients.size(); ++row) {
-            const Patient &patient = patients.at(row).patient;
-            put(row, ColumnId, patient.idNumber);
-            put(row, ColumnName, orderedName(patient.firstName, patient.lastName, lastFirst));
-            table->item(row, ColumnName)->setData(FirstNameRole, patient.firstName);
-            table->item(row, ColumnName)->setData(LastNameRole, patient.lastName);
-            put(row, ColumnGender, patient.gender != 0 ? female : male);
-            put(row, ColumnBirthday, patient.birthday);
-            put(row, ColumnInspection, patients.at(row).lastRecordTime);
-            put(row, ColumnRemarks, patient.remark);
-            put(row, ColumnUuid, patient.uuid);
-        }
-        pushButtonDel->setEnabled(false);
-        pushButtonOpen->setEnabled(false);
-    });
+bool PatientListForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // Before the table paints or after it changed its size, the rows in view
+    // get their cells.
+    if (watched == tableWidgetPatientInfo->viewport() &&
+        (event->type() == QEvent::Paint || event->type() == QEvent::Resize))
+        fillVisibleRows();
+    return QWidget::eventFilter(watched, event);
 }
 
 void PatientListForm::reorderNames()
 {
     const bool lastFirst = UtilHelper::instance()->nameLastFirst();
-    for (int row = 0; row < tableWidgetPatientInfo->rowCount(); ++row) {
+    for (int row = first_; row <= last_ && row < tableWidgetPatientInfo->rowCount(); ++row) {
         QTableWidgetItem *item = tableWidgetPatientInfo->item(row, ColumnName);
+        const Patient &patient = listed_.at(row).summary.patient;
         if (item)
-            item->setText(orderedName(item->data(FirstNameRole).toString(),
-                                      item->data(LastNameRole).toString(), lastFirst));
+            item->setText(orderedName(patient.firstName, patient.lastName, lastFirst));
     }
 }
 
 void PatientListForm::on_pushButtonOpen_clicked()
 {
     const int row = tableWidgetPatientInfo->currentRow();
-    if (row < 0 || row >= tableWidgetPatientInfo->rowCount())
+    if (row < 0 || row >= tableWidgetPatientInfo->rowCount() || row >= listed_.size())
         return;
-    QTableWidgetItem *item = tableWidgetPatientInfo->item(row, ColumnUuid);
-    if (!item)
-        return;
-    emit openPatient(item->text());
+    emit openPatient(listed_.at(row).summary.patient.uuid);
 }
 
 bool PatientListForm::deleteRecordFiles(const QString &uuid)
@@ -282,10 +396,9 @@ bool PatientListForm::deleteRecordFiles(const QString &uuid)
 void PatientListForm::on_pushButtonDel_clicked()
 {
     const int row = tableWidgetPatientInfo->currentRow();
-    QTableWidgetItem *item = row >= 0 ? tableWidgetPatientInfo->item(row, ColumnUuid) : nullptr;
-    if (!item)
+    if (row < 0 || row >= tableWidgetPatientInfo->rowCount() || row >= listed_.size())
         return;
-    const QString uuid = item->text();
+    const QString uuid = listed_.at(row).summary.patient.uuid;
 
     if (!ZMessageBox::question(this, tr("Confirm"), tr("Are you sure to delete this patient?")))
         return;
@@ -301,12 +414,18 @@ void PatientListForm::on_pushButtonDel_clicked()
     }
     // The table may have been rebuilt while this waited: remove the row that
     // holds this patient now, not the row index taken at the start.
-    for (int r = 0; r < tableWidgetPatientInfo->rowCount(); ++r) {
-        QTableWidgetItem *cell = tableWidgetPatientInfo->item(r, ColumnUuid);
-        if (cell && cell->text() == uuid) {
-            tableWidgetPatientInfo->removeRow(r);
-            break;
-        }
+    for (int r = 0; r < listed_.size(); ++r) {
+        if (listed_.at(r).summary.patient.uuid != uuid)
+            continue;
+        // The rows below move up by one, and so do their cells.
+        listed_.removeAt(r);
+        tableWidgetPatientInfo->removeRow(r);
+        if (r < first_)
+            --first_;
+        if (r <= last_)
+            --last_;
+        fillVisibleRows();
+        break;
     }
 }
 

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "patients/patient.h"
+
 #include <QDate>
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 #include <QWidget>
 
 class QCheckBox;
@@ -51,6 +56,20 @@ private:
     // Deletes the photo and video files of a patient (with the videos'
     // thumbnails); false when his record list could not be read.
     bool deleteRecordFiles(const QString &uuid);
+    // Gives the rows on screen (and a few around them) their cells and takes
+    // the cells of rows that left the screen: the table holds one row per
+    // listed patient, but cells only where they can be seen.
+    void fillVisibleRows();
+    void putRow(int row);
+    // Shows the order of the patients search number search found, with no
+    // row read yet.
+    void listOrder(int search, const PatientFilter &filter, const QStringList &uuids);
+    // Takes what a search gave of the listed patients in rows from..to;
+    // with requested, the rows of those uuids count as read even when the
+    // result lacks them (they were deleted meanwhile).
+    void takeSummaries(const QList<PatientSummary> &patients, int from, int to,
+                       const QStringList *requested);
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     QWidget *widgetSearch;
     QLabel *labelListPatient;
@@ -69,4 +88,25 @@ private:
     QTableWidget *tableWidgetPatientInfo;
     QPushButton *pushButtonDel;
     QPushButton *pushButtonOpen;
+
+    // One listed patient: his uuid at once, the rest once it was read.
+    struct Row
+    {
+        PatientSummary summary;
+        bool read = false;
+    };
+    // The patients of the last search in table order, one per table row,
+    // with the filter that found them.
+    QVector<Row> listed_;
+    PatientFilter listedFilter_;
+    // Counts the searches; a result that belongs to an older list than the
+    // one shown is dropped.
+    int searches_ = 0;
+    int listedSearch_ = 0;
+    // A read of the rows in view is on its way (the first rows of a search
+    // come with the search).
+    bool reading_ = false;
+    // The rows that have cells now, first to last; empty when first_ > last_.
+    int first_ = 0;
+    int last_ = -1;
 };

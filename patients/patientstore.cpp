@@ -66,12 +66,35 @@ bool PatientStore::load(const QString &uuid, QObject *receiver, Patient *patient
     return true;
 }
 
-void PatientStore::search(const PatientFilter &filter, QObject *receiver,
-                          std::function<void(bool ok, const QList<PatientSummary> &patients)> done)
+namespace {
+
+// The statement of a patient search. With allColumns it gives what the list
+// shows of each patient, else only his uuid; only (when not null) restricts it
+// to those uuids, limit (when positive) to the first patients.
+QString searchSql(const PatientFilter &filter, bool allColumns, const QStringList *only, int limit,
+                  QList<QVariant> *boundValues)
 {
-    QString sql = QStringLiteral("SELECT u.uuid,u.idno,u.fnam,u.lnam,u.gend,u.bday,r.dttm,u.rmrk "
-                                 "FROM user u LEFT JOIN recd r ON r.uuid=u.uuid");
+    // One row per patient. His newest record time is the first of his
+    // records ordered newest first, looked up in the record index, instead of
+    // joining every record of every patient and sorting them all; with the
+    // examination-day filter it is the newest record of that day, and only
+    // patients with one are listed. So the rows and times are those of the
+    // join ordered by uuid and then newest record first, when only the first
+    // row of each patient is kept.
+    const QString dayPattern = filter.recordDay + QLatin1Char('%');
+    const bool byDay = !filter.recordDay.isEmpty();
     QList<QVariant> values;
+    QString sql = QStringLiteral("SELECT u.uuid");
+    if (allColumns) {
+        sql += QLatin1String(",u.idno,u.fnam,u.lnam,u.gend,u.bday,"
+                             "(SELECT r.dttm FROM recd r WHERE r.uuid=u.uuid");
+        if (byDay) {
+            sql += QLatin1String(" AND r.dttm LIKE ?");
+            values << dayPattern;
+        }
+        sql += QLatin1String(" ORDER BY r.dttm DESC LIMIT 1) AS dttm,u.rmrk");
+    }
+    sql += QLatin1String(" FROM user u");
     bool first = true;
     auto add = [&sql, &first](const char *where, const char *andForm) {
         sql += QLatin1String(first ? where : andForm);
@@ -94,12 +117,41 @@ void PatientStore::search(const PatientFilter &filter, QObject *receiver,
         add(" WHERE u.bday = ?", " AND u.bday = ?");
         values << filter.birthday;
     }
-    if (!filter.recordDay.isEmpty()) {
-        add(" WHERE r.dttm LIKE ?", " AND r.dttm LIKE ?");
-        values << QString(filter.recordDay + QLatin1Char('%'));
+    if (byDay) {
+        add(" WHERE EXISTS (SELECT 1 FROM recd r WHERE r.uuid=u.uuid AND r.dttm LIKE ?)",
+            " AND EXISTS (SELECT 1 FROM recd r WHERE r.uuid=u.uuid AND r.dttm LIKE ?)");
+        values << dayPattern;
     }
-    sql += QLatin1String(" ORDER BY u.uuid ASC,r.dttm DESC");
+    if (only) {
+        QString marks;
+        for (const QString &uuid : *only) {
+            marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+            values << uuid;
+        }
+        add(" WHERE u.uuid IN (", " AND u.uuid IN (");
+        sql += marks + QLatin1Char(')');
+    }
+    // The uuids of patients filtered by their own columns: reading the table
+    // in its stored order and sorting the matches is much quicker than
+    // reading it row by row in the order of the uuid index ("+" keeps the
+    // planner from that index; the order is the same).
+    const bool byPatient = !filter.name.isEmpty() || !filter.idNumber.isEmpty() ||
+                           filter.gender == 0 || filter.gender == 1 || !filter.birthday.isEmpty();
+    sql +=
+        QLatin1String(!allColumns && byPatient ? " ORDER BY +u.uuid ASC" : " ORDER BY u.uuid ASC");
+    if (limit > 0) {
+        sql += QLatin1String(" LIMIT ?");
+        values << limit;
+    }
+    *boundValues = values;
+    return sql;
+}
 
+// Posts a search statement with every column and hands the patients, each
+// once, in the statement's order to done.
+void runSearch(const QString &sql, const QList<QVariant> &values, QObject *receiver,
+               std::function<void(bool ok, const QList<PatientSummary> &patients)> done)
+{
     Database::exec(
         sql, values, receiver,
         [done, sql](bool ok, DbResponser *resp) {
@@ -110,8 +162,9 @@ void PatientStore::search(const PatientFilter &filter, QObject *receiver,
                     done(false, patients);
                 return;
             }
-            // Rows come ordered by uuid and then newest record first, so the
-            // first row of each patient carries his latest record time.
+            // Rows come ordered by uuid; a uuid stored twice in the patient
+            // table is listed once.
+            patients.reserve(resp->rows.size());
             for (int i = 0; i < resp->rows.size(); ++i) {
                 const QList<QVariant> &row = resp->rows.at(i);
                 const QString uuid = row.value(0).toString();
@@ -130,6 +183,67 @@ void PatientStore::search(const PatientFilter &filter, QObject *receiver,
             }
             if (done)
                 done(true, patients);
+        },
+        false);
+}
+
+} // namespace
+
+QString PatientStore::searchStatement(const PatientFilter &filter, QList<QVariant> *values,
+                                      bool uuidsOnly, int limit)
+{
+    return searchSql(filter, !uuidsOnly, nullptr, limit, values);
+}
+
+void PatientStore::search(const PatientFilter &filter, QObject *receiver,
+                          std::function<void(bool ok, const QList<PatientSummary> &patients)> done)
+{
+    QList<QVariant> values;
+    const QString sql = searchSql(filter, true, nullptr, 0, &values);
+    runSearch(sql, values, receiver, std::move(done));
+}
+
+void PatientStore::searchFirst(
+    const PatientFilter &filter, int count, QObject *receiver,
+    std::function<void(bool ok, const QList<PatientSummary> &patients)> done)
+{
+    QList<QVariant> values;
+    const QString sql = searchSql(filter, true, nullptr, qMax(1, count), &values);
+    runSearch(sql, values, receiver, std::move(done));
+}
+
+void PatientStore::searchAmong(
+    const PatientFilter &filter, const QStringList &uuids, QObject *receiver,
+    std::function<void(bool ok, const QList<PatientSummary> &patients)> done)
+{
+    QList<QVariant> values;
+    const QString sql = searchSql(filter, true, &uuids, 0, &values);
+    runSearch(sql, values, receiver, std::move(done));
+}
+
+void PatientStore::searchUuids(const PatientFilter &filter, QObject *receiver,
+                               std::function<void(bool ok, const QStringList &uuids)> done)
+{
+    QList<QVariant> values;
+    const QString sql = searchSql(filter, false, nullptr, 0, &values);
+    Database::exec(
+        sql, values, receiver,
+        [done, sql](bool ok, DbResponser *resp) {
+            QStringList uuids;
+            if (!ok) {
+                qDebug() << "query failed:" << sql;
+                if (done)
+                    done(false, uuids);
+                return;
+            }
+            uuids.reserve(resp->rows.size());
+            for (const QList<QVariant> &row : qAsConst(resp->rows)) {
+                const QString uuid = row.value(0).toString();
+                if (uuids.isEmpty() || uuids.constLast() != uuid)
+                    uuids.append(uuid);
+            }
+            if (done)
+                done(true, uuids);
         },
         false);
 }

@@ -27,10 +27,32 @@ public:
     // does not find exactly one row; patient is then left as it was.
     static bool load(const QString &uuid, QObject *receiver, Patient *patient);
 
+    // The statement search runs for filter, with the values to bind to it;
+    // with uuidsOnly the one of searchUuids, with a positive limit the one
+    // of searchFirst.
+    static QString searchStatement(const PatientFilter &filter, QList<QVariant> *values,
+                                   bool uuidsOnly = false, int limit = 0);
+
     // Lists the patients matching filter, each once, ordered by uuid, with the
-    // time of his newest record.
+    // time of his newest record (with a record day: his newest record of
+    // that day).
     static void search(const PatientFilter &filter, QObject *receiver,
                        std::function<void(bool ok, const QList<PatientSummary> &patients)> done);
+
+    // The first count patients of what search lists.
+    static void
+    searchFirst(const PatientFilter &filter, int count, QObject *receiver,
+                std::function<void(bool ok, const QList<PatientSummary> &patients)> done);
+
+    // The patients of what search lists whose uuid is one of uuids.
+    static void
+    searchAmong(const PatientFilter &filter, const QStringList &uuids, QObject *receiver,
+                std::function<void(bool ok, const QList<PatientSummary> &patients)> done);
+
+    // Only the uuids of what search lists, in the same order: what a long
+    // list needs at once, the rest is read for the rows in view.
+    static void searchUuids(const PatientFilter &filter, QObject *receiver,
+                            std::function<void(bool ok, const QStringList &uuids)> done);
 
     // Stores a new patient (his uuid must be set). Country, area, street and
     // remark are written only when they are not empty. done gets the

@@ -120,7 +120,9 @@ inline void addRows(const QString &homeWithDatabaseReason, bool withHealthy)
         QTest::newRow("healthy database") << -1 << QString();
 }
 
-// A valid patient database with the program's tables and one patient.
+// A valid patient database with the program's tables, the indexes it adds
+// when it opens one (so that opening this file changes nothing in it) and
+// one patient.
 inline bool writeValidDatabase(const QString &path)
 {
     bool ok = false;
@@ -137,6 +139,8 @@ inline bool writeValidDatabase(const QString &path)
                      "rmrk TEXT)")) &&
                  query.exec(QStringLiteral("CREATE TABLE recd (uuid VARCHAR(64) NOT NULL, dttm "
                                            "TIMESTAMP NOT NULL, file VARCHAR(128) NOT NULL)")) &&
+                 query.exec(QStringLiteral("CREATE INDEX user_uuid ON user (uuid)")) &&
+                 query.exec(QStringLiteral("CREATE INDEX recd_uuid_dttm ON recd (uuid, dttm)")) &&
                  query.exec(QStringLiteral("INSERT INTO user (uuid,idno,fnam,lnam,gend,bday) "
                                            "VALUES ('kept','K-1','Kim','Kept',0,'1980-01-01')"));
             query.finish();

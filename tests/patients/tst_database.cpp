@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
@@ -97,6 +100,7 @@ private slots:
     void writableCheck();
     void lockedDatabase();
     void lockCostsOneWait();
+    void oldDatabaseGetsIndexes();
 };
 
 void TestDatabase::unopenableFileFailsRequests()
@@ -604,6 +608,85 @@ void TestDatabase::lockCostsOneWait()
     }
     QSqlDatabase::removeDatabase(holderName);
     QCOMPARE(home.fingerprint(), untouched);
+}
+
+// A database written before the indexes existed gets them when it is opened;
+// its two tables keep their statements and their rows, and opening it again
+// changes nothing more.
+void TestDatabase::oldDatabaseGetsIndexes()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString oldName = QStringLiteral("old-file");
+    {
+        QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), oldName);
+        old.setDatabaseName(home.path() + QStringLiteral("/Orvex.db"));
+        QVERIFY(old.open());
+        QSqlQuery query(old);
+        QVERIFY(query.exec(createUser));
+        QVERIFY(query.exec(createRecd));
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO user (uuid,idno,fnam,lnam,gend,bday) "
+                                          "VALUES ('o-1','ID','Olga','Old',1,'1950-01-01')")));
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO recd (uuid,dttm,file) VALUES "
+                                          "('o-1','2020-01-01 10:00:00.000','/o/1.png'),"
+                                          "('o-1','2021-01-01 10:00:00.000','/o/2.mp4')")));
+        query.finish();
+        old.close();
+    }
+    QSqlDatabase::removeDatabase(oldName);
+
+    const QByteArray ownHome = qgetenv("HOME");
+    delete Database::instance();
+    qputenv("HOME", QFile::encodeName(home.path()));
+    const QString schema = QStringLiteral("SELECT type,name,tbl_name,sql FROM sqlite_master "
+                                          "ORDER BY type,name");
+    QList<QList<QVariant>> firstOpen;
+    for (int open = 0; open < 2; ++open) {
+        QVERIFY(Database::instance());
+        const Outcome tables = run(schema);
+        QVERIFY2(tables.ok, qPrintable(tables.error));
+        if (open == 0)
+            firstOpen = tables.rows;
+        else
+            QCOMPARE(tables.rows, firstOpen);
+
+        QStringList indexes, tableSql;
+        for (const QList<QVariant> &row : tables.rows) {
+            if (row.at(0).toString() == QLatin1String("table"))
+                tableSql << row.at(1).toString() + ": " + row.at(3).toString();
+            else if (row.at(0).toString() == QLatin1String("index"))
+                indexes << row.at(1).toString();
+        }
+        QCOMPARE(tableSql, (QStringList{"recd: " + createRecd, "user: " + createUser}));
+        // Which columns each index covers, in index order.
+        QStringList covered;
+        for (const QString &index : qAsConst(indexes)) {
+            const Outcome info = run(QStringLiteral("SELECT name FROM pragma_index_info(?) "
+                                                    "ORDER BY seqno"),
+                                     {index});
+            QVERIFY2(info.ok, qPrintable(info.error));
+            QStringList columns;
+            for (const QList<QVariant> &row : info.rows)
+                columns << row.at(0).toString();
+            const QString table = run(QStringLiteral("SELECT tbl_name FROM sqlite_master "
+                                                     "WHERE name=?"),
+                                      {index})
+                                      .rows.value(0)
+                                      .value(0)
+                                      .toString();
+            covered << table + "(" + columns.join(',') + ")";
+        }
+        covered.sort();
+        QCOMPARE(covered, (QStringList{"recd(uuid,dttm)", "user(uuid)"}));
+
+        const Outcome rows = run(QStringLiteral("SELECT u.fnam,r.dttm,r.file FROM user u JOIN "
+                                                "recd r ON r.uuid=u.uuid ORDER BY r.dttm"));
+        QCOMPARE(rows.rows,
+                 (QList<QList<QVariant>>{{"Olga", "2020-01-01 10:00:00.000", "/o/1.png"},
+                                         {"Olga", "2021-01-01 10:00:00.000", "/o/2.mp4"}}));
+        delete Database::instance();
+    }
+    qputenv("HOME", ownHome);
 }
 
 ORVEX_TEST_GUILESS_MAIN(TestDatabase)

@@ -80,6 +80,27 @@ bool touch(const QString &path)
     return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
 }
 
+// The given column of every row, read by bringing each row into view and
+// waiting for its cells: a long list has cells only near the rows in view.
+QStringList walk(PatientListForm &form, int column)
+{
+    QTableWidget *t = table(form);
+    QStringList texts;
+    for (int r = 0; r < t->rowCount(); ++r) {
+        // Scrolling again until the view has laid out a list that just grew.
+        auto shown = [&]() {
+            t->scrollTo(t->model()->index(r, 0));
+            return t->item(r, column) != nullptr;
+        };
+        if (!QTest::qWaitFor(shown, 30000)) {
+            texts << QStringLiteral("<no cell in row %1>").arg(r);
+            continue;
+        }
+        texts << t->item(r, column)->text();
+    }
+    return texts;
+}
+
 } // namespace
 
 class TestPatientListForm : public QObject
@@ -102,6 +123,7 @@ private slots:
     void deleteAnswerNoKeepsAll();
     void deletePatientWithFiles();
     void deleteFailures();
+    void longListShowsEveryRowAsItComesIntoView();
 
 private:
     PatientListForm *form = nullptr;
@@ -459,6 +481,96 @@ void TestPatientListForm::deleteFailures()
     drain();
     QVERIFY(sql("ALTER TABLE user_away RENAME TO user"));
     QCOMPARE(listed(*form), before);
+}
+
+void TestPatientListForm::longListShowsEveryRowAsItComesIntoView()
+{
+    // 300 more patients, far more than fit in view: "m000".."m299", every
+    // third with records.
+    const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT "
+                                           "i+1 FROM n WHERE i<299) ");
+    QVERIFY(sql(numbers + "INSERT INTO user (uuid,idno,fnam,lnam,gend,bday,rmrk) SELECT "
+                          "printf('m%03d',i),printf('M-%03d',i),'Many',printf('P%03d',i),i%2,"
+                          "'1960-01-01',printf('remark %d',i) FROM n"));
+    QVERIFY(sql(numbers + "INSERT INTO recd (uuid,dttm,file) SELECT printf('m%03d',i),"
+                          "printf('2023-%02d-01 10:00:00.000',1+i%12),'/none/m.png' FROM n "
+                          "WHERE i%3=0"));
+    QVERIFY(sql(numbers + "INSERT INTO recd (uuid,dttm,file) SELECT printf('m%03d',i),"
+                          "'2022-06-06 06:06:06.000','/none/old.png' FROM n WHERE i%3=0"));
+    QList<QList<QVariant>> stored;
+    QVERIFY(sql(QStringLiteral("SELECT uuid FROM user ORDER BY uuid"), {}, &stored));
+    QStringList everyone;
+    for (const QList<QVariant> &row : qAsConst(stored))
+        everyone << row.value(0).toString();
+    QVERIFY(everyone.size() > 300);
+
+    form->search();
+    drain();
+    QTableWidget *t = table(*form);
+    QCOMPARE(t->rowCount(), everyone.size());
+    QCOMPARE(walk(*form, 6), everyone);
+    // Far from the view there are no cells.
+    QVERIFY(!t->item(0, 6));
+
+    // The cells of a patient once his row is in view.
+    auto inView = [&](const QString &uuid, int column) {
+        const int row = everyone.indexOf(uuid);
+        // Without the cell after the wait, the answer below says so.
+        const bool came = QTest::qWaitFor(
+            [&]() {
+                t->scrollTo(t->model()->index(row, 0), QAbstractItemView::PositionAtCenter);
+                return t->item(row, column) != nullptr;
+            },
+            30000);
+        QTableWidgetItem *item = came ? t->item(row, column) : nullptr;
+        const bool his = t->item(row, 6) && t->item(row, 6)->text() == uuid;
+        return item && his ? item->text() : QStringLiteral("<none>");
+    };
+    const int row150 = everyone.indexOf("m150");
+    QCOMPARE(inView("m150", 0), QStringLiteral("M-150"));
+    QCOMPARE(inView("m150", 1), QStringLiteral("Many P150"));
+    QCOMPARE(inView("m150", 2), QStringLiteral("Male"));
+    QCOMPARE(inView("m150", 3), QStringLiteral("1960-01-01"));
+    QCOMPARE(inView("m150", 4), QStringLiteral("2023-07-01 10:00:00.000"));
+    QCOMPARE(inView("m150", 5), QStringLiteral("remark 150"));
+    QCOMPARE(inView("m151", 2), QStringLiteral("Female"));
+    QCOMPARE(inView("m151", 4), QString());
+
+    // A filter lists its patients from the top, each with his own cells.
+    child<QLineEdit>(form, "lineEditName")->setText(QStringLiteral("p15"));
+    drain();
+    const QStringList fifteens{"m150", "m151", "m152", "m153", "m154",
+                               "m155", "m156", "m157", "m158", "m159"};
+    QCOMPARE(walk(*form, 6), fifteens);
+    QCOMPARE(walk(*form, 0), (QStringList{"M-150", "M-151", "M-152", "M-153", "M-154", "M-155",
+                                          "M-156", "M-157", "M-158", "M-159"}));
+
+    // Deleting a patient deep in the list: the rows below move up with their
+    // cells and the rest of the list stays as it was.
+    child<QLineEdit>(form, "lineEditName")->clear();
+    drain();
+    QVERIFY(QTest::qWaitFor(
+        [&]() {
+            t->scrollTo(t->model()->index(row150, 0), QAbstractItemView::PositionAtCenter);
+            return t->item(row150, 0) != nullptr;
+        },
+        30000));
+    clickRow(*form, row150);
+    {
+        BoxAnswerer boxes({true});
+        QTest::mouseClick(child<QPushButton>(form, "pushButtonDel"), Qt::LeftButton);
+        QCOMPARE(boxes.titles, QStringList{"Confirm"});
+    }
+    QCOMPARE(rows("SELECT count(*) FROM user WHERE uuid=?", {"m150"}), 0);
+    QCOMPARE(t->item(row150, 0)->text(), QStringLiteral("M-151"));
+    QCOMPARE(t->item(row150 - 1, 0)->text(), QStringLiteral("M-149"));
+    everyone.removeOne("m150");
+    QCOMPARE(walk(*form, 6), everyone);
+    QCOMPARE(inView("m151", 1), QStringLiteral("Many P151"));
+    QCOMPARE(inView("m299", 0), QStringLiteral("M-299"));
+
+    QVERIFY(sql(QStringLiteral("DELETE FROM recd WHERE uuid LIKE 'm%'")));
+    QVERIFY(sql(QStringLiteral("DELETE FROM user WHERE uuid LIKE 'm%'")));
 }
 
 ORVEX_TEST_MAIN(TestPatientListForm)

@@ -78,6 +78,92 @@ void compare(const Patient &a, const Patient &b)
     QCOMPARE(a.remark, b.remark);
 }
 
+// What a search must list, by the plain statement: every patient joined with
+// every record, ordered by uuid and newest record first, and the first row of
+// each patient kept.
+QList<PatientSummary> joinOfEveryRecord(const PatientFilter &filter)
+{
+    QString statement = QStringLiteral("SELECT u.uuid,u.idno,u.fnam,u.lnam,u.gend,u.bday,r.dttm,"
+                                       "u.rmrk FROM user u LEFT JOIN recd r ON r.uuid=u.uuid");
+    QList<QVariant> values;
+    QStringList where;
+    if (!filter.name.isEmpty()) {
+        where << QStringLiteral("(u.fnam LIKE ? or u.lnam LIKE ?)");
+        values << "%" + filter.name + "%"
+               << "%" + filter.name + "%";
+    }
+    if (!filter.idNumber.isEmpty()) {
+        where << QStringLiteral("u.idno LIKE ?");
+        values << "%" + filter.idNumber + "%";
+    }
+    if (filter.gender == 0 || filter.gender == 1) {
+        where << QStringLiteral("u.gend = ?");
+        values << filter.gender;
+    }
+    if (!filter.birthday.isEmpty()) {
+        where << QStringLiteral("u.bday = ?");
+        values << filter.birthday;
+    }
+    if (!filter.recordDay.isEmpty()) {
+        where << QStringLiteral("r.dttm LIKE ?");
+        values << filter.recordDay + "%";
+    }
+    if (!where.isEmpty())
+        statement += " WHERE " + where.join(" AND ");
+    statement += QStringLiteral(" ORDER BY u.uuid ASC,r.dttm DESC");
+    QList<QList<QVariant>> rows;
+    if (!sql(statement, values, &rows))
+        return {};
+    QList<PatientSummary> out;
+    for (const QList<QVariant> &row : rows) {
+        if (!out.isEmpty() && out.constLast().patient.uuid == row.value(0).toString())
+            continue;
+        PatientSummary s;
+        s.patient.uuid = row.value(0).toString();
+        s.patient.idNumber = row.value(1).toString();
+        s.patient.firstName = row.value(2).toString();
+        s.patient.lastName = row.value(3).toString();
+        s.patient.gender = row.value(4).toInt();
+        s.patient.birthday = row.value(5).toString();
+        s.lastRecordTime = row.value(6).toString();
+        s.patient.remark = row.value(7).toString();
+        out << s;
+    }
+    return out;
+}
+
+// One line per patient with everything the list shows of him.
+QStringList lines(const QList<PatientSummary> &patients)
+{
+    QStringList out;
+    for (const PatientSummary &s : patients)
+        out << QStringList{s.patient.uuid,
+                           s.patient.idNumber,
+                           s.patient.firstName,
+                           s.patient.lastName,
+                           QString::number(s.patient.gender),
+                           s.patient.birthday,
+                           s.lastRecordTime,
+                           s.patient.remark}
+                   .join('|');
+    return out;
+}
+
+// Waits for one of the store's list-reading calls.
+template <typename Result, typename Call> Result waitFor(Call call)
+{
+    QObject receiver;
+    int state = -1;
+    Result result;
+    call(&receiver, [&](bool ok, const Result &got) {
+        result = got;
+        state = ok ? 1 : 0;
+    });
+    if (DbWait::until(state, &receiver) != 1)
+        qWarning("a search failed");
+    return result;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(PatientFilter)
@@ -94,6 +180,8 @@ private slots:
     void search_data();
     void search();
     void searchGivesNewestRecordOncePerPatient();
+    void searchAgreesWithJoinOfEveryRecord_data();
+    void searchAgreesWithJoinOfEveryRecord();
     void records_data();
     void records();
     void removeTakesRecordsThenPatient();
@@ -260,6 +348,83 @@ void TestPatientStore::searchGivesNewestRecordOncePerPatient()
             QVERIFY(s.lastRecordTime.isEmpty());
         }
     }
+}
+
+void TestPatientStore::searchAgreesWithJoinOfEveryRecord_data()
+{
+    QTest::addColumn<PatientFilter>("filter");
+    auto filter = [](QString name, QString id, int gender, QString birthday, QString day) {
+        PatientFilter f;
+        f.name = name;
+        f.idNumber = id;
+        f.gender = gender;
+        f.birthday = birthday;
+        f.recordDay = day;
+        return f;
+    };
+    const QString none;
+    QTest::newRow("no filter") << filter(none, none, -1, none, none);
+    QTest::newRow("one letter") << filter("a", none, -1, none, none);
+    QTest::newRow("upper-case letter") << filter("E", none, -1, none, none);
+    QTest::newRow("id and gender") << filter(none, "1", 1, none, none);
+    QTest::newRow("birthday") << filter(none, none, -1, "1975-03-04", none);
+    QTest::newRow("record day") << filter(none, none, -1, none, "2024-05-02");
+    QTest::newRow("record day, wildcard in it") << filter(none, none, -1, none, "2024-05-0_");
+    QTest::newRow("record day without records") << filter(none, none, -1, none, "2030-01-01");
+    QTest::newRow("every filter") << filter("o", "0", 0, "1975-03-04", "2024-05-02");
+}
+
+// The search and its parts (the order alone, the first patients, chosen
+// patients) list exactly the rows, times and order of the join of every
+// record: patients with many records on one day and over several days, with
+// equal times, and without any record.
+void TestPatientStore::searchAgreesWithJoinOfEveryRecord()
+{
+    QFETCH(PatientFilter, filter);
+    static const char *const firsts[] = {"Anna", "Bodo", "Cem", "Dana", "Emil", "Olga"};
+    static const char *const lasts[] = {"Ortiz", "Berg", "Kaya", "Lee"};
+    QObject receiver;
+    for (int p = 0; p < 24; ++p) {
+        const Patient patient =
+            makePatient(QStringLiteral("%1").arg(p * 7, 3, 10, QLatin1Char('0')), firsts[p % 6],
+                        lasts[p % 4], p % 2, QString(p % 3 ? "1975-03-04" : "1990-12-31"));
+        QVERIFY(addAndWait(patient));
+        // Patients 0, 5, 10, ... have no record; the others have up to four,
+        // some on the same day and some at the same time.
+        for (int r = 0; r < p % 5; ++r) {
+            const QString time = QStringLiteral("2024-05-%1 %2:00:00.000")
+                                     .arg(1 + (p + r) % 3, 2, 10, QLatin1Char('0'))
+                                     .arg(8 + (p * r) % 4, 2, 10, QLatin1Char('0'));
+            QVERIFY(PatientStore::addRecord({patient.uuid, time, "/r/x.png"}, &receiver));
+        }
+    }
+
+    const QList<PatientSummary> expected = joinOfEveryRecord(filter);
+    bool ok = false;
+    const QList<PatientSummary> found = searchAndWait(filter, &ok);
+    QVERIFY(ok);
+    QCOMPARE(lines(found), lines(expected));
+
+    QStringList order;
+    for (const PatientSummary &s : expected)
+        order << s.patient.uuid;
+    QCOMPARE(waitFor<QStringList>(
+                 [&](QObject *r, auto done) { PatientStore::searchUuids(filter, r, done); }),
+             order);
+    QCOMPARE(lines(waitFor<QList<PatientSummary>>(
+                 [&](QObject *r, auto done) { PatientStore::searchFirst(filter, 3, r, done); })),
+             lines(expected.mid(0, 3)));
+    // Every other listed patient, and one that is not listed.
+    QStringList chosen{QStringLiteral("not-a-patient")};
+    QList<PatientSummary> chosenExpected;
+    for (int i = 1; i < expected.size(); i += 2) {
+        chosen << expected.at(i).patient.uuid;
+        chosenExpected << expected.at(i);
+    }
+    QCOMPARE(lines(waitFor<QList<PatientSummary>>([&](QObject *r, auto done) {
+                 PatientStore::searchAmong(filter, chosen, r, done);
+             })),
+             lines(chosenExpected));
 }
 
 void TestPatientStore::records_data()
