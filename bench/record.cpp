@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -46,6 +47,18 @@ double cpuSeconds(int who)
     getrusage(who, &usage);
     return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
            usage.ru_stime.tv_usec / 1e6;
+}
+
+// Bytes this process has handed to write() so far (/proc/self/io "wchar").
+qint64 bytesWritten()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
 }
 
 long peakKiB(int who)
@@ -82,6 +95,9 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(countingHandler);
     const QString ours = home.filePath("ours.mp4");
     double ourCpu = 0;
+    qint64 finishMs = 0;
+    qint64 writtenBefore = 0;
+    qint64 writtenAfter = 0;
     {
         AVRecorder recorder;
         if (recorder.open(QString::fromLatin1(SimulatedDevices::cameraAltName)) != 0) {
@@ -89,18 +105,26 @@ int main(int argc, char *argv[])
             return 1;
         }
         QEventLoop loop;
+        QElapsedTimer finishing;
         QObject::connect(&recorder, &AVRecorder::saved, &loop, [&](bool isImage, const QString &) {
-            if (!isImage)
+            if (!isImage) {
+                finishMs = finishing.elapsed();
                 loop.quit();
+            }
         });
         const double before = cpuSeconds(RUSAGE_SELF);
+        writtenBefore = bytesWritten();
         if (recorder.startRecord(ours) != 0) {
             fprintf(stderr, "record: recording did not start with sound\n");
             return 1;
         }
-        QTimer::singleShot(seconds * 1000, [&recorder] { recorder.stopRecord(); });
+        QTimer::singleShot(seconds * 1000, [&] {
+            finishing.start();
+            recorder.stopRecord();
+        });
         loop.exec();
         ourCpu = cpuSeconds(RUSAGE_SELF) - before;
+        writtenAfter = bytesWritten();
     }
     qInstallMessageHandler(nullptr);
     const long ourPeak = peakKiB(RUSAGE_SELF);
@@ -151,6 +175,13 @@ int main(int argc, char *argv[])
     printf("  ffmpeg: %.1f s of video, %.2f CPU s, %.3f CPU s per s of video, peak %ld MiB\n", referenceVideo,
            referenceCpu, referenceRate, referencePeak / 1024);
     printf("  ratio ours/ffmpeg: %.2f (target <= 1.20)\n", referenceRate > 0 ? ourRate / referenceRate : 0.0);
+    // Finishing a segment (stop until saved) grows with its length: the
+    // rewrite as a regular MP4 copies the whole file.
+    const double ourBytes = double(QFileInfo(ours).size());
+    printf("  finishing: %lld ms for %.1f s of video, about %.1f s for a 30-minute segment\n",
+           finishMs, ourVideo, ourVideo > 0 ? finishMs / 1000.0 * 1800.0 / ourVideo : 0.0);
+    printf("  disk bytes written per byte of video: %.2f\n",
+           ourBytes > 0 && writtenBefore >= 0 ? (writtenAfter - writtenBefore) / ourBytes : 0.0);
     const double baselineVideo = videoSeconds(baseline);
     const double baselineRate = baselineVideo > 0 ? baselineCpu / baselineVideo : 0;
     printf("  High profile cost: ffmpeg without the 8x8 transform (ultrafast alone) %.3f CPU s per s of video; ratio %.2f\n",

@@ -1,5 +1,7 @@
 #include "recording/avmuxer.h"
 
+#include "recording/mp4remuxer.h"
+
 #include <QDebug>
 #include <QFile>
 
@@ -34,6 +36,12 @@ ffmpeg::FramePtr encoderAudioFrame(const AVCodecContext *encoder, int samples)
     return frame;
 }
 } // namespace
+
+bool AVMuxer::isMp4(const AVOutputFormat *format)
+{
+    return format && format->name &&
+           (std::strcmp(format->name, "mp4") == 0 || std::strcmp(format->name, "mov") == 0);
+}
 
 const char *AVMuxer::levelFor(int width, int height, int fps)
 {
@@ -143,6 +151,8 @@ bool AVMuxer::setupOutput()
 {
     videoOutCount = audioOutCount = 0;
     openError_.clear();
+    writeFailed_ = false;
+    writeError_.clear();
     videoInCount = 0;
     audioInCount = 0;
     AVFormatContext *context = nullptr;
@@ -174,7 +184,18 @@ bool AVMuxer::setupOutput()
             return false;
         }
     }
-    const int header = avformat_write_header(output.get(), nullptr);
+    // An MP4 is written in fragments, one a group of pictures (a second), so
+    // whatever reached the disk before a crash can be recovered; stop()
+    // rewrites the finished file as a regular MP4.
+    ffmpeg::Dictionary options;
+    fragmented = isMp4(output->oformat);
+    if (fragmented) {
+        options.set("movflags", "frag_keyframe+empty_moov+default_base_moof");
+        // Each fragment goes to the system when it is complete, not when
+        // the write buffer happens to fill.
+        output->flush_packets = 1;
+    }
+    const int header = avformat_write_header(output.get(), options.slot());
     if (header < 0) {
         openError_ = ffmpeg::errorText(header);
         fputs("can not write the header of the output file!\n", stdout);
@@ -368,12 +389,14 @@ QString AVMuxer::stop()
         audioSpace.notify_all();
     }
     muxThread.join();
+    rewriteRegular();
     return path;
 }
 
 void AVMuxer::onVFrame(AVFrame **frame)
 {
-    if (!frame || !*frame || stopped)
+    // After a failed write the file takes nothing more.
+    if (!frame || !*frame || stopped || writeFailed_)
         return;
     const AVFrame *picture = *frame;
     std::unique_lock<std::mutex> lock(videoLock);
@@ -436,7 +459,7 @@ void AVMuxer::onVFrame(AVFrame **frame)
 
 void AVMuxer::onAFrame(AVFrame **frame)
 {
-    if (stopped || !hasAudio || !frame || !*frame)
+    if (stopped || writeFailed_ || !hasAudio || !frame || !*frame)
         return;
     const AVFrame *input = *frame;
     ++audioInCount;
@@ -481,8 +504,10 @@ void AVMuxer::onAFrame(AVFrame **frame)
     const int fresh = converted - late;
     if (fresh == 0)
         return;
-    audioSpace.wait(lock, [&] { return stopped || av_audio_fifo_space(audioFifo.get()) >= fresh; });
-    if (stopped)
+    audioSpace.wait(lock, [&] {
+        return stopped || writeFailed_ || av_audio_fifo_space(audioFifo.get()) >= fresh;
+    });
+    if (stopped || writeFailed_)
         return;
     const AVSampleFormat format = AVSampleFormat(convertedAudio->format);
     const int channels = convertedAudio->ch_layout.nb_channels;
@@ -510,7 +535,7 @@ void AVMuxer::run()
     const AVRational audioStreamBase =
         hasAudio ? output->streams[audioStreamIndex]->time_base : AVRational{1, 1};
 
-    while (true) {
+    while (!writeFailed_) {
         if (stopped) {
             finishing = true;
             std::scoped_lock both(videoLock, audioLock);
@@ -534,13 +559,49 @@ void AVMuxer::run()
             takeVideo(finishing);
     }
 
-    drain();
-    av_write_trailer(output.get());
+    if (writeFailed_) {
+        // A microphone thread waiting for room in the sound FIFO goes on.
+        std::lock_guard<std::mutex> audio(audioLock);
+        audioSpace.notify_all();
+    } else {
+        drain();
+    }
+    finishFile();
     qDebug().noquote() << "MuxThreadProc exit," << path;
     qDebug() << "video frame(collect encode):";
     qDebug() << videoInCount << videoOutCount;
     qDebug() << "audio frame(collect encode):";
     qDebug() << audioInCount << audioOutCount;
+}
+
+void AVMuxer::finishFile()
+{
+    const int trailer = av_write_trailer(output.get());
+    // Closing hands the last bytes to the system; a failure shows here.
+    const int closed = output->pb ? avio_closep(&output->pb) : 0;
+    const int ending = trailer < 0 ? trailer : closed;
+    if (ending < 0) {
+        qDebug().noquote() << "av_write_trailer failed," << path << ffmpeg::errorText(ending);
+        if (!writeFailed_) {
+            writeError_ = ffmpeg::errorText(ending);
+            writeFailed_ = true;
+        }
+    }
+}
+
+void AVMuxer::rewriteRegular()
+{
+    if (!fragmented)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    const Mp4Remuxer::Result regular = Mp4Remuxer::remuxInPlace(path);
+    if (regular.ok)
+        qDebug().noquote() << "segment rewritten as a regular MP4 in" << clock.elapsed() << "ms,"
+                           << path;
+    else
+        qDebug().noquote() << "rewriting the segment failed, it stays fragmented," << path
+                           << regular.reason;
 }
 
 bool AVMuxer::takeVideo(bool finishing)
@@ -686,7 +747,12 @@ int AVMuxer::encodeOne(AVCodecContext *encoder, AVFrame *frame, bool audio, bool
     }
     const int written = av_interleaved_write_frame(output.get(), packet.get());
     if (written < 0) {
+        // The first failure ends the file: a full or removed disk does not
+        // heal by trying every packet again.
         qDebug().noquote() << prefix + " av_interleaved_write_frame failed, ret:" << written;
+        qDebug().noquote() << "record file write failed," << path << ffmpeg::errorText(written);
+        writeError_ = ffmpeg::errorText(written);
+        writeFailed_ = true;
     } else if (audio) {
         ++audioOutCount;
         qDebug().noquote() << (flushing ? "flush write audio packet id:" : "write audio packet id:")
@@ -719,6 +785,8 @@ void AVMuxer::drain()
         bool &flushSent = chooseAudio ? audioFlushSent : videoFlushSent;
         const int result = encodeOne(encoder, nullptr, chooseAudio, true, !flushSent);
         flushSent = true;
+        if (writeFailed_)
+            break;
         if (result == AVERROR(EAGAIN) || result >= 0)
             continue;
         if (result == AVERROR_EOF) {

@@ -22,6 +22,8 @@
 // thread waits for sound only while the microphone delivers: after
 // SoundGapMs without sound it fills the gap with silence and goes on with the
 // pictures, so a microphone that drops out costs no picture.
+// An MP4 is written in fragments while it grows, so a crash loses at most the
+// last second; stop() turns it into a regular MP4 before it returns.
 class AVMuxer : public QObject
 {
     Q_OBJECT
@@ -44,14 +46,20 @@ public:
     // null) is the microphone's decoder context. Logs "is capturing now" and
     // does nothing while running.
     void open(const QString &path, AVCodecContext *audioInput);
-    // Stops, waits for the mux thread to finish the file and returns its path
-    // ("" when the muxer was not running).
+    // Stops, waits for the mux thread to finish the file, rewrites it as a
+    // regular MP4 and returns its path ("" when the muxer was not running).
     QString stop();
 
     bool isRunning() const { return !stopped; }
     // Why the last open() could not make the file: the system's text (for
     // example "Read-only file system") where it gave one, else empty.
     QString openError() const { return openError_; }
+    // Writing the file failed (a full disk, a removed medium, a read-only
+    // file system): the mux thread has finished the file up to the failure
+    // and takes nothing more; stop() still has to be called. writeError() is
+    // the system's text, valid once writeFailed() is true.
+    bool writeFailed() const { return writeFailed_; }
+    QString writeError() const { return writeFailed_ ? writeError_ : QString(); }
     bool hasAudioStream() const { return hasAudio; }
     int videoFramesIn() const { return videoInCount; }
     int droppedVideoFrames() const { return videoDropped; }
@@ -75,6 +83,13 @@ private:
     int encodeOne(AVCodecContext *encoder, AVFrame *frame, bool audio, bool flushing,
                   bool send = true);
     void drain();
+    // Writes the file's ending and closes it (on the mux thread).
+    void finishFile();
+    // Rewrites a fragmented MP4 as a regular one (in stop(), after the mux
+    // thread); when that fails (no room for the copy) the fragmented file,
+    // which plays too, stays.
+    void rewriteRegular();
+    static bool isMp4(const AVOutputFormat *format);
 
     std::atomic<bool> stopped{true};
     std::mutex videoLock;
@@ -91,6 +106,10 @@ private:
     int audioBitrate = 128000;
     QString path;
     QString openError_;
+    bool fragmented = false; // the file is written in fragments
+    // Set by the mux thread after writeError_, read by any thread.
+    std::atomic<bool> writeFailed_{false};
+    QString writeError_;
 
     ffmpeg::OutputContextPtr output;
     int videoStreamIndex = -1;

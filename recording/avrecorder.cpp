@@ -351,7 +351,13 @@ void AVRecorder::run()
 
         if (recording) {
             const qint64 started = segmentStartMs;
-            if (started < 0 || nowMs() - started >= segmentLength())
+            if (segmentWriteFailed()) {
+                // The disk took no more: the recording ends here, its
+                // segment is finished up to the failure and reported.
+                recording = false;
+                stopMuxer();
+                closeAudio();
+            } else if (started < 0 || nowMs() - started >= segmentLength())
                 startSegment();
             else
                 sleepMs(5);
@@ -376,6 +382,7 @@ void AVRecorder::startSegment()
             return; // stopped meanwhile: no new file
         ++segmentIndex;
         segmentFile = file;
+        segmentRecordPath = firstPath;
         muxer = std::make_unique<AVMuxer>();
         AVCodecContext *audioInput = nullptr;
         if (audioCapture && audioCapture->isOpened()) {
@@ -414,6 +421,12 @@ void AVRecorder::startSegment()
     thumbnailRequested = true;
 }
 
+bool AVRecorder::segmentWriteFailed()
+{
+    std::lock_guard<std::mutex> lock(muxLock);
+    return muxer && muxer->writeFailed();
+}
+
 void AVRecorder::stopMuxer()
 {
     const qint64 started = segmentStartMs;
@@ -427,14 +440,16 @@ void AVRecorder::stopMuxer()
     }
     std::shared_ptr<AVMuxer> finished;
     QString path;
+    QString firstPath;
     {
         std::lock_guard<std::mutex> lock(muxLock);
         finished = std::move(muxer);
         path = segmentFile;
+        firstPath = segmentRecordPath;
     }
     if (!finished)
         return;
-    runTask([this, finished = std::move(finished), path]() mutable {
+    runTask([this, finished = std::move(finished), path, firstPath]() mutable {
         // Stopping wakes a microphone thread that waits for room in this
         // muxer; once it no longer points here, no sound call is under way.
         // A muxer that could not open its file has nothing to stop; the
@@ -445,8 +460,13 @@ void AVRecorder::stopMuxer()
             if (audioMuxer == finished.get())
                 audioMuxer = nullptr;
         }
+        // A file that could not be written completely is finished up to
+        // the failure and announced like any other; the user is told why.
+        const QString writeError = finished->writeError();
         finished.reset(); // the file is complete before it is announced
         emit saved(false, path);
+        if (!writeError.isEmpty())
+            emit recordFailed(firstPath, writeError);
     });
 }
 

@@ -73,7 +73,10 @@ signals:
     // (isRecording() is false) and its microphone is closed; the segment is
     // still announced by saved() like any other. recordPath is the path
     // startRecord was given, also when a later segment failed. Emitted once
-    // on the recorder thread.
+    // on the recorder thread. A file that fails while it is written (a full
+    // disk, a removed medium) ends the recording too: the segment is
+    // finished up to the failure, announced by saved(), then this follows
+    // with the system's reason, on the task thread that finished it.
     void recordFailed(QString recordPath, QString reason);
 
 public slots:
@@ -90,6 +93,8 @@ private:
     bool hasWork() const;
     void startSegment();
     void stopMuxer();
+    // The running segment's file could not be written.
+    bool segmentWriteFailed();
     void saveImage(const AVFrame *frame, const QString &path, double scale);
     // Runs task on a worker thread and counts it, so destruction can wait.
     void runTask(std::function<void()> task);
@@ -106,6 +111,7 @@ private:
     int segmentIndex = 0;
     QString recordPath;
     QString segmentFile;
+    QString segmentRecordPath; // the recording's own path; guarded by muxLock
     QString thumbnailPath;
 
     std::unique_ptr<VideoCapture> videoCapture;

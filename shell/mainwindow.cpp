@@ -474,13 +474,22 @@ void MainWindow::slot_recorderError(int type)
                 action->setChecked(false);
         }
         setCameraActionsEnabled(false);
-        if (AVRecorder::isRecording())
+        // A recording ends with its camera: what was recorded is finished
+        // and entered like any stopped recording, and the user learns that
+        // it stopped, even after dismissing the camera box before.
+        const bool recordingStopped = AVRecorder::isRecording();
+        if (recordingStopped)
             sendCamera(CAM_RECORD);
         if (!deviceRetryTimer_.isActive())
             deviceRetryTimer_.start();
         label_Camera->clear();
         label_HID->clear();
-        if (!deviceBoxDismissed_ && !deviceBox->isVisible()) {
+        if (recordingStopped) {
+            deviceBox->setInformation(tr("Warning"), tr("The recording stopped and was saved.") +
+                                                         QLatin1Char('\n') +
+                                                         tr("Looking for camera..."));
+            deviceBox->show();
+        } else if (!deviceBoxDismissed_ && !deviceBox->isVisible()) {
             deviceBox->setInformation(tr("Warning"), tr("Looking for camera..."));
             deviceBox->show();
         }

@@ -434,6 +434,10 @@
         <translation>Datenträger voll, Aufnahme beendet</translation>
     </message>
     <message>
+        <source>The recording stopped and was saved.</source>
+        <translation>Die Aufnahme wurde beendet und gespeichert.</translation>
+    </message>
+    <message>
         <source>Looking for camera...</source>
         <translation>Kamera wird gesucht...</translation>
     </message>

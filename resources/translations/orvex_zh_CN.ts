@@ -434,6 +434,10 @@
         <translation>磁盘已满，停止录像</translation>
     </message>
     <message>
+        <source>The recording stopped and was saved.</source>
+        <translation>录像已停止并已保存。</translation>
+    </message>
+    <message>
         <source>Looking for camera...</source>
         <translation>正在查找摄像头...</translation>
     </message>

@@ -1,9 +1,13 @@
 #include "recording/avmuxer.h"
+#include "recording/mp4remuxer.h"
 #include "tests/support/ffprobe.h"
+#include "tests/support/filesizelimit.h"
+#include "tests/support/mp4boxes.h"
 #include "tests/support/testhome.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <climits>
@@ -165,6 +169,10 @@ private slots:
         QVERIFY(fed > 0);
         QCOMPARE(muxer.stop(), path);
         QCOMPARE(muxer.stop(), QString()); // already stopped
+        // A finished file is a regular MP4, whatever was on disk while it grew.
+        const QStringList boxes = Mp4Boxes::topLevel(path);
+        QVERIFY2(Mp4Boxes::isRegular(boxes), qPrintable(boxes.join(' ')));
+        QVERIFY(!QFile::exists(path + ".regular.mp4"));
 
         const QJsonObject probed = FfProbe::probe(path);
         QCOMPARE(FfProbe::count(probed, "video"), 1);
@@ -300,6 +308,129 @@ private slots:
         const QJsonObject video = FfProbe::stream(FfProbe::probe(path), "video");
         QCOMPARE(video.value("profile").toString(), QStringLiteral("High"));
         QCOMPARE(video.value("level").toInt(), level);
+    }
+
+    // While a file grows, what is on disk is fragments: a copy taken at any
+    // moment, and that copy cut off at any byte, turns into a regular MP4
+    // holding what was written up to its last whole packet.
+    void growingFileIsRecoverable()
+    {
+        const QString path = TestHome::path() + "/growing.mp4";
+        ffmpeg::CodecContextPtr microphone = microphoneContext();
+        AVMuxer muxer;
+        muxer.setParams({{"width", 640}, {"height", 360}, {"fps", 30}});
+        muxer.open(path, microphone.get());
+        QVERIFY(muxer.isRunning());
+        const double first = feed(muxer, 640, 360, 30, 4.0, true);
+        QVERIFY(first > 0);
+        // As if the program died here: the file as the disk has it now.
+        const QString crashed = TestHome::path() + "/crashed.mp4";
+        QVERIFY(QFile::copy(path, crashed));
+        QVERIFY(feed(muxer, 640, 360, 30, 1.0, true) > 0);
+        QCOMPARE(muxer.stop(), path);
+
+        const QStringList grown = Mp4Boxes::topLevel(crashed);
+        QVERIFY2(grown.contains("moof"), qPrintable(grown.join(' ')));
+        const QString recovered = TestHome::path() + "/recovered.mp4";
+        const Mp4Remuxer::Result whole = Mp4Remuxer::remux(crashed, recovered);
+        QVERIFY2(whole.ok, qPrintable(whole.reason));
+        QVERIFY(whole.audioPackets > 0);
+        QVERIFY2(Mp4Boxes::isRegular(Mp4Boxes::topLevel(recovered)),
+                 qPrintable(Mp4Boxes::topLevel(recovered).join(' ')));
+        const QJsonObject probed = FfProbe::probe(recovered);
+        QCOMPARE(FfProbe::count(probed, "video"), 1);
+        QCOMPARE(FfProbe::count(probed, "audio"), 1);
+        QCOMPARE(FfProbe::stream(probed, "video").value("profile").toString(),
+                 QStringLiteral("High"));
+        const double seconds = FfProbe::duration(probed, "video");
+        // Fragments are a second long: at most the last one and the
+        // encoder's few pictures in flight are missing.
+        if (!TestHome::underSanitizer())
+            QVERIFY2(seconds > first - 2.0 && seconds <= first + 0.1,
+                     qPrintable(QString("%1 of %2 s").arg(seconds).arg(first)));
+        QCOMPARE(FfProbe::stream(probed, "video").value("nb_frames").toString().toInt(),
+                 whole.videoPackets);
+        QString errors;
+        QVERIFY2(FfProbe::decodesCleanly(recovered, &errors), qPrintable(errors));
+
+        // The same copy cut off at bytes in the header, in the first
+        // fragment, and in later ones, none on a box boundary on purpose.
+        QFile source(crashed);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray bytes = source.readAll();
+        int lastPictures = 0;
+        for (const double share : {0.0005, 0.03, 0.31, 0.5, 0.77, 0.999}) {
+            const int cut = int(bytes.size() * share) | 1;
+            const QString truncated = TestHome::path() + QString("/cut-%1.mp4").arg(cut);
+            QFile out(truncated);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            QCOMPARE(out.write(bytes.left(cut)), qint64(cut));
+            out.close();
+            const QString target = truncated + ".out.mp4";
+            const Mp4Remuxer::Result part = Mp4Remuxer::remux(truncated, target);
+            const QString where = QString("cut at %1 of %2").arg(cut).arg(bytes.size());
+            if (!part.ok) {
+                // Only a cut before the first picture leaves nothing.
+                QVERIFY2(share < 0.05, qPrintable(where + ": " + part.reason));
+                QVERIFY2(!QFile::exists(target), qPrintable(where));
+                continue;
+            }
+            QVERIFY2(part.videoPackets >= lastPictures, qPrintable(where));
+            QVERIFY2(part.videoPackets <= whole.videoPackets, qPrintable(where));
+            lastPictures = part.videoPackets;
+            QVERIFY2(Mp4Boxes::isRegular(Mp4Boxes::topLevel(target)), qPrintable(where));
+            QCOMPARE(FfProbe::stream(FfProbe::probe(target), "video")
+                         .value("nb_frames")
+                         .toString()
+                         .toInt(),
+                     part.videoPackets);
+            QVERIFY2(FfProbe::decodesCleanly(target, &errors), qPrintable(where + ": " + errors));
+        }
+        QVERIFY(lastPictures > whole.videoPackets / 2);
+
+        // The finished file is regular and holds more than the copy did.
+        QVERIFY(Mp4Boxes::isRegular(Mp4Boxes::topLevel(path)));
+        QVERIFY(FfProbe::duration(FfProbe::probe(path), "video") > seconds);
+    }
+
+    // A disk that takes no more in the middle of a file: the first failed
+    // write ends it with the system's reason, is logged once, and the file
+    // holds what was written before.
+    void writeFailureEndsTheFile()
+    {
+        const QString path = TestHome::path() + "/full-disk.mp4";
+        ffmpeg::CodecContextPtr microphone = microphoneContext();
+        AVMuxer muxer;
+        muxer.setParams({{"width", 640}, {"height", 360}, {"fps", 30}});
+        muxer.open(path, microphone.get());
+        QVERIFY(muxer.isRunning());
+        QVERIFY(feed(muxer, 640, 360, 30, 1.0, true) > 0);
+        const qint64 before = QFileInfo(path).size();
+        FileSizeLimit limit(rlim_t(before + 40000));
+        QVERIFY(limit.isActive());
+        for (int second = 0; second < 30 && !muxer.writeFailed(); ++second)
+            feed(muxer, 640, 360, 30, 1.0, true);
+        QVERIFY(muxer.writeFailed());
+        QCOMPARE(muxer.writeError(), QString::fromLocal8Bit(strerror(EFBIG)));
+        // Pictures that come after the failure are not written any more.
+        feed(muxer, 640, 360, 30, 0.5, true);
+        limit.lift();
+        QCOMPARE(muxer.stop(), path);
+        QCOMPARE(muxer.writeError(), QString::fromLocal8Bit(strerror(EFBIG)));
+        {
+            std::lock_guard<std::mutex> lock(logLock);
+            QCOMPARE(logLines.filter("av_interleaved_write_frame failed").size(), 1);
+        }
+        QVERIFY(logged("record file write failed,"));
+
+        const QStringList boxes = Mp4Boxes::topLevel(path);
+        QVERIFY2(Mp4Boxes::isRegular(boxes), qPrintable(boxes.join(' ')));
+        const QJsonObject probed = FfProbe::probe(path);
+        QCOMPARE(FfProbe::count(probed, "video"), 1);
+        QCOMPARE(FfProbe::count(probed, "audio"), 1);
+        QVERIFY(FfProbe::duration(probed, "video") > 1.0);
+        QString errors;
+        QVERIFY2(FfProbe::decodesCleanly(path, &errors), qPrintable(errors));
     }
 
     void withoutMicrophoneOnlyVideo()

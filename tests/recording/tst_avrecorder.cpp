@@ -6,12 +6,14 @@
 #include "recording/avmuxer.h"
 #include "recording/avrecorder.h"
 #include "tests/support/ffprobe.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/readonlyroot.h"
 #include "tests/support/testhome.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QSignalSpy>
@@ -484,6 +486,44 @@ private slots:
         VERIFY_DECODES(after);
         QCOMPARE(failures.recordings.size(), 1);
         QCOMPARE(failures.snapshots.size(), 2);
+    }
+
+    // A disk that fills up during a recording: the recording ends at the
+    // first failed write, its file plays up to there and is announced, and
+    // the failure is told once with the system's reason; the camera goes on.
+    void fullDiskEndsTheRecording()
+    {
+        AVRecorder recorder;
+        QCOMPARE(recorder.open(camera), 0);
+        SavedLog saved(&recorder);
+        FailureLog failures(&recorder);
+        const QString clip = folder + "/full-disk.mp4";
+        QCOMPARE(recorder.startRecord(clip), 0);
+        // Some seconds reach the disk before it is full.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(clip).size() > 100000, 30000);
+        FileSizeLimit limit(rlim_t(QFileInfo(clip).size() + 100000));
+        QVERIFY(limit.isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(failures.recordings.size(), 1, 30000);
+        limit.lift();
+        QCOMPARE(failures.recordings.first(),
+                 qMakePair(clip, QString::fromLocal8Bit(strerror(EFBIG))));
+        QVERIFY(!failures.recordingWhenTold);
+        QVERIFY(!AVRecorder::isRecording());
+        QCOMPARE(savedPaths(saved, false), QStringList{clip});
+        QCOMPARE(loggedCount("av_interleaved_write_frame failed"), 1);
+
+        const QJsonObject probed = FfProbe::probe(clip);
+        QCOMPARE(FfProbe::count(probed, "video"), 1);
+        QCOMPARE(FfProbe::count(probed, "audio"), 1);
+        QVERIFY(FfProbe::duration(probed, "video") > 1.0);
+        VERIFY_DECODES(clip);
+
+        // The camera still delivers and the recorder records again.
+        const QString after = folder + "/after-full-disk.mp4";
+        record(recorder, after, 1200, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(savedPaths(saved, false), (QStringList{clip, after}), 30000);
+        VERIFY_DECODES(after);
+        QCOMPARE(failures.recordings.size(), 1);
     }
 
     void segmentNames_data()

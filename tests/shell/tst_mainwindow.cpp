@@ -11,6 +11,8 @@
 #include "shell/mainwindow.h"
 #include "tests/patients/patientstestkit.h"
 #include "tests/shell/shelltestkit.h"
+#include "tests/support/ffprobe.h"
+#include "tests/support/mp4boxes.h"
 #include "tests/support/testhome.h"
 #include "tests/support/testwindows.h"
 #include "viewer/cameraviewerstackedwidget.h"
@@ -463,6 +465,29 @@ private slots:
                                   QStringLiteral("Simulated Endoscope"), cameraTimeout);
         QVERIFY(!window->retryTimer()->isActive());
         QVERIFY(actionByData(window.get(), "snapshot")->isEnabled());
+    }
+
+    // The camera stops during a recording: the recording ends, its file is
+    // finished and plays, and the box says so before "Looking for camera...".
+    void lostCameraEndsTheRecording()
+    {
+        qputenv("ORVEX_SIMULATE_STOP_AFTER", "5");
+        createWindow(true);
+        waitForCamera();
+        QTest::keyClick(window.get(), Qt::Key_F11);
+        QTRY_VERIFY_WITH_TIMEOUT(AVRecorder::isRecording(), 10000);
+        ZMessageBox *box = window->deviceMessageBox();
+        QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), 30000);
+        QVERIFY(!AVRecorder::isRecording());
+        QCOMPARE(box->text(), QStringLiteral("The recording stopped and was saved.\n"
+                                             "Looking for camera..."));
+        QTRY_COMPARE_WITH_TIMEOUT(recordFiles(".mp4").size(), 1, 30000);
+        const QString file = recordFiles(".mp4").first();
+        QTRY_VERIFY_WITH_TIMEOUT(Mp4Boxes::isRegular(Mp4Boxes::topLevel(file)), 30000);
+        QCOMPARE(FfProbe::count(FfProbe::probe(file), "video"), 1);
+        QVERIFY(FfProbe::duration(FfProbe::probe(file), "video") > 0.5);
+        QVERIFY(FfProbe::decodesCleanly(file));
+        qunsetenv("ORVEX_SIMULATE_STOP_AFTER");
     }
 
     // Once the user closed the camera box, later failures stay silent until
