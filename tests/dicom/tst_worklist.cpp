@@ -7,11 +7,9 @@
 #include "tests/support/testhome.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextCodec>
 
 #include <atomic>
 #include <thread>
@@ -20,62 +18,11 @@ using namespace DicomTest;
 
 namespace {
 
-// One worklist file: its character set and the values that differ between
-// the test's items.
-struct Entry
-{
-    const char *charset;
-    QString name;
-    const char *patientId;
-    const char *accession;
-    const char *studyUid;
-    const char *modality;
-    const char *station;
-    int dayOffset;
-    const char *time;
-};
-
 const QDate kDay(2026, 3, 17);
 
-const Entry kEntries[] = {
-    {"ISO_IR 100", QStringLiteral("Müller^Jürgen"), "P100", "ACC100",
-     "1.2.826.0.1.3680043.9.7781.1", "ES", "ORVEX", 0, "093000"},
-    {"ISO_IR 192", QStringLiteral("张^伟"), "P200", "ACC200", "1.2.826.0.1.3680043.9.7781.2", "ES",
-     "ENDO2", 0, "1415"},
-    {"ISO_IR 100", QStringLiteral("Weiß^Anna"), "P300", "ACC300", "1.2.826.0.1.3680043.9.7781.3",
-     "ES", "ORVEX", 1, "080000"},
-    {"ISO_IR 100", QStringLiteral("Brandt^Otto"), "P400", "ACC400", "1.2.826.0.1.3680043.9.7781.4",
-     "CT", "ORVEX", 0, "100000"},
-};
-
-QByteArray dumpOf(const Entry &e)
+QString day(int offset)
 {
-    const QString date = kDay.addDays(e.dayOffset).toString(QStringLiteral("yyyyMMdd"));
-    const QString n = QString::fromLatin1(e.accession).mid(3);
-    QString text;
-    text += QStringLiteral("(0008,0005) CS [%1]\n").arg(QLatin1String(e.charset));
-    text += QStringLiteral("(0008,0050) SH [%1]\n").arg(QLatin1String(e.accession));
-    text += QStringLiteral("(0010,0010) PN [%1]\n").arg(e.name);
-    text += QStringLiteral("(0010,0020) LO [%1]\n").arg(QLatin1String(e.patientId));
-    text += QStringLiteral("(0010,0030) DA [19600304]\n");
-    text += QStringLiteral("(0010,0040) CS [M]\n");
-    text += QStringLiteral("(0020,000d) UI [%1]\n").arg(QLatin1String(e.studyUid));
-    text += QStringLiteral("(0032,1060) LO [Gastroscopy %1]\n").arg(n);
-    text += QStringLiteral("(0040,0100) SQ (Sequence with undefined length)\n");
-    text += QStringLiteral("(fffe,e000) - (Item with undefined length)\n");
-    text += QStringLiteral("(0008,0060) CS [%1]\n").arg(QLatin1String(e.modality));
-    text += QStringLiteral("(0040,0001) AE [%1]\n").arg(QLatin1String(e.station));
-    text += QStringLiteral("(0040,0002) DA [%1]\n").arg(date);
-    text += QStringLiteral("(0040,0003) TM [%1]\n").arg(QLatin1String(e.time));
-    text += QStringLiteral("(0040,0007) LO [Upper GI endoscopy]\n");
-    text += QStringLiteral("(0040,0009) SH [SPS%1]\n").arg(n);
-    text += QStringLiteral("(fffe,e00d) - (ItemDelimitationItem)\n");
-    text += QStringLiteral("(fffe,e0dd) - (SequenceDelimitationItem)\n");
-    text += QStringLiteral("(0040,1001) SH [RP%1]\n").arg(n);
-    // The file's bytes are in the character set it declares.
-    if (QByteArray(e.charset) == "ISO_IR 192")
-        return text.toUtf8();
-    return QTextCodec::codecForName("ISO-8859-1")->fromUnicode(text);
+    return kDay.addDays(offset).toString(QStringLiteral("yyyyMMdd"));
 }
 
 QStringList accessions(const QList<WorklistItem> &items)
@@ -120,33 +67,18 @@ void TestWorklist::initTestCase()
             QFAIL(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
     }
     QVERIFY(dir_.isValid());
-    // wlmscpfs serves the files of the folder named after the called AE
-    // title, guarded by a lock file.
-    const QString aeFolder = dir_.filePath(QStringLiteral("db/WORKLIST"));
-    QVERIFY(QDir().mkpath(aeFolder));
-    QFile lock(aeFolder + QStringLiteral("/lockfile"));
-    QVERIFY(lock.open(QIODevice::WriteOnly));
-    lock.close();
-    int i = 0;
-    for (const Entry &e : kEntries) {
-        const QString dump = dir_.filePath(QStringLiteral("item%1.dump").arg(i));
-        QFile file(dump);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(dumpOf(e));
-        file.close();
-        int code = -1;
-        const QString out = run(QStringLiteral("dump2dcm"),
-                                {dump, aeFolder + QStringLiteral("/item%1.wl").arg(i)}, &code);
-        QVERIFY2(code == 0, qPrintable(out));
-        ++i;
-    }
-    port_ = freePort();
+    const QList<WorklistEntry> entries{
+        {"ISO_IR 100", QStringLiteral("Müller^Jürgen"), "P100", "ACC100",
+         "1.2.826.0.1.3680043.9.7781.1", "ES", "ORVEX", day(0), "093000"},
+        {"ISO_IR 192", QStringLiteral("张^伟"), "P200", "ACC200", "1.2.826.0.1.3680043.9.7781.2",
+         "ES", "ENDO2", day(0), "1415"},
+        {"ISO_IR 100", QStringLiteral("Weiß^Anna"), "P300", "ACC300",
+         "1.2.826.0.1.3680043.9.7781.3", "ES", "ORVEX", day(1), "080000"},
+        {"ISO_IR 100", QStringLiteral("Brandt^Otto"), "P400", "ACC400",
+         "1.2.826.0.1.3680043.9.7781.4", "CT", "ORVEX", day(0), "100000"},
+    };
+    port_ = startWorklistServer(server_, dir_.path(), QStringLiteral("WORKLIST"), entries);
     QVERIFY(port_ != 0);
-    QVERIFY2(server_.start(QStringLiteral("wlmscpfs"),
-                           {QStringLiteral("-csk"), QStringLiteral("-dfr"), QStringLiteral("-dfp"),
-                            dir_.filePath(QStringLiteral("db")), QString::number(port_)},
-                           port_),
-             qPrintable(server_.output()));
 }
 
 void TestWorklist::cleanupTestCase()
