@@ -111,6 +111,10 @@ PacsEndpoint WorklistDialog::endpointFromSettings()
     endpoint.port = settings.value(QLatin1String(WorklistKeys::port)).toInt(nullptr, 10);
     endpoint.aet = settings.value(QLatin1String(WorklistKeys::aet)).trimmed();
     endpoint.ourae = settings.value(QStringLiteral("pacs.ourae")).trimmed();
+    // A calling AE title is required; a station without a store endpoint
+    // calls itself by the program's name.
+    if (endpoint.ourae.isEmpty())
+        endpoint.ourae = QStringLiteral("ORVEX");
     return endpoint;
 }
 

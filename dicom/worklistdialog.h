@@ -26,7 +26,8 @@ public:
 
     // True when a worklist server is set in the settings (a host).
     static bool isConfigured();
-    // The worklist endpoint of the settings, with our AE title.
+    // The worklist endpoint of the settings, with our AE title ("ORVEX"
+    // when none is set).
     static PacsEndpoint endpointFromSettings();
 
     // How long a query may take (30 seconds unless changed).
