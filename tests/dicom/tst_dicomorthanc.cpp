@@ -29,6 +29,7 @@ private slots:
     void examinationDayIsOneStudy();
     void highRateVideoIsLevel42();
     void reportArrives();
+    void orderedStudy();
 
 private:
     QJsonValue get(const QString &path);
@@ -331,6 +332,63 @@ void TestDicomOrthanc::reportArrives()
     const QStringList errors = dciodvfyErrors(fetched);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
     QCOMPARE(extractPdf(fetched), document);
+}
+
+// Photos, a video and a report of an examination taken from the worklist
+// land in the ordered study: its Study Instance UID and Accession Number,
+// the order's identifiers in the Request Attributes Sequence of each object,
+// every object valid.
+void TestDicomOrthanc::orderedStudy()
+{
+    const QString photo1 = dir_.filePath("P-W_260504090000.jpg");
+    const QString photo2 = dir_.filePath("P-W_260504090100.png");
+    const QString video = dir_.filePath("P-W_260504090200.mp4");
+    const QString pdf = dir_.filePath("ordered-report.pdf");
+    QVERIFY(makeImage(photo1));
+    QVERIFY(makeImage(photo2));
+    QVERIFY(makeVideo(video, 1.0, "640x360"));
+    QVERIFY(makePdf(pdf, false));
+    const QString studyUid = QStringLiteral("1.2.826.0.1.3680043.9.7785.1");
+    DicomAttributes attributes;
+    attributes.insert(DicomTag(0x0010, 0x0020), "P-W");
+    attributes.insert(DicomTag(0x0010, 0x0010), "Schäfer^Lena");
+    attributes.insert(DicomTag(0x0010, 0x0040), "F");
+    attributes.insert(DicomTag(0x0010, 0x0030), "1982-06-07");
+    attributes.insert(DicomTag(0x0020, 0x000D), studyUid);
+    attributes.insert(DicomTag(0x0008, 0x0050), "ACC4711");
+    attributes.insert(DicomTag(0x0040, 0x1001), "RP4711");
+    attributes.insert(DicomTag(0x0032, 0x1060), "Gastroscopy");
+    attributes.insert(DicomTag(0x0040, 0x0009), "SPS4711");
+    QVERIFY2(ZDicom::storeImages(endpoint(), {photo1, photo2}, attributes),
+             qPrintable(ZDicom::lastError()));
+    QVERIFY2(ZDicom::storeVideo(endpoint(), video, attributes), qPrintable(ZDicom::lastError()));
+    DicomAttributes report = attributes;
+    report.insert(DicomTag(0x0042, 0x0010), "Endoscopic Examination Report");
+    QVERIFY2(ZDicom::storePdf(endpoint(), pdf, report), qPrintable(ZDicom::lastError()));
+
+    const QJsonArray studies = find("Study", "P-W");
+    QCOMPARE(studies.size(), 1);
+    const QJsonObject study = get("/studies/" + studies.first().toString()).toObject();
+    const QJsonObject studyTags = study["MainDicomTags"].toObject();
+    QCOMPARE(studyTags["StudyInstanceUID"].toString(), studyUid);
+    QCOMPARE(studyTags["AccessionNumber"].toString(), QStringLiteral("ACC4711"));
+
+    const QJsonArray instances = find("Instance", "P-W");
+    QCOMPARE(instances.size(), 4);
+    for (const QJsonValue &id : instances) {
+        const QString fetched = fetch(id.toString());
+        QVERIFY(!fetched.isEmpty());
+        QCOMPARE(dumpValue(fetched, "StudyInstanceUID"), studyUid);
+        QCOMPARE(dumpValue(fetched, "AccessionNumber"), QStringLiteral("ACC4711"));
+        // The order's identifiers appear only inside the sequence's item.
+        QVERIFY(dcmdump(fetched).contains(QStringLiteral("(0040,0275) SQ")));
+        QCOMPARE(dumpValue(fetched, "RequestedProcedureID"), QStringLiteral("RP4711"));
+        QCOMPARE(dumpValue(fetched, "ScheduledProcedureStepID"), QStringLiteral("SPS4711"));
+        QCOMPARE(dumpValue(fetched, "RequestedProcedureDescription"),
+                 QStringLiteral("Gastroscopy"));
+        const QStringList errors = dciodvfyErrors(fetched);
+        QVERIFY2(errors.isEmpty(), qPrintable(fetched + '\n' + errors.join('\n')));
+    }
 }
 
 ORVEX_TEST_GUILESS_MAIN(TestDicomOrthanc)
