@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dicom/dicomtag.h"
 #include "dicom/worklist.h"
 
 #include <QDate>
@@ -18,5 +19,12 @@ namespace WorklistTake {
 // says why).
 QString take(const WorklistItem &item, const QDate &day, QObject *receiver,
              QString *error = nullptr);
+
+// When the patient's examination of day was taken from the worklist, puts
+// its order into attributes: the ordered study's Study Instance UID and
+// Accession Number, the requested procedure and the scheduled step. Returns
+// whether there was an order.
+bool applyOrder(DicomAttributes &attributes, const QString &uuid, const QDate &day,
+                QObject *receiver);
 
 } // namespace WorklistTake
