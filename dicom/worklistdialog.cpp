@@ -191,7 +191,7 @@ void WorklistDialog::finish(const std::shared_ptr<Run> &run)
             tableWidgetItems->setItem(row, column, new QTableWidgetItem(cells.at(column)));
     }
     labelStatus->setText(items_.isEmpty() ? tr("No scheduled examination on this day")
-                                          : tr("%n scheduled examination(s)", "", items_.size()));
+                                          : tr("Scheduled examinations: %1").arg(items_.size()));
     emit queryFinished();
 }
 
