@@ -361,6 +361,23 @@ quint16 startWorklistServer(Peer &server, const QString &folder, const QString &
     if (!lock.open(QIODevice::WriteOnly))
         return 0;
     lock.close();
+    if (!makeWorklistFiles(folder, aeFolder, entries))
+        return 0;
+    const quint16 port = freePort();
+    if (port == 0 ||
+        !server.start(QStringLiteral("wlmscpfs"),
+                      {QStringLiteral("-csk"), QStringLiteral("-dfr"), QStringLiteral("-dfp"),
+                       folder + QStringLiteral("/db"), QString::number(port)},
+                      port)) {
+        qWarning().noquote() << server.output();
+        return 0;
+    }
+    return port;
+}
+
+bool makeWorklistFiles(const QString &folder, const QString &target,
+                       const QList<WorklistEntry> &entries)
+{
     int i = 0;
     for (const WorklistEntry &e : entries) {
         const QString n = e.accession.mid(3);
@@ -390,27 +407,18 @@ quint16 startWorklistServer(Peer &server, const QString &folder, const QString &
         const QString dump = folder + QStringLiteral("/item%1.dump").arg(i);
         QFile file(dump);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            return 0;
+            return false;
         file.close();
         int code = -1;
         const QString out = run(QStringLiteral("dump2dcm"),
-                                {dump, aeFolder + QStringLiteral("/item%1.wl").arg(i)}, &code);
+                                {dump, target + QStringLiteral("/item%1.wl").arg(i)}, &code);
         if (code != 0) {
             qWarning().noquote() << out;
-            return 0;
+            return false;
         }
         ++i;
     }
-    const quint16 port = freePort();
-    if (port == 0 || !server.start(QStringLiteral("wlmscpfs"),
-                                   {QStringLiteral("-csk"), QStringLiteral("-dfr"),
-                                    QStringLiteral("-dfp"), folder + QStringLiteral("/db"),
-                                    QString::number(port)},
-                                   port)) {
-        qWarning().noquote() << server.output();
-        return 0;
-    }
-    return port;
+    return true;
 }
 
 QString testBinDir()

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QProcess>
 #include <QString>
-#include <QList>
 #include <QStringList>
 #include <QtMessageHandler>
 
@@ -85,6 +85,10 @@ struct WorklistEntry
     QString birthDate = QStringLiteral("19600304");
     QString sex = QStringLiteral("M");
 };
+// Writes the entries as worklist files item<n>.wl into target (dump2dcm
+// from dump files in folder); false when one could not be made.
+bool makeWorklistFiles(const QString &folder, const QString &target,
+                       const QList<WorklistEntry> &entries);
 // Starts DCMTK's wlmscpfs on a free loopback port serving the entries (files
 // made with dump2dcm below folder) under the called AE title aet; 0 when it
 // did not start.
