@@ -77,6 +77,6 @@ private:
 
 // Turns the text of a DICOM string value into a QString following the
 // Specific Character Set of its data set (its first value; ISO_IR 100
-// Latin-1, ISO_IR 192 UTF-8, GB18030, and the other ISO 8859 parts).
+// Latin-1, ISO_IR 192 UTF-8, GB18030, and the other ISO 8859 sets).
 // Without a character set the default repertoire (ASCII) is read as Latin-1.
 QString decodeDicomText(const QByteArray &bytes, const QString &specificCharacterSet);
