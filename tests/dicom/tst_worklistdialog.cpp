@@ -8,6 +8,7 @@
 #include "tests/support/testhome.h"
 #include "tests/support/testwindows.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
@@ -27,6 +28,7 @@ private slots:
     void configuredByHost();
     void listsTodayByDefault();
     void otherDayPicked();
+    void onlyThisStation();
     void takingAnItem();
     void silentServerMessage();
     void cancelWhileWaiting();
@@ -109,6 +111,27 @@ void TestWorklistDialog::otherDayPicked()
     QCOMPARE(table->item(0, 2)->text(), QStringLiteral("1975-12-31"));
     QCOMPARE(table->item(0, 3)->text(), QStringLiteral("F"));
     QCOMPARE(table->item(0, 6)->text(), QStringLiteral("14:15"));
+}
+
+void TestWorklistDialog::onlyThisStation()
+{
+    // Tomorrow's step is scheduled for another station: with "Only this
+    // station" (our AE title ORVEX) it is not listed.
+    WorklistDialog dialog;
+    QVERIFY(TestWindows::showActive(&dialog));
+    dialog.findChild<QDateEdit *>("dateEdit")->setDate(QDate::currentDate().addDays(1));
+    auto *table = dialog.findChild<QTableWidget *>("tableWidgetItems");
+    query(dialog);
+    QCOMPARE(table->rowCount(), 1);
+    dialog.findChild<QCheckBox *>("checkBoxStation")->setChecked(true);
+    query(dialog);
+    QCOMPARE(table->rowCount(), 0);
+    QCOMPARE(dialog.findChild<QLabel *>("labelStatus")->text(),
+             QStringLiteral("No scheduled examination on this day"));
+    dialog.findChild<QDateEdit *>("dateEdit")->setDate(QDate::currentDate());
+    query(dialog);
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->item(0, 4)->text(), QStringLiteral("ACC100"));
 }
 
 void TestWorklistDialog::takingAnItem()
