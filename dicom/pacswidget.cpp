@@ -1,6 +1,7 @@
 #include "dicom/pacswidget.h"
 
 #include "core/settings.h"
+#include "dicom/worklist.h"
 #include "dicom/zdicom.h"
 
 #include <QApplication>
@@ -20,8 +21,8 @@ PACSWidget::PACSWidget(QWidget *parent) : QWidget(parent)
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(12);
 
-    auto field = [this, grid](QLabel *&label, const char *labelName, QLineEdit *&edit,
-                              const char *editName, const char *text) {
+    auto field = [this, &grid](QLabel *&label, const char *labelName, QLineEdit *&edit,
+                               const char *editName, const char *text) {
         const int row = grid->rowCount();
         label = new QLabel(tr(text), this);
         label->setObjectName(QLatin1String(labelName));
@@ -46,6 +47,27 @@ PACSWidget::PACSWidget(QWidget *parent) : QWidget(parent)
     testRow->addWidget(pushButtonTest);
     testRow->addWidget(labelTip, 1);
     layout->addLayout(testRow);
+
+    auto *worklistGrid = new QGridLayout;
+    worklistGrid->setHorizontalSpacing(12);
+    worklistGrid->setVerticalSpacing(12);
+    grid = worklistGrid;
+    field(labelWorklistHost, "labelWorklistHost", lineEditWorklistHost, "lineEditWorklistHost",
+          QT_TR_NOOP("Worklist Host:"));
+    field(labelWorklistPort, "labelWorklistPort", lineEditWorklistPort, "lineEditWorklistPort",
+          QT_TR_NOOP("Worklist Port:"));
+    field(labelWorklistAE, "labelWorklistAE", lineEditWorklistAE, "lineEditWorklistAE",
+          QT_TR_NOOP("Worklist AE:"));
+    layout->addLayout(worklistGrid);
+    auto *worklistTestRow = new QHBoxLayout;
+    pushButtonWorklistTest = new QPushButton(tr("Test"), this);
+    pushButtonWorklistTest->setObjectName(QStringLiteral("pushButtonWorklistTest"));
+    labelWorklistTip = new QLabel(this);
+    labelWorklistTip->setObjectName(QStringLiteral("labelWorklistTip"));
+    labelWorklistTip->setWordWrap(true);
+    worklistTestRow->addWidget(pushButtonWorklistTest);
+    worklistTestRow->addWidget(labelWorklistTip, 1);
+    layout->addLayout(worklistTestRow);
     layout->addStretch(1);
 
     auto *buttons = new QHBoxLayout;
@@ -68,6 +90,9 @@ void PACSWidget::load()
     lineEditPort->setText(settings.value(QStringLiteral("pacs.port"), QString()));
     lineEditAE->setText(settings.value(QStringLiteral("pacs.aet"), QString()));
     lineEditOurAE->setText(settings.value(QStringLiteral("pacs.ourae"), QString()));
+    lineEditWorklistHost->setText(settings.value(QLatin1String(WorklistKeys::host), QString()));
+    lineEditWorklistPort->setText(settings.value(QLatin1String(WorklistKeys::port), QString()));
+    lineEditWorklistAE->setText(settings.value(QLatin1String(WorklistKeys::aet), QString()));
 }
 
 int PACSWidget::checkedPort()
@@ -79,6 +104,42 @@ int PACSWidget::checkedPort()
         return 0;
     }
     return port;
+}
+
+int PACSWidget::checkedWorklistPort()
+{
+    bool ok = false;
+    const int port = lineEditWorklistPort->text().simplified().toInt(&ok, 10);
+    if (!ok || port < 1 || port > 65534) {
+        lineEditWorklistPort->setFocus();
+        return 0;
+    }
+    return port;
+}
+
+void PACSWidget::on_pushButtonWorklistTest_clicked()
+{
+    const int port = checkedWorklistPort();
+    if (port == 0)
+        return;
+    PacsEndpoint endpoint;
+    endpoint.host = lineEditWorklistHost->text().trimmed();
+    endpoint.port = port;
+    endpoint.aet = lineEditWorklistAE->text().trimmed();
+    endpoint.ourae = lineEditOurAE->text().trimmed();
+
+    labelWorklistTip->setText(QStringLiteral("echo ..."));
+    QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+    QApplication::processEvents();
+    const bool ok = ZDicom::echo(endpoint);
+    QApplication::restoreOverrideCursor();
+
+    if (ok) {
+        labelWorklistTip->setText(tr("Send echo dimse successfully"));
+    } else {
+        const QString error = ZDicom::lastError();
+        labelWorklistTip->setText(error.isEmpty() ? tr("Failed") : error);
+    }
 }
 
 void PACSWidget::on_pushButtonTest_clicked()
@@ -115,10 +176,18 @@ void PACSWidget::on_pushButtonOK_clicked()
 {
     if (checkedPort() == 0)
         return;
+    // The worklist is optional: its port is checked only with a host.
+    const bool worklist = !lineEditWorklistHost->text().trimmed().isEmpty();
+    if (worklist && checkedWorklistPort() == 0)
+        return;
     Settings settings;
     settings.setValue(QStringLiteral("pacs.host"), lineEditHost->text().trimmed());
     settings.setValue(QStringLiteral("pacs.port"), lineEditPort->text().simplified());
     settings.setValue(QStringLiteral("pacs.aet"), lineEditAE->text().trimmed());
     settings.setValue(QStringLiteral("pacs.ourae"), lineEditOurAE->text().trimmed());
+    settings.setValue(QLatin1String(WorklistKeys::host), lineEditWorklistHost->text().trimmed());
+    settings.setValue(QLatin1String(WorklistKeys::port),
+                      worklist ? lineEditWorklistPort->text().simplified() : QString());
+    settings.setValue(QLatin1String(WorklistKeys::aet), lineEditWorklistAE->text().trimmed());
     emit closed();
 }

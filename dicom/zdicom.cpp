@@ -76,6 +76,53 @@ void setUpScu(DcmSCU &scu, const PacsEndpoint &endpoint)
     scu.setDatasetConversionMode(OFTrue);
 }
 
+// The identifiers of the hospital's order travel in the Request Attributes
+// Sequence, not at the top of the data set.
+bool isRequestTag(const DicomTag &tag)
+{
+    return tag == DicomTag(0x0040, 0x1001)     // RequestedProcedureID
+           || tag == DicomTag(0x0032, 0x1060)  // RequestedProcedureDescription
+           || tag == DicomTag(0x0040, 0x0009); // ScheduledProcedureStepID
+}
+
+// Puts the attributes into dataset, values turned into DICOM form. When a
+// request identifier is among them, one Request Attributes Sequence item
+// carries the given request identifiers with the study's Accession Number
+// and Study Instance UID.
+OFCondition putAttributes(DcmItem &dataset, const DicomAttributes &attributes)
+{
+    auto put = [](DcmItem &item, const DicomTag &key, const QString &value) {
+        const DcmTag tag{DcmTagKey{key.group, key.element}};
+        const QString vr = QString::fromLatin1(tag.getVR().getVRName());
+        return item.putAndInsertString(tag, DicomValue::toDicom(vr, value).toUtf8().constData(),
+                                       OFTrue);
+    };
+    OFCondition cond = EC_Normal;
+    DcmItem *request = nullptr;
+    for (auto it = attributes.constBegin(); it != attributes.constEnd() && cond.good(); ++it) {
+        if (!isRequestTag(it.key())) {
+            cond = put(dataset, it.key(), it.value());
+            continue;
+        }
+        if (it.value().trimmed().isEmpty())
+            continue;
+        if (!request) {
+            cond = dataset.findOrCreateSequenceItem(DCM_RequestAttributesSequence, request, 0);
+            if (cond.bad() || !request)
+                return cond.bad() ? cond : EC_IllegalCall;
+        }
+        cond = put(*request, it.key(), it.value());
+    }
+    if (request && cond.good()) {
+        for (const DicomTag &key : {DicomTag(0x0008, 0x0050), DicomTag(0x0020, 0x000D)}) {
+            const QString value = attributes.value(key);
+            if (!value.isEmpty() && cond.good())
+                cond = put(*request, key, value);
+        }
+    }
+    return cond;
+}
+
 QString tempFolderTemplate()
 {
     return QDir::tempPath() + QStringLiteral("/orvex-dicom-XXXXXX");
@@ -393,21 +440,17 @@ bool ZDicom::convertVideo(const QString &source, const QString &target,
     // the photographic one. The type 2 attributes the template lacks are sent
     // empty.
     extra.insert(DicomTag(0x0008, 0x0060), QStringLiteral("ES"));
-    extra.insert(DicomTag(0x0008, 0x0050), QString()); // AccessionNumber
-    extra.insert(DicomTag(0x0020, 0x0020), QString()); // PatientOrientation
-    extra.insert(DicomTag(0x0020, 0x0060), QString()); // Laterality
+    if (!extra.contains(DicomTag(0x0008, 0x0050)))
+        extra.insert(DicomTag(0x0008, 0x0050), QString()); // AccessionNumber
+    extra.insert(DicomTag(0x0020, 0x0020), QString());     // PatientOrientation
+    extra.insert(DicomTag(0x0020, 0x0060), QString());     // Laterality
     extra.insert(DicomTag(0x0028, 0x0010), QString::number(header.rows));
     extra.insert(DicomTag(0x0028, 0x0011), QString::number(header.columns));
     extra.insert(DicomTag(0x0028, 0x0008), QString::number(header.frames));
     extra.insert(DicomTag(0x0018, 0x0040), header.cineRate());
     extra.insert(DicomTag(0x0018, 0x1063), header.frameTime());
     const DatasetEdit edit = [&extra](DcmDataset &dataset) {
-        for (auto it = extra.constBegin(); it != extra.constEnd(); ++it) {
-            const DcmTag tag{DcmTagKey{it.key().group, it.key().element}};
-            const QString vr = QString::fromLatin1(tag.getVR().getVRName());
-            dataset.putAndInsertString(
-                tag, DicomValue::toDicom(vr, it.value()).toUtf8().constData(), OFTrue);
-        }
+        putAttributes(dataset, extra);
         dataset.insertEmptyElement(DCM_AcquisitionContextSequence, OFTrue);
         // Video Endoscopic objects must name the anatomic region. The
         // application does not know which region was examined, so it names
@@ -478,12 +521,8 @@ bool ZDicom::convertPdf(const QString &source, const QString &target,
         if (cond.good() && !dataset->tagExists(empty))
             cond = dataset->insertEmptyElement(empty);
     }
-    for (auto it = attributes.constBegin(); it != attributes.constEnd() && cond.good(); ++it) {
-        const DcmTag tag{DcmTagKey{it.key().group, it.key().element}};
-        const QString vr = QString::fromLatin1(tag.getVR().getVRName());
-        cond = dataset->putAndInsertString(
-            tag, DicomValue::toDicom(vr, it.value()).toUtf8().constData(), OFTrue);
-    }
+    if (cond.good())
+        cond = putAttributes(*dataset, attributes);
     if (cond.good())
         cond = dataset->putAndInsertUint32(DCM_EncapsulatedDocumentLength, length);
     if (cond.good()) {
@@ -591,13 +630,7 @@ bool ZDicom::storeFiles(const PacsEndpoint &endpoint, const QStringList &dicomFi
         }
         DcmDataset *dataset = fileFormat.getDataset();
         dataset->putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 192", OFTrue);
-        const DicomAttributes attributes = attributesOfFiles.value(i);
-        for (auto it = attributes.constBegin(); it != attributes.constEnd(); ++it) {
-            const DcmTag tag{DcmTagKey{it.key().group, it.key().element}};
-            const QString vr = QString::fromLatin1(tag.getVR().getVRName());
-            dataset->putAndInsertString(
-                tag, DicomValue::toDicom(vr, it.value()).toUtf8().constData(), OFTrue);
-        }
+        putAttributes(*dataset, attributesOfFiles.value(i));
         if (i < dates.size() && dates.at(i).isValid()) {
             const QDateTime &when = dates.at(i);
             const QString date =

@@ -8,12 +8,14 @@
 #include "exam/recordsender.h"
 #include "exam/scrollareathumbnail.h"
 #include "exam/sendprogressdialog.h"
+#include "exam/worklisttake.h"
 #include "patients/patientinfodialog.h"
 #include "patients/patientstore.h"
 #include "shell/appcursor.h"
 #include "shell/zmessagebox.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -284,7 +286,25 @@ QHash<QString, DicomAttributes> DiagnosticRecordPage::recordAttributes() const
             records.append(
                 {list[0]->at(i), QDateTime::fromString(list[1]->value(i), Record::timeFormat())});
     }
-    const QList<DicomAttributes> attributes = DicomStudy::recordAttributes(patient, records);
+    QList<DicomAttributes> attributes = DicomStudy::recordAttributes(patient, records);
+    // An examination day taken from the worklist is filed under the ordered
+    // study; each day's order is looked up once.
+    QHash<QDate, DicomAttributes> orders;
+    for (int i = 0; i < records.size(); ++i) {
+        const QFileInfo info(records.at(i).file);
+        const QDateTime when = records.at(i).time.isValid() ? records.at(i).time
+                               : info.birthTime().isValid() ? info.birthTime()
+                                                            : info.lastModified();
+        const QDate day = when.date();
+        if (!orders.contains(day)) {
+            DicomAttributes order;
+            WorklistTake::applyOrder(order, uuid_, day, const_cast<DiagnosticRecordPage *>(this));
+            orders.insert(day, order);
+        }
+        const DicomAttributes &order = orders[day];
+        for (auto it = order.constBegin(); it != order.constEnd(); ++it)
+            attributes[i].insert(it.key(), it.value());
+    }
     QHash<QString, DicomAttributes> byFile;
     for (int i = 0; i < records.size(); ++i)
         byFile.insert(records.at(i).file, attributes.at(i));

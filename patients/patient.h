@@ -39,3 +39,18 @@ struct PatientFilter
     QString birthday;
     QString recordDay;
 };
+
+// The hospital's order an examination (one patient, one day) was taken from:
+// the worklist item's identifiers of the ordered study, kept in table
+// "exam_order" (made with the first order) and put into every DICOM object
+// sent for that examination.
+struct ExamOrder
+{
+    QString uuid; // the patient
+    QString day;  // "yyyy-MM-dd"
+    QString studyInstanceUid;
+    QString accessionNumber;
+    QString requestedProcedureId;
+    QString requestedProcedureDescription;
+    QString scheduledProcedureStepId;
+};

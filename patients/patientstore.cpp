@@ -382,3 +382,111 @@ bool PatientStore::deleteRecord(const QString &file, QObject *receiver)
     qDebug() << "delete form recd failed" << reason;
     return false;
 }
+
+bool PatientStore::addAndWait(const Patient &patient, QObject *receiver, QString *error)
+{
+    int state = -1;
+    QString reason;
+    add(patient, receiver, [&state, &reason](bool ok, const QString &why) {
+        reason = why;
+        state = ok ? 1 : 0;
+    });
+    const bool ok = DbWait::until(state, receiver) == 1;
+    if (!ok && error)
+        *error = reason;
+    return ok;
+}
+
+int PatientStore::findByIdNumber(const QString &idNumber, QObject *receiver, Patient *patient)
+{
+    const QString sql = QStringLiteral("SELECT uuid FROM user WHERE idno=? ORDER BY uuid LIMIT 1");
+    QString uuid;
+    const int state =
+        DbWait::exec(sql, {idNumber}, receiver, [&uuid, sql](bool ok, DbResponser *resp) {
+            if (!ok) {
+                qDebug() << "query failed:" << sql << resp->error;
+                return 0;
+            }
+            if (resp->next())
+                uuid = resp->value(0).toString();
+            return 1;
+        });
+    if (state != 1)
+        return -1;
+    if (uuid.isEmpty())
+        return 0;
+    return load(uuid, receiver, patient) ? 1 : -1;
+}
+
+bool PatientStore::saveOrder(const ExamOrder &order, QObject *receiver)
+{
+    QString reason;
+    // The table comes with the first order: a database of a station without
+    // a worklist keeps its two tables.
+    if (!run(QStringLiteral("CREATE TABLE IF NOT EXISTS exam_order ("
+                            "    uuid    VARCHAR(64)     NOT NULL,"
+                            "    day     DATE            NOT NULL,"
+                            "    stuid   VARCHAR(64)     NOT NULL,"
+                            "    accn    VARCHAR(16),"
+                            "    rqid    VARCHAR(16),"
+                            "    rqds    TEXT,"
+                            "    spid    VARCHAR(16),"
+                            "    PRIMARY KEY (uuid, day)"
+                            ")"),
+             {}, receiver, &reason)) {
+        qDebug() << "creating the examination order table failed" << reason;
+        return false;
+    }
+    if (run(QStringLiteral("INSERT OR REPLACE INTO exam_order (uuid,day,stuid,accn,rqid,rqds,spid) "
+                           "VALUES (?,?,?,?,?,?,?)"),
+            {order.uuid, order.day, order.studyInstanceUid, order.accessionNumber,
+             order.requestedProcedureId, order.requestedProcedureDescription,
+             order.scheduledProcedureStepId},
+            receiver, &reason))
+        return true;
+    qDebug() << "saving the examination order failed" << reason;
+    return false;
+}
+
+int PatientStore::order(const QString &uuid, const QString &day, QObject *receiver,
+                        ExamOrder *order)
+{
+    const QString sql =
+        QStringLiteral("SELECT stuid,accn,rqid,rqds,spid FROM exam_order WHERE uuid=? AND day=?");
+    bool exists = false;
+    const int table = DbWait::exec(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='exam_order'"),
+        {}, receiver, [&exists](bool ok, DbResponser *resp) {
+            exists = ok && resp->next();
+            return ok ? 1 : 0;
+        });
+    if (table != 1)
+        return -1;
+    if (!exists)
+        return 0;
+    ExamOrder read;
+    read.uuid = uuid;
+    read.day = day;
+    bool found = false;
+    const int state =
+        DbWait::exec(sql, {uuid, day}, receiver, [&read, &found, sql](bool ok, DbResponser *resp) {
+            if (!ok) {
+                qDebug() << "query failed:" << sql << resp->error;
+                return 0;
+            }
+            if (!resp->next())
+                return 1;
+            found = true;
+            read.studyInstanceUid = resp->value(0).toString();
+            read.accessionNumber = resp->value(1).toString();
+            read.requestedProcedureId = resp->value(2).toString();
+            read.requestedProcedureDescription = resp->value(3).toString();
+            read.scheduledProcedureStepId = resp->value(4).toString();
+            return 1;
+        });
+    if (state != 1)
+        return -1;
+    if (found)
+        *order = read;
+    return found ? 1 : 0;
+}

@@ -82,4 +82,18 @@ public:
 
     // Deletes the record of file.
     static bool deleteRecord(const QString &file, QObject *receiver);
+
+    // add, waiting for its outcome (the receiver's wait).
+    static bool addAndWait(const Patient &patient, QObject *receiver, QString *error = nullptr);
+
+    // The patient with the ID number idNumber (the first by uuid when
+    // several share it): 1 found, 0 none, -1 the query failed.
+    static int findByIdNumber(const QString &idNumber, QObject *receiver, Patient *patient);
+
+    // Keeps the order of the examination order.uuid / order.day, replacing
+    // an earlier one of that examination.
+    static bool saveOrder(const ExamOrder &order, QObject *receiver);
+    // The order of the patient's examination of day ("yyyy-MM-dd"): 1
+    // found, 0 none, -1 the query failed.
+    static int order(const QString &uuid, const QString &day, QObject *receiver, ExamOrder *order);
 };

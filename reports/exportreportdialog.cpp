@@ -8,6 +8,7 @@
 #include "exam/recordsender.h"
 #include "exam/scrollareathumbnail.h"
 #include "exam/sendprogressdialog.h"
+#include "exam/worklisttake.h"
 #include "patients/patientstore.h"
 #include "reports/reportdocument.h"
 #include "reports/reportpreviewerdialog.h"
@@ -575,6 +576,9 @@ void ExportReportDialog::on_toolButtonSendPacs_clicked()
         attributes.insert(DicomTag(0x0008, 0x0018), DicomStudy::instanceUid(uuid_, day, name));
         attributes.insert(DicomTag(0x0020, 0x0011), QStringLiteral("3"));
         attributes.insert(DicomTag(0x0042, 0x0010), doc->reportTitle());
+        // An examination taken from the worklist files its report under the
+        // ordered study.
+        WorklistTake::applyOrder(attributes, uuid_, day, this);
 
         const PacsEndpoint endpoint = configuredPacs();
         SendProgressDialog progress(this);

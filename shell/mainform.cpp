@@ -1,6 +1,8 @@
 #include "shell/mainform.h"
 
 #include "core/settings.h"
+#include "dicom/worklistdialog.h"
+#include "exam/worklisttake.h"
 #include "patients/patientinfodialog.h"
 #include "patients/patientlistform.h"
 #include "patients/recordpath.h"
@@ -43,6 +45,15 @@ MainForm::MainForm(AVRecorder *recorder, QWidget *parent) : QWidget(parent), rec
     auto *listLayout = new QHBoxLayout(stackedWidgetPageRecord);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->addWidget(patientListForm);
+    // The list's "Worklist" button sits in its button row, before "Delete".
+    pushButtonWorklistList = new QPushButton(patientListForm);
+    pushButtonWorklistList->setObjectName(QStringLiteral("pushButtonWorklistList"));
+    if (auto *row =
+            patientListForm->findChild<QHBoxLayout *>(QStringLiteral("horizontalLayoutButtons")))
+        row->insertWidget(1, pushButtonWorklistList);
+    connect(pushButtonWorklistList, &QPushButton::clicked, this, &MainForm::openWorklist);
+    slot_retranslate();
+    refreshWorklistButtons();
 
     // Captures that cannot be written are told to the user who asked for them.
     connect(
@@ -137,7 +148,10 @@ void MainForm::setupUi()
     gridLayout_3->addWidget(pushButtonNew, 1, 1);
     gridLayout_3->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 1,
                           2);
-    gridLayout_3->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 2,
+    pushButtonWorklist = new QPushButton(stackedWidgetPageNewPatient);
+    pushButtonWorklist->setObjectName(QStringLiteral("pushButtonWorklist"));
+    gridLayout_3->addWidget(pushButtonWorklist, 2, 1);
+    gridLayout_3->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 3,
                           1);
     stackedWidgetMainForm->addWidget(stackedWidgetPageNewPatient);
 
@@ -163,7 +177,7 @@ void MainForm::setupUi()
             &MainForm::on_pushButtonPreview_toggled);
     connect(pushButtonRecord, &QPushButton::toggled, this, &MainForm::on_pushButtonRecord_toggled);
     connect(pushButtonNew, &QPushButton::clicked, this, &MainForm::on_pushButtonNew_clicked);
-    slot_retranslate();
+    connect(pushButtonWorklist, &QPushButton::clicked, this, &MainForm::openWorklist);
 }
 
 void MainForm::activateCamera()
@@ -194,11 +208,38 @@ void MainForm::refreshPatientList()
     patientListForm->search();
 }
 
+void MainForm::refreshWorklistButtons()
+{
+    const bool on = WorklistDialog::isConfigured();
+    pushButtonWorklist->setVisible(on);
+    pushButtonWorklistList->setVisible(on);
+}
+
+void MainForm::openWorklist()
+{
+    WorklistDialog dialog(this);
+    dialog.startQuery();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QString error;
+    const QString uuid =
+        WorklistTake::take(dialog.chosenItem(), QDate::currentDate(), this, &error);
+    if (uuid.isEmpty()) {
+        ZMessageBox::information(this, tr("Warning"),
+                                 withReason(tr("Failed to take the worklist item!"), error));
+        return;
+    }
+    refreshPatientList();
+    emit sig_showDiagnosticForm(uuid);
+}
+
 void MainForm::on_pushButtonNewPatient_toggled(bool checked)
 {
     labelIndicatorNewPatient->setVisible(checked);
-    if (checked)
+    if (checked) {
+        refreshWorklistButtons();
         stackedWidgetMainForm->setCurrentIndex(0);
+    }
 }
 
 void MainForm::on_pushButtonPreview_toggled(bool checked)
@@ -324,6 +365,9 @@ void MainForm::slot_retranslate()
     pushButtonNewPatient->setToolTip(tr("Add a patient"));
     pushButtonRecord->setToolTip(tr("List of Patient"));
     pushButtonPreview->setToolTip(tr("Camera preview"));
+    pushButtonWorklist->setText(tr("Worklist"));
+    if (pushButtonWorklistList)
+        pushButtonWorklistList->setText(tr("Worklist"));
 }
 
 void MainForm::slot_snapshotFailed(QString path, QString reason)

@@ -39,6 +39,9 @@ public:
     void setFullScreen(bool on);
     // Searches the patient list again.
     void refreshPatientList();
+    // Shows the "Worklist" buttons (new-patient page, patient list) only
+    // while a worklist server is set.
+    void refreshWorklistButtons();
 
     CameraViewerStackedWidget *cameraViewer() const { return stackedWidgetCameraViewer; }
     PatientListForm *patientList() const { return patientListForm; }
@@ -51,6 +54,8 @@ private slots:
     void on_pushButtonPreview_toggled(bool checked);
     void on_pushButtonRecord_toggled(bool checked);
     void on_pushButtonNew_clicked();
+    // The worklist dialog; the item taken opens the examination form.
+    void openWorklist();
     void slot_patient_open(QString sPatientID);
     void on_cameraOpration(CAM_OPERATION type);
     void slot_retranslate();
@@ -87,6 +92,8 @@ private:
     QWidget *stackedWidgetPageNewPatient;
     QGridLayout *gridLayout_3;
     QPushButton *pushButtonNew;
+    QPushButton *pushButtonWorklist = nullptr;
+    QPushButton *pushButtonWorklistList = nullptr;
     QWidget *stackedWidgetPagePreview;
     QHBoxLayout *horizontalLayout_2;
     CameraViewerStackedWidget *stackedWidgetCameraViewer;

@@ -235,6 +235,7 @@ void MainWindow::slot_menuFileAction_triggered(QAction *action)
         lowSpaceBox->close();
         PACSDialog dialog(this);
         dialog.exec();
+        homeForm->refreshWorklistButtons();
         lowSpaceWarned_ = false;
     } else if (key == QLatin1String("exit")) {
         close();

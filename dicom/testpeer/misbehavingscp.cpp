@@ -1,7 +1,8 @@
 // A storage peer for tests that misbehaves in one of three ways:
 //   close        accepts the association, then closes the connection without
 //                a word (as a PACS that crashes or is restarted does);
-//   silent       accepts the association and the C-STORE, then never answers;
+//   silent       accepts the association and the C-STORE (or a worklist
+//                C-FIND), then never answers;
 //   fail-second  stores the first object and answers every later C-STORE
 //                with the failure status 0xA700 ("out of resources").
 // Received data sets are written to the output folder.
@@ -51,6 +52,12 @@ protected:
     OFCondition handleIncomingCommand(T_DIMSE_Message *message,
                                       const DcmPresentationContextInfo &info) override
     {
+        if (message->CommandField == DIMSE_C_FIND_RQ && mode_ == Mode::Silent) {
+            fprintf(stderr, "query received, never answering\n");
+            fflush(stderr);
+            for (;;)
+                pause();
+        }
         if (message->CommandField != DIMSE_C_STORE_RQ)
             return DcmSCP::handleIncomingCommand(message, info);
         T_DIMSE_C_StoreRQ &request = message->msg.CStoreRQ;
@@ -112,6 +119,7 @@ int main(int argc, char *argv[])
     scp.addPresentationContext(UID_VerificationSOPClass, syntaxes);
     scp.addPresentationContext(UID_VLPhotographicImageStorage, syntaxes);
     scp.addPresentationContext(UID_VideoEndoscopicImageStorage, syntaxes);
+    scp.addPresentationContext(UID_FINDModalityWorklistInformationModel, syntaxes);
     const OFCondition cond = scp.listen();
     if (cond.bad()) {
         fprintf(stderr, "%s\n", cond.text());

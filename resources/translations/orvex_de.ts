@@ -386,6 +386,14 @@
         <source>Failed to save video!</source>
         <translation>Video konnte nicht gespeichert werden!</translation>
     </message>
+    <message>
+        <source>Worklist</source>
+        <translation>Arbeitsliste</translation>
+    </message>
+    <message>
+        <source>Failed to take the worklist item!</source>
+        <translation>Der Arbeitslisteneintrag konnte nicht übernommen werden!</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -670,6 +678,22 @@
     <message>
         <source>Failed</source>
         <translation>Fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Worklist Host:</source>
+        <translation>Worklist-Host:</translation>
+    </message>
+    <message>
+        <source>Worklist Port:</source>
+        <translation>Worklist-Port:</translation>
+    </message>
+    <message>
+        <source>Worklist AE:</source>
+        <translation>Worklist-AE:</translation>
+    </message>
+    <message>
+        <source>Test</source>
+        <translation>Testen</translation>
     </message>
 </context>
 <context>
@@ -1108,6 +1132,127 @@ Reason: %2</source>
         <translation>Die Patientendatenbank kann nicht geöffnet werden, es können keine Patienten gespeichert werden.
 Datei: %1
 Grund: %2</translation>
+    </message>
+</context>
+<context>
+    <name>WorklistDialog</name>
+    <message>
+        <source>Worklist</source>
+        <translation>Arbeitsliste</translation>
+    </message>
+    <message>
+        <source>Scheduled date:</source>
+        <translation>Geplantes Datum:</translation>
+    </message>
+    <message>
+        <source>Only this station</source>
+        <translation>Nur dieser Arbeitsplatz</translation>
+    </message>
+    <message>
+        <source>Query</source>
+        <translation>Abfragen</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Patient ID</source>
+        <translation>Patienten-ID</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Birthday</source>
+        <translation>Geburtsdatum</translation>
+    </message>
+    <message>
+        <source>Sex</source>
+        <translation>Geschlecht</translation>
+    </message>
+    <message>
+        <source>Accession Number</source>
+        <translation>Auftragsnummer</translation>
+    </message>
+    <message>
+        <source>Requested Procedure</source>
+        <translation>Angeforderte Untersuchung</translation>
+    </message>
+    <message>
+        <source>Scheduled Time</source>
+        <translation>Geplante Zeit</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Querying the worklist ...</source>
+        <translation>Arbeitsliste wird abgefragt ...</translation>
+    </message>
+    <message>
+        <source>Query cancelled</source>
+        <translation>Abfrage abgebrochen</translation>
+    </message>
+    <message>
+        <source>No scheduled examination on this day</source>
+        <translation>Keine geplante Untersuchung an diesem Tag</translation>
+    </message>
+    <message>
+        <source>Scheduled examinations: %1</source>
+        <translation>Geplante Untersuchungen: %1</translation>
+    </message>
+</context>
+<context>
+    <name>WorklistQuery</name>
+    <message>
+        <source>No connection to the worklist server: %1</source>
+        <translation>Keine Verbindung zum Arbeitslisten-Server: %1</translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation>Abgebrochen</translation>
+    </message>
+    <message>
+        <source>The worklist server does not offer the Modality Worklist</source>
+        <translation>Der Arbeitslisten-Server bietet keine Modality Worklist an</translation>
+    </message>
+    <message>
+        <source>The worklist query could not be sent: %1</source>
+        <translation>Die Arbeitslisten-Abfrage konnte nicht gesendet werden: %1</translation>
+    </message>
+    <message>
+        <source>The worklist server did not answer within %1 seconds</source>
+        <translation>Der Arbeitslisten-Server hat nicht innerhalb von %1 Sekunden geantwortet</translation>
+    </message>
+    <message>
+        <source>The worklist server broke off: %1</source>
+        <translation>Der Arbeitslisten-Server hat die Verbindung abgebrochen: %1</translation>
+    </message>
+    <message>
+        <source>The worklist server answered something else</source>
+        <translation>Der Arbeitslisten-Server hat unerwartet geantwortet</translation>
+    </message>
+    <message>
+        <source>The worklist query failed with status %1</source>
+        <translation>Die Arbeitslisten-Abfrage ist mit Status %1 fehlgeschlagen</translation>
+    </message>
+</context>
+<context>
+    <name>WorklistTake</name>
+    <message>
+        <source>The patient could not be looked up</source>
+        <translation>Der Patient konnte nicht gesucht werden</translation>
+    </message>
+    <message>
+        <source>The order could not be kept</source>
+        <translation>Der Auftrag konnte nicht gespeichert werden</translation>
     </message>
 </context>
 </TS>

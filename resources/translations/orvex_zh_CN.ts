@@ -386,6 +386,14 @@
         <source>Failed to save video!</source>
         <translation>保存录像失败！</translation>
     </message>
+    <message>
+        <source>Worklist</source>
+        <translation>工作列表</translation>
+    </message>
+    <message>
+        <source>Failed to take the worklist item!</source>
+        <translation>无法采用工作列表项目!</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -670,6 +678,22 @@
     <message>
         <source>Failed</source>
         <translation>失败</translation>
+    </message>
+    <message>
+        <source>Worklist Host:</source>
+        <translation>工作列表主机:</translation>
+    </message>
+    <message>
+        <source>Worklist Port:</source>
+        <translation>工作列表端口:</translation>
+    </message>
+    <message>
+        <source>Worklist AE:</source>
+        <translation>工作列表 AE:</translation>
+    </message>
+    <message>
+        <source>Test</source>
+        <translation>测试</translation>
     </message>
 </context>
 <context>
@@ -1108,6 +1132,127 @@ Reason: %2</source>
         <translation>无法打开患者数据库，无法保存患者。
 文件：%1
 原因：%2</translation>
+    </message>
+</context>
+<context>
+    <name>WorklistDialog</name>
+    <message>
+        <source>Worklist</source>
+        <translation>工作列表</translation>
+    </message>
+    <message>
+        <source>Scheduled date:</source>
+        <translation>预约日期:</translation>
+    </message>
+    <message>
+        <source>Only this station</source>
+        <translation>仅本工作站</translation>
+    </message>
+    <message>
+        <source>Query</source>
+        <translation>查询</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Patient ID</source>
+        <translation>患者 ID</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>姓名</translation>
+    </message>
+    <message>
+        <source>Birthday</source>
+        <translation>出生日期</translation>
+    </message>
+    <message>
+        <source>Sex</source>
+        <translation>性别</translation>
+    </message>
+    <message>
+        <source>Accession Number</source>
+        <translation>检查单号</translation>
+    </message>
+    <message>
+        <source>Requested Procedure</source>
+        <translation>申请检查项目</translation>
+    </message>
+    <message>
+        <source>Scheduled Time</source>
+        <translation>预约时间</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Querying the worklist ...</source>
+        <translation>正在查询工作列表 ...</translation>
+    </message>
+    <message>
+        <source>Query cancelled</source>
+        <translation>查询已取消</translation>
+    </message>
+    <message>
+        <source>No scheduled examination on this day</source>
+        <translation>当天没有预约的检查</translation>
+    </message>
+    <message>
+        <source>Scheduled examinations: %1</source>
+        <translation>预约的检查: %1</translation>
+    </message>
+</context>
+<context>
+    <name>WorklistQuery</name>
+    <message>
+        <source>No connection to the worklist server: %1</source>
+        <translation>无法连接工作列表服务器: %1</translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation>已取消</translation>
+    </message>
+    <message>
+        <source>The worklist server does not offer the Modality Worklist</source>
+        <translation>工作列表服务器不提供 Modality Worklist</translation>
+    </message>
+    <message>
+        <source>The worklist query could not be sent: %1</source>
+        <translation>无法发送工作列表查询: %1</translation>
+    </message>
+    <message>
+        <source>The worklist server did not answer within %1 seconds</source>
+        <translation>工作列表服务器在 %1 秒内没有响应</translation>
+    </message>
+    <message>
+        <source>The worklist server broke off: %1</source>
+        <translation>工作列表服务器中断了连接: %1</translation>
+    </message>
+    <message>
+        <source>The worklist server answered something else</source>
+        <translation>工作列表服务器的响应无效</translation>
+    </message>
+    <message>
+        <source>The worklist query failed with status %1</source>
+        <translation>工作列表查询失败, 状态 %1</translation>
+    </message>
+</context>
+<context>
+    <name>WorklistTake</name>
+    <message>
+        <source>The patient could not be looked up</source>
+        <translation>无法查找患者</translation>
+    </message>
+    <message>
+        <source>The order could not be kept</source>
+        <translation>无法保存检查申请</translation>
     </message>
 </context>
 </TS>

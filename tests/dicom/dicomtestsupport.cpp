@@ -3,6 +3,7 @@
 #include "recording/avmuxer.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -346,6 +347,78 @@ bool makeImage(const QString &path)
     painter.fillRect(180, 120, 100, 90, Qt::red);
     painter.end();
     return image.save(path, nullptr, 90);
+}
+
+quint16 startWorklistServer(Peer &server, const QString &folder, const QString &aet,
+                            const QList<WorklistEntry> &entries)
+{
+    // wlmscpfs serves the files of the folder named after the called AE
+    // title, guarded by a lock file.
+    const QString aeFolder = folder + QStringLiteral("/db/") + aet;
+    if (!QDir().mkpath(aeFolder))
+        return 0;
+    QFile lock(aeFolder + QStringLiteral("/lockfile"));
+    if (!lock.open(QIODevice::WriteOnly))
+        return 0;
+    lock.close();
+    if (!makeWorklistFiles(folder, aeFolder, entries))
+        return 0;
+    const quint16 port = freePort();
+    if (port == 0 ||
+        !server.start(QStringLiteral("wlmscpfs"),
+                      {QStringLiteral("-csk"), QStringLiteral("-dfr"), QStringLiteral("-dfp"),
+                       folder + QStringLiteral("/db"), QString::number(port)},
+                      port)) {
+        qWarning().noquote() << server.output();
+        return 0;
+    }
+    return port;
+}
+
+bool makeWorklistFiles(const QString &folder, const QString &target,
+                       const QList<WorklistEntry> &entries)
+{
+    int i = 0;
+    for (const WorklistEntry &e : entries) {
+        const QString n = e.accession.mid(3);
+        QString text;
+        text += QStringLiteral("(0008,0005) CS [%1]\n").arg(e.charset);
+        text += QStringLiteral("(0008,0050) SH [%1]\n").arg(e.accession);
+        text += QStringLiteral("(0010,0010) PN [%1]\n").arg(e.name);
+        text += QStringLiteral("(0010,0020) LO [%1]\n").arg(e.patientId);
+        text += QStringLiteral("(0010,0030) DA [%1]\n").arg(e.birthDate);
+        text += QStringLiteral("(0010,0040) CS [%1]\n").arg(e.sex);
+        text += QStringLiteral("(0020,000d) UI [%1]\n").arg(e.studyUid);
+        text += QStringLiteral("(0032,1060) LO [Gastroscopy %1]\n").arg(n);
+        text += QStringLiteral("(0040,0100) SQ (Sequence with undefined length)\n");
+        text += QStringLiteral("(fffe,e000) - (Item with undefined length)\n");
+        text += QStringLiteral("(0008,0060) CS [%1]\n").arg(e.modality);
+        text += QStringLiteral("(0040,0001) AE [%1]\n").arg(e.station);
+        text += QStringLiteral("(0040,0002) DA [%1]\n").arg(e.date);
+        text += QStringLiteral("(0040,0003) TM [%1]\n").arg(e.time);
+        text += QStringLiteral("(0040,0007) LO [Upper GI endoscopy]\n");
+        text += QStringLiteral("(0040,0009) SH [SPS%1]\n").arg(n);
+        text += QStringLiteral("(fffe,e00d) - (ItemDelimitationItem)\n");
+        text += QStringLiteral("(fffe,e0dd) - (SequenceDelimitationItem)\n");
+        text += QStringLiteral("(0040,1001) SH [RP%1]\n").arg(n);
+        // The file's bytes are in the character set it declares.
+        const QByteArray bytes =
+            e.charset == QLatin1String("ISO_IR 192") ? text.toUtf8() : text.toLatin1();
+        const QString dump = folder + QStringLiteral("/item%1.dump").arg(i);
+        QFile file(dump);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return false;
+        file.close();
+        int code = -1;
+        const QString out = run(QStringLiteral("dump2dcm"),
+                                {dump, target + QStringLiteral("/item%1.wl").arg(i)}, &code);
+        if (code != 0) {
+            qWarning().noquote() << out;
+            return false;
+        }
+        ++i;
+    }
+    return true;
 }
 
 QString testBinDir()

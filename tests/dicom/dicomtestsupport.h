@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -66,6 +67,33 @@ bool makeImage(const QString &path);
 bool makePdf(const QString &path, bool oddLength);
 // The document dcm2pdf extracts from an Encapsulated PDF object ("" when it fails).
 QByteArray extractPdf(const QString &dicomFile);
+
+// One scheduled step in a worklist file for wlmscpfs. The numbered values
+// derive from the accession number's digits n: requested procedure "RP<n>",
+// described "Gastroscopy <n>", step "SPS<n>".
+struct WorklistEntry
+{
+    QString charset; // "ISO_IR 100" or "ISO_IR 192": the file is written in it
+    QString name;    // "Last^First"
+    QString patientId;
+    QString accession;
+    QString studyUid;
+    QString modality;
+    QString station;
+    QString date; // yyyyMMdd
+    QString time; // HHMMSS or HHMM
+    QString birthDate = QStringLiteral("19600304");
+    QString sex = QStringLiteral("M");
+};
+// Writes the entries as worklist files item<n>.wl into target (dump2dcm
+// from dump files in folder); false when one could not be made.
+bool makeWorklistFiles(const QString &folder, const QString &target,
+                       const QList<WorklistEntry> &entries);
+// Starts DCMTK's wlmscpfs on a free loopback port serving the entries (files
+// made with dump2dcm below folder) under the called AE title aet; 0 when it
+// did not start.
+quint16 startWorklistServer(Peer &server, const QString &folder, const QString &aet,
+                            const QList<WorklistEntry> &entries);
 
 // The folder where the built test programs lie.
 QString testBinDir();

@@ -4,11 +4,13 @@
 // duplicate; the videos carry the sound and the level their labels promise.
 
 #include "dicom/dicomstudy.h"
+#include "dicom/worklist.h"
 #include "dicom/zdicom.h"
 #include "tests/dicom/dicomtestsupport.h"
 #include "tests/support/ffprobe.h"
 #include "tests/support/testhome.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -18,6 +20,10 @@
 #include <QTemporaryDir>
 
 using namespace DicomTest;
+
+namespace {
+const QDate kWorklistDay(2026, 3, 17);
+} // namespace
 
 class TestDicomOrthanc : public QObject
 {
@@ -29,6 +35,8 @@ private slots:
     void examinationDayIsOneStudy();
     void highRateVideoIsLevel42();
     void reportArrives();
+    void orderedStudy();
+    void worklistQuery();
 
 private:
     QJsonValue get(const QString &path);
@@ -59,7 +67,23 @@ void TestDicomOrthanc::initTestCase()
     config["Name"] = "OrvexTest";
     config["StorageDirectory"] = dir_.filePath("storage");
     config["IndexDirectory"] = dir_.filePath("storage");
-    config["Plugins"] = QJsonArray();
+    // The ModalityWorklists plugin serves the worklist files of a folder.
+    const QString worklists = dir_.filePath("worklists");
+    QVERIFY(QDir().mkpath(worklists));
+    const QString date = kWorklistDay.toString("yyyyMMdd");
+    QVERIFY(makeWorklistFiles(dir_.path(), worklists,
+                              {{"ISO_IR 100", QStringLiteral("Müller^Jürgen"), "P100", "ACC100",
+                                "1.2.826.0.1.3680043.9.7788.1", "ES", "ORVEX", date, "093000"},
+                               {"ISO_IR 192", QStringLiteral("张^伟"), "P200", "ACC200",
+                                "1.2.826.0.1.3680043.9.7788.2", "ES", "ENDO2", date, "1415"},
+                               {"ISO_IR 100", QStringLiteral("Weiß^Anna"), "P300", "ACC300",
+                                "1.2.826.0.1.3680043.9.7788.3", "ES", "ORVEX",
+                                kWorklistDay.addDays(1).toString("yyyyMMdd"), "080000"},
+                               {"ISO_IR 100", QStringLiteral("Brandt^Otto"), "P400", "ACC400",
+                                "1.2.826.0.1.3680043.9.7788.4", "CT", "ORVEX", date, "100000"}}));
+    config["Plugins"] = QJsonArray{"/usr/share/orthanc/plugins/libModalityWorklists.so"};
+    config["Worklists"] = QJsonObject{{"Enable", true}, {"Database", worklists}};
+    config["DefaultEncoding"] = "Utf8";
     config["HttpPort"] = httpPort_;
     config["RemoteAccessAllowed"] = false;
     config["AuthenticationEnabled"] = false;
@@ -331,6 +355,88 @@ void TestDicomOrthanc::reportArrives()
     const QStringList errors = dciodvfyErrors(fetched);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
     QCOMPARE(extractPdf(fetched), document);
+}
+
+// Photos, a video and a report of an examination taken from Orthanc's
+// worklist land in the ordered study: its Study Instance UID and Accession Number,
+// the order's identifiers in the Request Attributes Sequence of each object,
+// every object valid.
+void TestDicomOrthanc::orderedStudy()
+{
+    const QString photo1 = dir_.filePath("P-W_260504090000.jpg");
+    const QString photo2 = dir_.filePath("P-W_260504090100.png");
+    const QString video = dir_.filePath("P-W_260504090200.mp4");
+    const QString pdf = dir_.filePath("ordered-report.pdf");
+    QVERIFY(makeImage(photo1));
+    QVERIFY(makeImage(photo2));
+    QVERIFY(makeVideo(video, 1.0, "640x360"));
+    QVERIFY(makePdf(pdf, false));
+    // The order is the worklist item Orthanc's worklist plugin serves.
+    WorklistQuery query;
+    query.date = kWorklistDay;
+    query.stationAeTitle = QStringLiteral("ORVEX");
+    QList<WorklistItem> items;
+    QVERIFY2(query.run(endpoint(), &items), qPrintable(query.error()));
+    QCOMPARE(items.size(), 1);
+    const WorklistItem item = items.first();
+    const QString studyUid = item.studyInstanceUid;
+    QCOMPARE(studyUid, QStringLiteral("1.2.826.0.1.3680043.9.7788.1"));
+    DicomAttributes attributes;
+    attributes.insert(DicomTag(0x0010, 0x0020), "P-W");
+    attributes.insert(DicomTag(0x0010, 0x0010), item.patientName);
+    attributes.insert(DicomTag(0x0010, 0x0040), item.sex);
+    attributes.insert(DicomTag(0x0010, 0x0030), item.birthDate.toString("yyyy-MM-dd"));
+    attributes.insert(DicomTag(0x0020, 0x000D), studyUid);
+    attributes.insert(DicomTag(0x0008, 0x0050), item.accessionNumber);
+    attributes.insert(DicomTag(0x0040, 0x1001), item.requestedProcedureId);
+    attributes.insert(DicomTag(0x0032, 0x1060), item.requestedProcedureDescription);
+    attributes.insert(DicomTag(0x0040, 0x0009), item.scheduledProcedureStepId);
+    QVERIFY2(ZDicom::storeImages(endpoint(), {photo1, photo2}, attributes),
+             qPrintable(ZDicom::lastError()));
+    QVERIFY2(ZDicom::storeVideo(endpoint(), video, attributes), qPrintable(ZDicom::lastError()));
+    DicomAttributes report = attributes;
+    report.insert(DicomTag(0x0042, 0x0010), "Endoscopic Examination Report");
+    QVERIFY2(ZDicom::storePdf(endpoint(), pdf, report), qPrintable(ZDicom::lastError()));
+
+    const QJsonArray studies = find("Study", "P-W");
+    QCOMPARE(studies.size(), 1);
+    const QJsonObject study = get("/studies/" + studies.first().toString()).toObject();
+    const QJsonObject studyTags = study["MainDicomTags"].toObject();
+    QCOMPARE(studyTags["StudyInstanceUID"].toString(), studyUid);
+    QCOMPARE(studyTags["AccessionNumber"].toString(), QStringLiteral("ACC100"));
+
+    const QJsonArray instances = find("Instance", "P-W");
+    QCOMPARE(instances.size(), 4);
+    for (const QJsonValue &id : instances) {
+        const QString fetched = fetch(id.toString());
+        QVERIFY(!fetched.isEmpty());
+        QCOMPARE(dumpValue(fetched, "StudyInstanceUID"), studyUid);
+        QCOMPARE(dumpValue(fetched, "AccessionNumber"), QStringLiteral("ACC100"));
+        // The order's identifiers appear only inside the sequence's item.
+        QVERIFY(dcmdump(fetched).contains(QStringLiteral("(0040,0275) SQ")));
+        QCOMPARE(dumpValue(fetched, "RequestedProcedureID"), QStringLiteral("RP100"));
+        QCOMPARE(dumpValue(fetched, "ScheduledProcedureStepID"), QStringLiteral("SPS100"));
+        QCOMPARE(dumpValue(fetched, "RequestedProcedureDescription"),
+                 QStringLiteral("Gastroscopy 100"));
+        const QStringList errors = dciodvfyErrors(fetched);
+        QVERIFY2(errors.isEmpty(), qPrintable(fetched + '\n' + errors.join('\n')));
+    }
+}
+
+// The worklist query against Orthanc's worklist plugin: exactly the endoscopy
+// steps of the day, names with umlauts and Chinese names right.
+void TestDicomOrthanc::worklistQuery()
+{
+    WorklistQuery query;
+    query.date = kWorklistDay;
+    QList<WorklistItem> items;
+    QVERIFY2(query.run(endpoint(), &items), qPrintable(query.error()));
+    QStringList got;
+    for (const WorklistItem &item : qAsConst(items))
+        got << item.accessionNumber + QLatin1Char(' ') + item.patientName;
+    got.sort();
+    QCOMPARE(got,
+             (QStringList{QStringLiteral("ACC100 Müller^Jürgen"), QStringLiteral("ACC200 张^伟")}));
 }
 
 ORVEX_TEST_GUILESS_MAIN(TestDicomOrthanc)

@@ -18,8 +18,17 @@ using namespace DicomTest;
 
 namespace {
 
+QStringList storedWorklist()
+{
+    return {Settings::read("worklist.host", "<none>"), Settings::read("worklist.port", "<none>"),
+            Settings::read("worklist.aet", "<none>")};
+}
+
 void storeDefaults()
 {
+    Settings::write("worklist.host", "ris.example");
+    Settings::write("worklist.port", "4006");
+    Settings::write("worklist.aet", "STORED_RIS");
     Settings::write("pacs.host", "pacs.example");
     Settings::write("pacs.port", "11112");
     Settings::write("pacs.aet", "STORED_SCP");
@@ -45,6 +54,9 @@ private slots:
     void invalidPortRefused();
     void testDoesNotStore();
     void failedTestShowsFirstLine();
+    void worklistEndpoint();
+    void worklistPortCheckedOnlyWithHost_data();
+    void worklistPortCheckedOnlyWithHost();
 
 private:
     struct Ui
@@ -171,6 +183,76 @@ void TestPacsDialog::failedTestShowsFirstLine()
     QCOMPARE(u.tip->text(), ZDicom::lastError());
     QVERIFY(!u.tip->text().contains('\n'));
     QVERIFY(u.tip->text() != QStringLiteral("Send echo dimse successfully"));
+}
+
+void TestPacsDialog::worklistEndpoint()
+{
+    const quint16 port = freePort();
+    Peer storescp;
+    QVERIFY(storescp.start("storescp", {"-aet", "LOOPBACK_RIS", QString::number(port)}, port));
+
+    PACSDialog dialog;
+    QVERIFY(TestWindows::showActive(&dialog));
+    auto *host = dialog.findChild<QLineEdit *>("lineEditWorklistHost");
+    auto *portEdit = dialog.findChild<QLineEdit *>("lineEditWorklistPort");
+    auto *aet = dialog.findChild<QLineEdit *>("lineEditWorklistAE");
+    auto *test = dialog.findChild<QPushButton *>("pushButtonWorklistTest");
+    auto *tip = dialog.findChild<QLabel *>("labelWorklistTip");
+    QVERIFY(host && portEdit && aet && test && tip);
+    QCOMPARE(host->text(), QStringLiteral("ris.example"));
+    QCOMPARE(portEdit->text(), QStringLiteral("4006"));
+    QCOMPARE(aet->text(), QStringLiteral("STORED_RIS"));
+
+    // The test runs C-ECHO with our AE title shared with the store endpoint
+    // and stores nothing.
+    host->setText(" 127.0.0.1 ");
+    portEdit->setText(QString::number(port));
+    aet->setText("LOOPBACK_RIS");
+    QTest::mouseClick(test, Qt::LeftButton);
+    QCOMPARE(tip->text(), QStringLiteral("Send echo dimse successfully"));
+    QCOMPARE(ui(dialog).tip->text(), QString());
+    QCOMPARE(storedWorklist(), (QStringList{"ris.example", "4006", "STORED_RIS"}));
+
+    QTest::mouseClick(ui(dialog).ok, Qt::LeftButton);
+    QCOMPARE(storedWorklist(), (QStringList{"127.0.0.1", QString::number(port), "LOOPBACK_RIS"}));
+    QCOMPARE(storedValues(), (QStringList{"pacs.example", "11112", "STORED_SCP", "STORED_SCU"}));
+}
+
+void TestPacsDialog::worklistPortCheckedOnlyWithHost_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("host, bad port")
+        << "ris.local"
+        << "70000" << false << QStringList{"ris.example", "4006", "STORED_RIS"};
+    QTest::newRow("host, no port")
+        << "ris.local"
+        << "" << false << QStringList{"ris.example", "4006", "STORED_RIS"};
+    QTest::newRow("no host: off") << "  "
+                                  << "x" << true << QStringList{"", "", "RIS"};
+}
+
+void TestPacsDialog::worklistPortCheckedOnlyWithHost()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, port);
+    QFETCH(bool, stored);
+    QFETCH(QStringList, expected);
+    PACSDialog dialog;
+    QVERIFY(TestWindows::showActive(&dialog));
+    QSignalSpy closed(dialog.widget(), &PACSWidget::closed);
+    auto *portEdit = dialog.findChild<QLineEdit *>("lineEditWorklistPort");
+    dialog.findChild<QLineEdit *>("lineEditWorklistHost")->setText(host);
+    portEdit->setText(port);
+    dialog.findChild<QLineEdit *>("lineEditWorklistAE")->setText("RIS");
+    ui(dialog).host->setFocus();
+    QTest::mouseClick(ui(dialog).ok, Qt::LeftButton);
+    QCOMPARE(closed.count(), stored ? 1 : 0);
+    if (!stored)
+        QCOMPARE(dialog.focusWidget(), portEdit);
+    QCOMPARE(storedWorklist(), expected);
 }
 
 ORVEX_TEST_MAIN(TestPacsDialog)

@@ -8,6 +8,7 @@
 #include "exam/sendprogressdialog.h"
 #include "exam/thumbnailwidget.h"
 #include "patients/patientinfodialog.h"
+#include "patients/patientstore.h"
 #include "tests/dicom/dicomtestsupport.h"
 #include "tests/patients/patientstestkit.h"
 #include "tests/support/testhome.h"
@@ -193,6 +194,7 @@ private slots:
     void sendStoresWithPatientAttributes_data();
     void sendStoresWithPatientAttributes();
     void storeFromContextMenu();
+    void orderedDayFilesUnderOrderedStudy();
     void sendFailureIsTold();
     void slowSendKeepsWindowResponsive();
     void cancelStopsAfterCurrentFile();
@@ -596,6 +598,46 @@ void TestDiagnosticRecordPage::sendStoresWithPatientAttributes()
         for (const QString &file : files)
             known = known || sop == DicomStudy::instanceUid(uuid, day, QFileInfo(file).fileName());
         QVERIFY2(known, qPrintable(sop));
+    }
+}
+
+// Records of a day taken from the worklist go to the ordered study with the
+// order's identifiers; the objects stay valid.
+void TestDiagnosticRecordPage::orderedDayFilesUnderOrderedStudy()
+{
+    const QString uuid = QStringLiteral("ordered-%1").arg(++uuidCounter_);
+    QVERIFY(!insertUser(uuid, "W-1", "Lena", "Schäfer", 1, "1982-06-07").isEmpty());
+    QVERIFY(editor_->setPatient(uuid));
+    QVERIFY(insertRecord(uuid, QStringLiteral("2024-05-15 09:00:00.000"), photo_));
+    QVERIFY(insertRecord(uuid, QStringLiteral("2024-05-15 09:00:01.000"), png_));
+    ExamOrder order{uuid,
+                    QStringLiteral("2024-05-15"),
+                    QStringLiteral("1.2.826.0.1.3680043.9.7786.1"),
+                    "ACC-77",
+                    "RP-77",
+                    "Gastroscopy",
+                    "SPS-77"};
+    QObject receiver;
+    QVERIFY(PatientStore::saveOrder(order, &receiver));
+    page_->refreshRecords(uuid);
+    QVERIFY(startStorescp());
+    openPhotos();
+    const QStringList files = shownFiles(photoGrid());
+    QCOMPARE(files.size(), 2);
+    for (const QString &file : files)
+        clickTile(tileOf(photoGrid(), file));
+    BoxAnswerer answers({true, true});
+    QTest::mouseClick(child<QPushButton>(page_, "pushButtonIDICOMSend"), Qt::LeftButton);
+    QCOMPARE(answers.texts.value(1), QStringLiteral("Success to operate C-Store"));
+    const QStringList got = received();
+    QCOMPARE(got.size(), 2);
+    for (const QString &object : got) {
+        QCOMPARE(dumpValue(object, "0020,000d"), order.studyInstanceUid);
+        QCOMPARE(dumpValue(object, "0008,0050"), QStringLiteral("ACC-77"));
+        QCOMPARE(dumpValue(object, "RequestedProcedureID"), QStringLiteral("RP-77"));
+        QCOMPARE(dumpValue(object, "ScheduledProcedureStepID"), QStringLiteral("SPS-77"));
+        const QStringList errors = dciodvfyErrors(object);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "exam/scrollareathumbnail.h"
 #include "exam/thumbnailwidget.h"
+#include "patients/patientstore.h"
 #include "reports/exportreportdialog.h"
 #include "reports/reportpreviewerdialog.h"
 #include "tests/dicom/dicomtestsupport.h"
@@ -23,6 +24,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -521,6 +523,48 @@ private slots:
         QFile file(saved);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(DicomTest::extractPdf(object), file.readAll());
+    }
+
+    // The report of an examination taken from the worklist joins the
+    // ordered study with the order's identifiers.
+    void sendOrderedToPacs()
+    {
+        QTemporaryDir store;
+        QVERIFY(store.isValid());
+        const quint16 port = DicomTest::freePort();
+        DicomTest::Peer peer;
+        QVERIFY(peer.start(QStringLiteral("storescp"),
+                           {"-aet", "PACS", "-od", store.path(), QString::number(port)}, port));
+        Settings::write(QStringLiteral("pacs.host"), QStringLiteral("127.0.0.1"));
+        Settings::write(QStringLiteral("pacs.port"), QString::number(port));
+        Settings::write(QStringLiteral("pacs.aet"), QStringLiteral("PACS"));
+        Settings::write(QStringLiteral("pacs.ourae"), QStringLiteral("ORVEX"));
+        const ExamOrder order{uuid_,
+                              QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")),
+                              QStringLiteral("1.2.826.0.1.3680043.9.7787.1"),
+                              QStringLiteral("ACC-R1"),
+                              QStringLiteral("RP-R1"),
+                              QStringLiteral("Gastroscopy"),
+                              QStringLiteral("SPS-R1")};
+        QObject receiver;
+        QVERIFY(PatientStore::saveOrder(order, &receiver));
+        auto removeOrder =
+            qScopeGuard([] { PatientsTestKit::sql(QStringLiteral("DELETE FROM exam_order")); });
+
+        auto dialog = open();
+        selectAndGoToExport(*dialog, {photos_.at(4)});
+        BoxAnswerer answers({true, true});
+        child<QToolButton>(dialog.get(), "toolButtonSendPacs")->click();
+        QCOMPARE(answers.texts.value(1), QStringLiteral("Success to operate C-Store"));
+        peer.stop();
+        const QStringList files = QDir(store.path()).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        const QString object = store.filePath(files.first());
+        QCOMPARE(DicomTest::dumpValue(object, "0020,000d"), order.studyInstanceUid);
+        QCOMPARE(DicomTest::dumpValue(object, "0008,0050"), QStringLiteral("ACC-R1"));
+        QCOMPARE(DicomTest::dumpValue(object, "RequestedProcedureID"), QStringLiteral("RP-R1"));
+        const QStringList errors = DicomTest::dciodvfyErrors(object);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
     }
 
     // The same report to Orthanc: stored for its patient, and the document

@@ -5,9 +5,12 @@
 #include "app/utilhelper.h"
 #include "capture/backend/simulateddevices.h"
 #include "core/settings.h"
+#include "dicom/worklistdialog.h"
 #include "patients/patientinfodialog.h"
+#include "patients/patientstore.h"
 #include "recording/avrecorder.h"
 #include "shell/mainform.h"
+#include "tests/dicom/dicomtestsupport.h"
 #include "tests/shell/shelltestkit.h"
 #include "tests/support/readonlyroot.h"
 #include "tests/support/testhome.h"
@@ -19,10 +22,12 @@
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTranslator>
 
@@ -374,6 +379,79 @@ private slots:
             QVERIFY(viewer()->isDisplaying());
         }
         QCOMPARE(readOnly.files(), QStringList());
+    }
+
+    // Without a worklist server nothing of the worklist shows; with one,
+    // the new-patient page and the patient list have a "Worklist" button.
+    void worklistButtonsFollowTheSettings()
+    {
+        auto *onPage = child<QPushButton>("pushButtonWorklist");
+        auto *inList = child<QPushButton>("pushButtonWorklistList");
+        QVERIFY(onPage && inList);
+        Settings::write(QStringLiteral("worklist.host"), QString());
+        child<QPushButton>("pushButtonNewPatient")->click();
+        QVERIFY(onPage->isHidden());
+        QVERIFY(inList->isHidden());
+        Settings::write(QStringLiteral("worklist.host"), QStringLiteral("ris.example"));
+        child<QPushButton>("pushButtonRecord")->click();
+        child<QPushButton>("pushButtonNewPatient")->click();
+        QVERIFY(onPage->isVisible());
+        QCOMPARE(onPage->text(), QStringLiteral("Worklist"));
+        child<QPushButton>("pushButtonRecord")->click();
+        QVERIFY(inList->isVisible());
+        Settings::write(QStringLiteral("worklist.host"), QString());
+        form->refreshWorklistButtons();
+        QVERIFY(inList->isHidden());
+    }
+
+    // An item taken from the worklist adds its patient once and opens him.
+    void worklistItemOpensThePatient()
+    {
+        QTemporaryDir folder;
+        DicomTest::Peer server;
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+        const quint16 port = DicomTest::startWorklistServer(
+            server, folder.path(), QStringLiteral("RIS"),
+            {{"ISO_IR 192", QStringLiteral("Schäfer^Lena"), "WL-4711", "ACC4711",
+              "1.2.826.0.1.3680043.9.7784.1", "ES", "ORVEX", today, "101500", "19820607", "F"}});
+        QVERIFY(port != 0);
+        Settings::write(QStringLiteral("worklist.host"), QStringLiteral("127.0.0.1"));
+        Settings::write(QStringLiteral("worklist.port"), QString::number(port));
+        Settings::write(QStringLiteral("worklist.aet"), QStringLiteral("RIS"));
+        Settings::write(QStringLiteral("pacs.ourae"), QStringLiteral("ORVEX"));
+        auto cleanup =
+            qScopeGuard([] { Settings::write(QStringLiteral("worklist.host"), QString()); });
+        QSignalSpy spy(form.get(), &MainForm::sig_showDiagnosticForm);
+        for (int round = 0; round < 2; ++round) {
+            child<QPushButton>("pushButtonNewPatient")->click();
+            ModalWatcher watcher;
+            bool listed = false;
+            watcher.onDialog = [&listed](QDialog *dialog) {
+                auto *worklist = qobject_cast<WorklistDialog *>(dialog);
+                if (!worklist) {
+                    dialog->reject();
+                    return;
+                }
+                auto *table = worklist->findChild<QTableWidget *>("tableWidgetItems");
+                QTRY_VERIFY_WITH_TIMEOUT(!worklist->isQuerying() && table->rowCount() == 1, 30000);
+                listed = true;
+                table->selectRow(0);
+                worklist->findChild<QPushButton *>("pushButtonOpen")->click();
+            };
+            child<QPushButton>("pushButtonWorklist")->click();
+            QVERIFY(listed);
+            QCOMPARE(watcher.dialogClasses, QStringList{"WorklistDialog"});
+            QCOMPARE(spy.count(), round + 1);
+        }
+        const QString uuid = spy.at(0).at(0).toString();
+        QCOMPARE(spy.at(1).at(0).toString(), uuid);
+        Patient patient;
+        QCOMPARE(PatientStore::findByIdNumber(QStringLiteral("WL-4711"), form.get(), &patient), 1);
+        QCOMPARE(patient.uuid, uuid);
+        QCOMPARE(patient.lastName, QStringLiteral("Schäfer"));
+        QCOMPARE(patient.firstName, QStringLiteral("Lena"));
+        QCOMPARE(patient.gender, 1);
+        QCOMPARE(patient.birthday, QStringLiteral("1982-06-07"));
     }
 
     void cancelledNewPatientEmitsNothing()

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "dicom/pacsendpoint.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QTime>
+
+#include <atomic>
+
+// One scheduled procedure step of the hospital's Modality Worklist: who is
+// to be examined, when, and the identifiers of the ordered study. Texts are
+// decoded by the answer's Specific Character Set.
+struct WorklistItem
+{
+    QString patientId;
+    // The person name as DICOM writes it: "Last^First^Middle^Prefix^Suffix".
+    QString patientName;
+    QDate birthDate;
+    QString sex;
+    QString accessionNumber;
+    QString studyInstanceUid;
+    QString requestedProcedureId;
+    QString requestedProcedureDescription;
+    QString scheduledProcedureStepId;
+    QString scheduledProcedureStepDescription;
+    QString scheduledStationAeTitle;
+    QString modality;
+    QDate scheduledDate;
+    QTime scheduledTime;
+
+    // The last name (before the first "^") and the given name (after it).
+    QString lastName() const;
+    QString firstName() const;
+};
+
+// The settings keys of the worklist endpoint. Our own AE title is the one
+// of the store endpoint ("pacs.ourae").
+namespace WorklistKeys {
+inline const char *const host = "worklist.host";
+inline const char *const port = "worklist.port";
+inline const char *const aet = "worklist.aet";
+} // namespace WorklistKeys
+
+// Asks a Modality Worklist provider for the scheduled procedure steps of one
+// day (C-FIND on the Modality Worklist Information Model, modality "ES").
+// Synchronous on the caller's thread; run it off the GUI thread.
+class WorklistQuery
+{
+    Q_DECLARE_TR_FUNCTIONS(WorklistQuery)
+
+public:
+    // The day whose steps are asked for.
+    QDate date = QDate::currentDate();
+    // When not empty, only the steps scheduled for this station.
+    QString stationAeTitle;
+    // The longest time the whole query may take, connection included.
+    int timeoutSeconds = 30;
+
+    // Runs the query. True with the items (possibly none) when the provider
+    // answered the query completely; false with the reason in error()
+    // otherwise: no connection, refused, no answer within the timeout,
+    // failure status, or cancelled (cancel set to true by another thread,
+    // polled at least once a second).
+    bool run(const PacsEndpoint &endpoint, QList<WorklistItem> *items,
+             const std::atomic<bool> *cancel = nullptr);
+
+    QString error() const { return error_; }
+    bool wasCancelled() const { return cancelled_; }
+
+private:
+    QString error_;
+    bool cancelled_ = false;
+};
+
+// Turns the text of a DICOM string value into a QString following the
+// Specific Character Set of its data set (its first value; ISO_IR 100
+// Latin-1, ISO_IR 192 UTF-8, GB18030, and the other ISO 8859 sets).
+// Without a character set the default repertoire (ASCII) is read as Latin-1.
+QString decodeDicomText(const QByteArray &bytes, const QString &specificCharacterSet);

@@ -1,0 +1,205 @@
+#include "dicom/worklistdialog.h"
+
+#include "core/settings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QThread>
+#include <QVBoxLayout>
+
+// What a query thread and the dialog share; the thread keeps it alive when
+// the dialog is gone before the answer.
+struct WorklistDialog::Run
+{
+    std::atomic<bool> cancel{false};
+    PacsEndpoint endpoint;
+    WorklistQuery query;
+    QList<WorklistItem> items;
+    bool ok = false;
+};
+
+WorklistDialog::WorklistDialog(QWidget *parent) : MessageBoxBase(parent)
+{
+    setObjectName(QStringLiteral("WorklistDialog"));
+    setTitle(tr("Worklist"));
+    auto *layout = new QVBoxLayout(contentsWidget());
+    layout->setContentsMargins(20, 20, 20, 20);
+
+    auto *queryRow = new QHBoxLayout;
+    auto *labelDate = new QLabel(tr("Scheduled date:"), contentsWidget());
+    dateEdit = new QDateEdit(QDate::currentDate(), contentsWidget());
+    dateEdit->setObjectName(QStringLiteral("dateEdit"));
+    dateEdit->setCalendarPopup(true);
+    dateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    labelDate->setBuddy(dateEdit);
+    checkBoxStation = new QCheckBox(tr("Only this station"), contentsWidget());
+    checkBoxStation->setObjectName(QStringLiteral("checkBoxStation"));
+    pushButtonQuery = new QPushButton(tr("Query"), contentsWidget());
+    pushButtonQuery->setObjectName(QStringLiteral("pushButtonQuery"));
+    pushButtonStop = new QPushButton(tr("Stop"), contentsWidget());
+    pushButtonStop->setObjectName(QStringLiteral("pushButtonStop"));
+    pushButtonStop->setEnabled(false);
+    queryRow->addWidget(labelDate);
+    queryRow->addWidget(dateEdit);
+    queryRow->addWidget(checkBoxStation);
+    queryRow->addStretch(1);
+    queryRow->addWidget(pushButtonQuery);
+    queryRow->addWidget(pushButtonStop);
+    layout->addLayout(queryRow);
+
+    tableWidgetItems = new QTableWidget(0, 7, contentsWidget());
+    tableWidgetItems->setObjectName(QStringLiteral("tableWidgetItems"));
+    tableWidgetItems->setHorizontalHeaderLabels({tr("Patient ID"), tr("Name"), tr("Birthday"),
+                                                 tr("Sex"), tr("Accession Number"),
+                                                 tr("Requested Procedure"), tr("Scheduled Time")});
+    tableWidgetItems->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tableWidgetItems->setSelectionMode(QAbstractItemView::SingleSelection);
+    tableWidgetItems->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tableWidgetItems->verticalHeader()->hide();
+    tableWidgetItems->horizontalHeader()->setStretchLastSection(true);
+    tableWidgetItems->setMinimumSize(760, 320);
+    layout->addWidget(tableWidgetItems, 1);
+
+    labelStatus = new QLabel(contentsWidget());
+    labelStatus->setObjectName(QStringLiteral("labelStatus"));
+    labelStatus->setWordWrap(true);
+    layout->addWidget(labelStatus);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    pushButtonOpen = new QPushButton(tr("Open"), contentsWidget());
+    pushButtonOpen->setObjectName(QStringLiteral("pushButtonOpen"));
+    pushButtonOpen->setEnabled(false);
+    pushButtonClose = new QPushButton(tr("Close"), contentsWidget());
+    pushButtonClose->setObjectName(QStringLiteral("pushButtonClose"));
+    buttons->addWidget(pushButtonOpen);
+    buttons->addWidget(pushButtonClose);
+    layout->addLayout(buttons);
+
+    connect(pushButtonQuery, &QPushButton::clicked, this, &WorklistDialog::startQuery);
+    connect(pushButtonStop, &QPushButton::clicked, this, &WorklistDialog::cancelQuery);
+    connect(pushButtonOpen, &QPushButton::clicked, this, &WorklistDialog::take);
+    connect(pushButtonClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(tableWidgetItems, &QTableWidget::cellDoubleClicked, this, &WorklistDialog::take);
+    connect(tableWidgetItems, &QTableWidget::itemSelectionChanged, this,
+            [this] { pushButtonOpen->setEnabled(!tableWidgetItems->selectedItems().isEmpty()); });
+}
+
+WorklistDialog::~WorklistDialog()
+{
+    if (running_)
+        running_->cancel = true;
+}
+
+bool WorklistDialog::isConfigured()
+{
+    return !Settings::read(QLatin1String(WorklistKeys::host)).trimmed().isEmpty();
+}
+
+PacsEndpoint WorklistDialog::endpointFromSettings()
+{
+    const Settings settings;
+    PacsEndpoint endpoint;
+    endpoint.host = settings.value(QLatin1String(WorklistKeys::host)).trimmed();
+    endpoint.port = settings.value(QLatin1String(WorklistKeys::port)).toInt(nullptr, 10);
+    endpoint.aet = settings.value(QLatin1String(WorklistKeys::aet)).trimmed();
+    endpoint.ourae = settings.value(QStringLiteral("pacs.ourae")).trimmed();
+    // A calling AE title is required; a station without a store endpoint
+    // calls itself by the program's name.
+    if (endpoint.ourae.isEmpty())
+        endpoint.ourae = QStringLiteral("ORVEX");
+    return endpoint;
+}
+
+void WorklistDialog::startQuery()
+{
+    cancelQuery();
+    auto run = std::make_shared<Run>();
+    run->endpoint = endpointFromSettings();
+    run->query.date = dateEdit->date();
+    run->query.timeoutSeconds = timeoutSeconds_;
+    if (checkBoxStation->isChecked())
+        run->query.stationAeTitle = run->endpoint.ourae;
+    running_ = run;
+    tableWidgetItems->setRowCount(0);
+    items_.clear();
+    pushButtonOpen->setEnabled(false);
+    pushButtonStop->setEnabled(true);
+    labelStatus->setText(tr("Querying the worklist ..."));
+
+    QPointer<WorklistDialog> self(this);
+    QThread *thread = QThread::create([run, self] {
+        run->ok = run->query.run(run->endpoint, &run->items, &run->cancel);
+        // Back on the dialog's thread, if the dialog is still there.
+        QMetaObject::invokeMethod(
+            qApp,
+            [run, self] {
+                if (self)
+                    self->finish(run);
+            },
+            Qt::QueuedConnection);
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+void WorklistDialog::cancelQuery()
+{
+    if (!running_)
+        return;
+    running_->cancel = true;
+    running_.reset();
+    pushButtonStop->setEnabled(false);
+    labelStatus->setText(tr("Query cancelled"));
+    emit queryFinished();
+}
+
+void WorklistDialog::finish(const std::shared_ptr<Run> &run)
+{
+    // The answer of a cancelled or replaced query is dropped.
+    if (run != running_)
+        return;
+    running_.reset();
+    pushButtonStop->setEnabled(false);
+    if (!run->ok) {
+        labelStatus->setText(run->query.error());
+        emit queryFinished();
+        return;
+    }
+    items_ = run->items;
+    tableWidgetItems->setRowCount(items_.size());
+    for (int row = 0; row < items_.size(); ++row) {
+        const WorklistItem &item = items_.at(row);
+        const QString name = QStringList{item.lastName(), item.firstName()}.join(QLatin1Char(' '));
+        const QStringList cells{item.patientId,
+                                name.trimmed(),
+                                item.birthDate.toString(QStringLiteral("yyyy-MM-dd")),
+                                item.sex,
+                                item.accessionNumber,
+                                item.requestedProcedureDescription.isEmpty()
+                                    ? item.requestedProcedureId
+                                    : item.requestedProcedureDescription,
+                                item.scheduledTime.toString(QStringLiteral("hh:mm"))};
+        for (int column = 0; column < cells.size(); ++column)
+            tableWidgetItems->setItem(row, column, new QTableWidgetItem(cells.at(column)));
+    }
+    labelStatus->setText(items_.isEmpty() ? tr("No scheduled examination on this day")
+                                          : tr("Scheduled examinations: %1").arg(items_.size()));
+    emit queryFinished();
+}
+
+void WorklistDialog::take()
+{
+    const int row = tableWidgetItems->currentRow();
+    if (row < 0 || row >= items_.size())
+        return;
+    chosen_ = items_.at(row);
+    accept();
+}

@@ -1,0 +1,275 @@
+// The Modality Worklist query against DCMTK's wlmscpfs serving worklist
+// files the test writes with dump2dcm, and against peers that are down or
+// never answer.
+
+#include "dicom/worklist.h"
+#include "tests/dicom/dicomtestsupport.h"
+#include "tests/support/testhome.h"
+
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+using namespace DicomTest;
+
+namespace {
+
+const QDate kDay(2026, 3, 17);
+
+QString day(int offset)
+{
+    return kDay.addDays(offset).toString(QStringLiteral("yyyyMMdd"));
+}
+
+QStringList accessions(const QList<WorklistItem> &items)
+{
+    QStringList out;
+    for (const WorklistItem &item : items)
+        out << item.accessionNumber;
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+class TestWorklist : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void itemsOfOneDay_data();
+    void itemsOfOneDay();
+    void valuesDecoded_data();
+    void valuesDecoded();
+    void serverDown();
+    void serverSilentTimesOut();
+    void cancelWhileWaiting();
+    void characterSets_data();
+    void characterSets();
+
+private:
+    PacsEndpoint endpoint() const;
+
+    QTemporaryDir dir_;
+    quint16 port_ = 0;
+    Peer server_;
+};
+
+void TestWorklist::initTestCase()
+{
+    for (const char *tool : {"wlmscpfs", "dump2dcm"}) {
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            QFAIL(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
+    }
+    QVERIFY(dir_.isValid());
+    const QList<WorklistEntry> entries{
+        {"ISO_IR 100", QStringLiteral("Müller^Jürgen"), "P100", "ACC100",
+         "1.2.826.0.1.3680043.9.7781.1", "ES", "ORVEX", day(0), "093000"},
+        {"ISO_IR 192", QStringLiteral("张^伟"), "P200", "ACC200", "1.2.826.0.1.3680043.9.7781.2",
+         "ES", "ENDO2", day(0), "1415"},
+        {"ISO_IR 100", QStringLiteral("Weiß^Anna"), "P300", "ACC300",
+         "1.2.826.0.1.3680043.9.7781.3", "ES", "ORVEX", day(1), "080000"},
+        {"ISO_IR 100", QStringLiteral("Brandt^Otto"), "P400", "ACC400",
+         "1.2.826.0.1.3680043.9.7781.4", "CT", "ORVEX", day(0), "100000"},
+    };
+    port_ = startWorklistServer(server_, dir_.path(), QStringLiteral("WORKLIST"), entries);
+    QVERIFY(port_ != 0);
+}
+
+void TestWorklist::cleanupTestCase()
+{
+    server_.stop();
+}
+
+PacsEndpoint TestWorklist::endpoint() const
+{
+    PacsEndpoint e;
+    e.host = QStringLiteral("127.0.0.1");
+    e.port = port_;
+    e.aet = QStringLiteral("WORKLIST");
+    e.ourae = QStringLiteral("ORVEX");
+    return e;
+}
+
+void TestWorklist::itemsOfOneDay_data()
+{
+    QTest::addColumn<int>("dayOffset");
+    QTest::addColumn<QString>("station");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("the day, every station") << 0 << QString() << QStringList{"ACC100", "ACC200"};
+    QTest::newRow("the day, our station") << 0 << QStringLiteral("ORVEX") << QStringList{"ACC100"};
+    QTest::newRow("the next day") << 1 << QString() << QStringList{"ACC300"};
+    QTest::newRow("a day without steps") << 2 << QString() << QStringList{};
+}
+
+void TestWorklist::itemsOfOneDay()
+{
+    QFETCH(int, dayOffset);
+    QFETCH(QString, station);
+    QFETCH(QStringList, expected);
+    WorklistQuery query;
+    query.date = kDay.addDays(dayOffset);
+    query.stationAeTitle = station;
+    QList<WorklistItem> items;
+    QVERIFY2(query.run(endpoint(), &items), qPrintable(query.error() + server_.output()));
+    QCOMPARE(accessions(items), expected);
+    for (const WorklistItem &item : qAsConst(items)) {
+        QCOMPARE(item.modality, QStringLiteral("ES"));
+        QCOMPARE(item.scheduledDate, query.date);
+    }
+}
+
+void TestWorklist::valuesDecoded_data()
+{
+    QTest::addColumn<QString>("accession");
+    QTest::addColumn<QString>("lastName");
+    QTest::addColumn<QString>("firstName");
+    QTest::addColumn<QString>("patientId");
+    QTest::addColumn<QString>("studyUid");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QString>("station");
+    QTest::newRow("Latin-1") << "ACC100" << QStringLiteral("Müller") << QStringLiteral("Jürgen")
+                             << "P100"
+                             << "1.2.826.0.1.3680043.9.7781.1" << QTime(9, 30) << "ORVEX";
+    QTest::newRow("UTF-8") << "ACC200" << QStringLiteral("张") << QStringLiteral("伟") << "P200"
+                           << "1.2.826.0.1.3680043.9.7781.2" << QTime(14, 15) << "ENDO2";
+}
+
+void TestWorklist::valuesDecoded()
+{
+    QFETCH(QString, accession);
+    WorklistQuery query;
+    query.date = kDay;
+    QList<WorklistItem> items;
+    QVERIFY2(query.run(endpoint(), &items), qPrintable(query.error()));
+    const WorklistItem *found = nullptr;
+    for (const WorklistItem &item : qAsConst(items)) {
+        if (item.accessionNumber == accession)
+            found = &item;
+    }
+    QVERIFY(found);
+    const QString n = accession.mid(3);
+    QTEST(found->lastName(), "lastName");
+    QTEST(found->firstName(), "firstName");
+    QTEST(found->patientId, "patientId");
+    QTEST(found->studyInstanceUid, "studyUid");
+    QTEST(found->scheduledTime, "time");
+    QTEST(found->scheduledStationAeTitle, "station");
+    QCOMPARE(found->birthDate, QDate(1960, 3, 4));
+    QCOMPARE(found->sex, QStringLiteral("M"));
+    QCOMPARE(found->requestedProcedureId, QStringLiteral("RP") + n);
+    QCOMPARE(found->requestedProcedureDescription, QStringLiteral("Gastroscopy ") + n);
+    QCOMPARE(found->scheduledProcedureStepId, QStringLiteral("SPS") + n);
+}
+
+void TestWorklist::serverDown()
+{
+    PacsEndpoint e = endpoint();
+    e.port = freePort();
+    WorklistQuery query;
+    query.timeoutSeconds = 5;
+    QList<WorklistItem> items;
+    QVERIFY(!query.run(e, &items));
+    QVERIFY(items.isEmpty());
+    QVERIFY2(query.error().startsWith(QStringLiteral("No connection to the worklist server")),
+             qPrintable(query.error()));
+    QVERIFY(!query.wasCancelled());
+}
+
+void TestWorklist::serverSilentTimesOut()
+{
+    Peer silent;
+    QTemporaryDir out;
+    const quint16 port = freePort();
+    QVERIFY(silent.start(testBinDir() + QStringLiteral("/misbehavingscp"),
+                         {QStringLiteral("silent"), QString::number(port), out.path()}, port));
+    PacsEndpoint e = endpoint();
+    e.port = port;
+    e.aet = QStringLiteral("PACS");
+    WorklistQuery query;
+    query.timeoutSeconds = 3;
+    QList<WorklistItem> items;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!query.run(e, &items));
+    // The answer comes from the query's own limit, not from the peer; the
+    // bound only tells a limit that works from none at all.
+    QVERIFY(clock.elapsed() < 60000);
+    // (The peer's output is read while events are processed.)
+    QTRY_VERIFY_WITH_TIMEOUT(
+        silent.output().contains(QStringLiteral("query received, never answering")), 30000);
+    QCOMPARE(query.error(), QStringLiteral("The worklist server did not answer within 3 seconds"));
+    QVERIFY(!query.wasCancelled());
+}
+
+void TestWorklist::cancelWhileWaiting()
+{
+    Peer silent;
+    QTemporaryDir out;
+    const quint16 port = freePort();
+    QVERIFY(silent.start(testBinDir() + QStringLiteral("/misbehavingscp"),
+                         {QStringLiteral("silent"), QString::number(port), out.path()}, port));
+    PacsEndpoint e = endpoint();
+    e.port = port;
+    e.aet = QStringLiteral("PACS");
+    WorklistQuery query;
+    query.timeoutSeconds = 600;
+    QList<WorklistItem> items;
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> finished{false};
+    bool result = true;
+    std::thread worker([&] {
+        result = query.run(e, &items, &cancel);
+        finished = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(
+        silent.output().contains(QStringLiteral("query received, never answering")), 30000);
+    cancel = true;
+    QElapsedTimer clock;
+    clock.start();
+    while (!finished && clock.elapsed() < 30000)
+        QTest::qWait(50);
+    const bool ended = finished;
+    if (!ended) {
+        // The query keeps waiting: end it by the peer's death so that the
+        // thread can be joined, and fail.
+        silent.stop();
+    }
+    worker.join();
+    QVERIFY2(ended, "the query did not end after the cancel");
+    QVERIFY(!result);
+    QVERIFY(query.wasCancelled());
+    QVERIFY(items.isEmpty());
+}
+
+void TestWorklist::characterSets_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Latin-1") << QByteArray("M\xfcller^J\xfcrgen") << "ISO_IR 100"
+                             << QStringLiteral("Müller^Jürgen");
+    QTest::newRow("UTF-8") << QByteArray("\xe5\xbc\xa0^\xe4\xbc\x9f") << "ISO_IR 192"
+                           << QStringLiteral("张^伟");
+    QTest::newRow("GB18030") << QByteArray("\xd5\xc5^\xce\xb0") << "GB18030"
+                             << QStringLiteral("张^伟");
+    QTest::newRow("first of several values")
+        << QByteArray("Wei\xdf") << "ISO_IR 100\\ISO 2022 IR 87" << QStringLiteral("Weiß");
+    QTest::newRow("default repertoire")
+        << QByteArray("Smith^John") << "" << QStringLiteral("Smith^John");
+}
+
+void TestWorklist::characterSets()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, charset);
+    QTEST(decodeDicomText(bytes, charset), "text");
+}
+
+ORVEX_TEST_GUILESS_MAIN(TestWorklist)
+#include "tst_worklist.moc"
