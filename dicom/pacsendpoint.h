@@ -10,4 +10,8 @@ struct PacsEndpoint
     int port = 0;
     QString aet;
     QString ourae;
+
+    // The store endpoint as the PACS settings saved it ("pacs.*"); missing
+    // keys give empty texts and port 0, and a store then fails.
+    static PacsEndpoint configuredStore();
 };

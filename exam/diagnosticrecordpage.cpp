@@ -1,7 +1,6 @@
 #include "exam/diagnosticrecordpage.h"
 
 #include "app/utilhelper.h"
-#include "core/settings.h"
 #include "dicom/dicomstudy.h"
 #include "dicom/pacsendpoint.h"
 #include "dicom/zdicom.h"
@@ -24,19 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The endpoint of the configured PACS; missing keys give empty texts and
-// port 0, and the store then fails.
-PacsEndpoint configuredPacs()
-{
-    const Settings settings;
-    PacsEndpoint endpoint;
-    endpoint.host = settings.value(QStringLiteral("pacs.host"), QString());
-    endpoint.port = settings.value(QStringLiteral("pacs.port"), QString()).toInt(nullptr, 10);
-    endpoint.aet = settings.value(QStringLiteral("pacs.aet"), QString());
-    endpoint.ourae = settings.value(QStringLiteral("pacs.ourae"), QString());
-    return endpoint;
-}
 
 // A top bar of a record page: back button, title, the date filter.
 QHBoxLayout *makeTopBar(QWidget *page, QToolButton *&back, QLabel *&title, QComboBox *&date,
@@ -413,7 +399,7 @@ void DiagnosticRecordPage::send(const QStringList &files, bool video)
     if (!ZMessageBox::question(this, tr("Confirm"), question))
         return;
 
-    const PacsEndpoint endpoint = configuredPacs();
+    const PacsEndpoint endpoint = PacsEndpoint::configuredStore();
     const QHash<QString, DicomAttributes> attributes = recordAttributes();
 
     // The files travel on the sender's thread, one after another; the modal

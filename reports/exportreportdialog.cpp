@@ -1,7 +1,6 @@
 #include "reports/exportreportdialog.h"
 
 #include "app/utilhelper.h"
-#include "core/settings.h"
 #include "dicom/dicomstudy.h"
 #include "dicom/pacsendpoint.h"
 #include "dicom/zdicom.h"
@@ -40,18 +39,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The endpoint of the configured PACS, as the record browser reads it.
-PacsEndpoint configuredPacs()
-{
-    const Settings settings;
-    PacsEndpoint endpoint;
-    endpoint.host = settings.value(QStringLiteral("pacs.host"), QString());
-    endpoint.port = settings.value(QStringLiteral("pacs.port"), QString()).toInt(nullptr, 10);
-    endpoint.aet = settings.value(QStringLiteral("pacs.aet"), QString());
-    endpoint.ourae = settings.value(QStringLiteral("pacs.ourae"), QString());
-    return endpoint;
-}
 
 QFrame *makeLine(QWidget *parent, const char *name, QFrame::Shape shape)
 {
@@ -580,7 +567,7 @@ void ExportReportDialog::on_toolButtonSendPacs_clicked()
         // ordered study.
         WorklistTake::applyOrder(attributes, uuid_, day, this);
 
-        const PacsEndpoint endpoint = configuredPacs();
+        const PacsEndpoint endpoint = PacsEndpoint::configuredStore();
         SendProgressDialog progress(this);
         RecordSender sender;
         ok = false;
