@@ -105,12 +105,12 @@ class WidgetMapPlugin : public QGenericPlugin
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "widgetmap.json")
 public:
-    QObject *create(const QString &key, const QString &specification) override
+    QObject *create(const QString &key, const QString &mapFile) override
     {
         if (key.compare(QLatin1String("orvexwidgetmap"), Qt::CaseInsensitive) != 0 ||
-            specification.isEmpty())
+            mapFile.isEmpty())
             return nullptr;
-        return new WidgetMapWriter(specification);
+        return new WidgetMapWriter(mapFile);
     }
 };
 
