@@ -222,7 +222,11 @@ void DiagnosticRecordPage::setTodayFunction(std::function<QDate()> today)
 
 QDate DiagnosticRecordPage::filterDate(int index) const
 {
-    const QDate today = today_ ? today_() : QDate::currentDate();
+    return filterStart(index, today_ ? today_() : QDate::currentDate());
+}
+
+QDate DiagnosticRecordPage::filterStart(int index, const QDate &today)
+{
     switch (index) {
     case 0:
         return today.addDays(-1);

@@ -35,6 +35,10 @@ public:
     DiagnosticRecordPage(QWidget *parent, PatientInfoDialog *patientInfo);
     ~DiagnosticRecordPage() override;
 
+    // The first day whose records are not listed for a date filter entry
+    // ("Today", "Last week", "Last month", "All": invalid, nothing left out).
+    static QDate filterStart(int index, const QDate &today);
+
     // Reads the patient's records into the member lists and shows their
     // counts on the start page; the current page stays.
     void refreshRecords(const QString &uuid);

@@ -4,6 +4,7 @@
 #include "dicom/dicomstudy.h"
 #include "dicom/pacsendpoint.h"
 #include "dicom/zdicom.h"
+#include "exam/diagnosticrecordpage.h"
 #include "exam/recordsender.h"
 #include "exam/scrollareathumbnail.h"
 #include "exam/sendprogressdialog.h"
@@ -400,16 +401,8 @@ QString ExportReportDialog::ageText(const QDate &birthday, const QDate &today)
 
 QDate ExportReportDialog::filterStart(int index, const QDate &today)
 {
-    switch (index) {
-    case 0:
-        return today.addDays(-1);
-    case 1:
-        return today.addDays(-7);
-    case 2:
-        return today.addMonths(-1);
-    default:
-        return QDate();
-    }
+    // The wizard's photo filter has the record browser's entries.
+    return DiagnosticRecordPage::filterStart(index, today);
 }
 
 void ExportReportDialog::queryPatient()
