@@ -431,6 +431,28 @@ int convertXmlToDicom(const QByteArray &xml, const QByteArray &outputFile,
                              [&extra](DcmDataset &dataset) { putExtras(&dataset, extra); });
 }
 
+int buildDicomFromXml(const QByteArray &xml, DcmFileFormat &fileFormat, E_TransferSyntax &xfer,
+                      const DatasetEdit &edit)
+{
+    if (!dcmDataDict.isDictionaryLoaded()) {
+        qDebug().noquote() << "no data dictionary loaded, check environment variable:"
+                           << DCM_DICT_ENVIRONMENT_VARIABLE;
+    }
+    OFCondition result = parseFileFormat(xml, fileFormat, xfer);
+    if (result.bad())
+        return statusOf(result);
+    if (edit)
+        edit(*fileFormat.getDataset());
+    if (!fileFormat.canWriteXfer(xfer, EXS_Unknown)) {
+        qDebug().noquote() << "no conversion to transfer syntax " << DcmXfer(xfer).getXferName()
+                           << " possible!";
+        return statusOf(EC_CannotChangeRepresentation);
+    }
+    // The pixel data are held in that syntax; the data set takes it as its own.
+    fileFormat.getDataset()->updateOriginalXfer();
+    return 0;
+}
+
 int convertXmlToDicom(const QByteArray &xml, const QByteArray &outputFile, const DatasetEdit &edit)
 {
     if (!dcmDataDict.isDictionaryLoaded()) {

@@ -68,6 +68,7 @@ private slots:
     void twoVideosFirstFails();
     void videoArrivesByteForByte_data();
     void videoArrivesByteForByte();
+    void videoSentAsItsConvertedFile();
     void warningStatusCountsAsStored();
     void sopClassNotAcceptedReleases();
     void emptyBatchFails();
@@ -320,6 +321,44 @@ void TestDicomStore::videoArrivesByteForByte()
     extracted.close();
     QFile::remove(item);
     QFile::remove(video);
+}
+
+// A video goes out as an object built in memory; what arrives is byte for
+// byte what sending its converted file delivers (same identifiers given).
+void TestDicomStore::videoSentAsItsConvertedFile()
+{
+    DicomAttributes attributes = patient_;
+    attributes.insert(DicomTag(0x0020, 0x000D), QStringLiteral("1.2.826.0.1.3680043.10.1.1"));
+    attributes.insert(DicomTag(0x0020, 0x000E), QStringLiteral("1.2.826.0.1.3680043.10.1.2"));
+    attributes.insert(DicomTag(0x0008, 0x0018), QStringLiteral("1.2.826.0.1.3680043.10.1.3"));
+
+    QVERIFY(startStorescp({"+xa"}));
+    QVERIFY2(ZDicom::storeVideo(endpoint_, video_, attributes), qPrintable(ZDicom::lastError()));
+    peer_.stop();
+    QStringList files = received();
+    QCOMPARE(files.size(), 1);
+    QFile fromMemory(files.first());
+    QVERIFY(fromMemory.open(QIODevice::ReadOnly));
+    const QByteArray sent = fromMemory.readAll();
+    fromMemory.close();
+
+    const QString converted = media_.filePath(QStringLiteral("converted.dcm"));
+    QVERIFY(ZDicom::convertVideo(video_, converted, attributes));
+    store_ = std::make_unique<QTemporaryDir>(media_.filePath("store-XXXXXX"));
+    QVERIFY(store_->isValid());
+    QVERIFY(startStorescp({"+xa"}));
+    const QFileInfo info(video_);
+    const QDateTime created = info.birthTime().isValid() ? info.birthTime() : info.lastModified();
+    QVERIFY2(ZDicom::storeFiles(endpoint_, {converted}, attributes, {created}),
+             qPrintable(ZDicom::lastError()));
+    peer_.stop();
+    QFile::remove(converted);
+    files = received();
+    QCOMPARE(files.size(), 1);
+    QFile fromFile(files.first());
+    QVERIFY(fromFile.open(QIODevice::ReadOnly));
+    QVERIFY(sent.size() > QFileInfo(video_).size());
+    QVERIFY(fromFile.readAll() == sent);
 }
 
 void TestDicomStore::warningStatusCountsAsStored()
