@@ -14,6 +14,7 @@
 #include <dcmtk/dcmdata/dcdict.h>
 #include <dcmtk/dcmdata/dcerror.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcistrmf.h>
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
@@ -101,8 +102,91 @@ OFCondition newElementFromNode(const QDomNode &node, DcmElement *&newElem)
     return result;
 }
 
-// Reads the whole file into the element's value, padded to an even length
-// with a zero byte.
+// The value of a file node stays in its file: DCMTK reads it block by block
+// when the object is written or sent, so a video of any size costs no more
+// memory than one block. DICOM values have an even length; a file of odd size
+// is read with one zero byte after its last byte.
+class PaddedFileProducer : public DcmProducer
+{
+public:
+    PaddedFileProducer(const OFFilename &name, bool pad) : file_(name), padPending_(pad) {}
+
+    OFBool good() const override { return file_.good(); }
+    OFCondition status() const override { return file_.status(); }
+    OFBool eos() override { return !padPending_ && file_.eos(); }
+    offile_off_t avail() override { return file_.avail() + (padPending_ ? 1 : 0); }
+
+    offile_off_t read(void *buf, offile_off_t buflen) override
+    {
+        offile_off_t n = file_.read(buf, buflen);
+        if (n < buflen && padPending_ && file_.eos()) {
+            static_cast<char *>(buf)[n++] = 0;
+            padPending_ = false;
+            padDelivered_ = true;
+        }
+        return n;
+    }
+
+    offile_off_t skip(offile_off_t skiplen) override
+    {
+        offile_off_t n = file_.skip(skiplen);
+        if (n < skiplen && padPending_ && file_.eos()) {
+            ++n;
+            padPending_ = false;
+            padDelivered_ = true;
+        }
+        return n;
+    }
+
+    void putback(offile_off_t num) override
+    {
+        if (num > 0 && padDelivered_) {
+            padDelivered_ = false;
+            padPending_ = true;
+            --num;
+        }
+        if (num > 0)
+            file_.putback(num);
+    }
+
+private:
+    DcmFileProducer file_;
+    bool padPending_;
+    bool padDelivered_ = false;
+};
+
+class PaddedFileStream : public DcmInputStream
+{
+public:
+    // The base class keeps the producer's address only; it is built next.
+    PaddedFileStream(const OFFilename &name, bool pad)
+        : DcmInputStream(&producer_), producer_(name, pad)
+    {}
+    // Only whole values are read from it; no value is deferred to a later read.
+    DcmInputStreamFactory *newFactory() const override { return nullptr; }
+
+private:
+    PaddedFileProducer producer_;
+};
+
+// A file stream factory (the element asks it for a fresh stream whenever it
+// needs the value) whose streams add the padding byte of an odd-sized file.
+class PaddedFileStreamFactory : public DcmInputFileStreamFactory
+{
+public:
+    PaddedFileStreamFactory(const OFFilename &name, bool pad)
+        : DcmInputFileStreamFactory(name, 0), pad_(pad)
+    {}
+    DcmInputStream *create() const override { return new PaddedFileStream(getFilename(), pad_); }
+    DcmInputStreamFactory *clone() const override { return new PaddedFileStreamFactory(*this); }
+
+private:
+    bool pad_;
+};
+
+// Makes the file the element's value, padded to an even length with a zero
+// byte. The value is not read here: it is read from the file when the object
+// is written (or sent), so the file must stay until then.
 OFCondition putFileContent(DcmElement *element, const QString &fileName)
 {
     const DcmTagKey key = element->getTag();
@@ -118,10 +202,8 @@ OFCondition putFileContent(DcmElement *element, const QString &fileName)
         return EC_InvalidTag;
     }
     long fileSize = -1;
-    if (fseek(file.get(), 0, SEEK_END) == 0) {
+    if (fseek(file.get(), 0, SEEK_END) == 0)
         fileSize = ftell(file.get());
-        rewind(file.get());
-    }
     // A DICOM value length is 32 bits and must be even; 0xFFFFFFFF means
     // "undefined length".
     if (fileSize < 0 || static_cast<unsigned long long>(fileSize) > 0xFFFFFFFEull) {
@@ -129,35 +211,19 @@ OFCondition putFileContent(DcmElement *element, const QString &fileName)
                            << QString::fromLocal8Bit(strerror(fileSize < 0 ? errno : EFBIG));
         return EC_CorruptedData;
     }
+    if (fileSize == 0)
+        return EC_Normal;
     const Uint32 length = Uint32(fileSize) + (Uint32(fileSize) & 1u);
-    const bool ow = element->getTag().getEVR() == EVR_OW;
-    OFCondition cond = EC_Normal;
-    Uint8 *bytes = nullptr;
-    if (ow) {
-        Uint16 *words = nullptr;
-        cond = element->createUint16Array(length / 2, words);
-        bytes = reinterpret_cast<Uint8 *>(words);
-    } else {
-        cond = element->createUint8Array(length, bytes);
-    }
-    if (cond.bad() || (length > 0 && !bytes)) {
-        if (cond.good())
-            cond = EC_MemoryExhausted;
+    // The element owns the factory from here on. OW words in the file are
+    // little-endian; the toolkit swaps them when it reads them.
+    const OFCondition cond = element->createValueFromTempFile(
+        new PaddedFileStreamFactory(OFFilename(localName.constData()), (fileSize & 1) != 0), length,
+        EBO_LittleEndian);
+    if (cond.bad()) {
         qDebug().noquote() << "cannot store binary data file: " << fileName << ": "
                            << QString::fromLocal8Bit(cond.text());
-        return cond;
     }
-    if (length > 0)
-        bytes[length - 1] = 0;
-    const size_t read = fileSize > 0 ? fread(bytes, 1, size_t(fileSize), file.get()) : 0;
-    if (read < size_t(fileSize)) {
-        qDebug().noquote() << "error reading binary data file: " << fileName << ": "
-                           << QString::fromLocal8Bit(strerror(errno));
-        return EC_CorruptedData;
-    }
-    if (ow)
-        swapIfNecessary(gLocalByteOrder, EBO_LittleEndian, bytes, length, sizeof(Uint16));
-    return EC_Normal;
+    return cond;
 }
 
 OFCondition putNodeContent(DcmElement *element, const QDomNode &node)
@@ -363,6 +429,28 @@ int convertXmlToDicom(const QByteArray &xml, const QByteArray &outputFile,
 {
     return convertXmlToDicom(xml, outputFile,
                              [&extra](DcmDataset &dataset) { putExtras(&dataset, extra); });
+}
+
+int buildDicomFromXml(const QByteArray &xml, DcmFileFormat &fileFormat, E_TransferSyntax &xfer,
+                      const DatasetEdit &edit)
+{
+    if (!dcmDataDict.isDictionaryLoaded()) {
+        qDebug().noquote() << "no data dictionary loaded, check environment variable:"
+                           << DCM_DICT_ENVIRONMENT_VARIABLE;
+    }
+    OFCondition result = parseFileFormat(xml, fileFormat, xfer);
+    if (result.bad())
+        return statusOf(result);
+    if (edit)
+        edit(*fileFormat.getDataset());
+    if (!fileFormat.canWriteXfer(xfer, EXS_Unknown)) {
+        qDebug().noquote() << "no conversion to transfer syntax " << DcmXfer(xfer).getXferName()
+                           << " possible!";
+        return statusOf(EC_CannotChangeRepresentation);
+    }
+    // The pixel data are held in that syntax; the data set takes it as its own.
+    fileFormat.getDataset()->updateOriginalXfer();
+    return 0;
 }
 
 int convertXmlToDicom(const QByteArray &xml, const QByteArray &outputFile, const DatasetEdit &edit)

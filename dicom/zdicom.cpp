@@ -216,8 +216,8 @@ QString uniqueName(const QDir &folder, const QString &base, const QString &suffi
     return name;
 }
 
-bool storeOne(const PacsEndpoint &endpoint, const QString &file, const DicomAttributes &attributes,
-              bool video)
+bool storeImageFile(const PacsEndpoint &endpoint, const QString &file,
+                    const DicomAttributes &attributes)
 {
     QTemporaryDir temp(tempFolderTemplate());
     if (!temp.isValid()) {
@@ -226,8 +226,7 @@ bool storeOne(const PacsEndpoint &endpoint, const QString &file, const DicomAttr
     }
     const QString target =
         QDir(temp.path()).filePath(QFileInfo(file).baseName() + QStringLiteral(".dcm"));
-    bool ok =
-        video ? ZDicom::convertVideo(file, target, attributes) : ZDicom::convertImage(file, target);
+    bool ok = ZDicom::convertImage(file, target);
     if (!ok) {
         qDebug().noquote() << "Send one click fail (1/2): convert image to dcm failed";
     } else {
@@ -241,6 +240,130 @@ bool storeOne(const PacsEndpoint &endpoint, const QString &file, const DicomAttr
     if (QFile::exists(target))
         QFile::remove(target);
     return ok;
+}
+
+// One object to send: a DICOM file, loaded when its turn comes (values
+// longer than 4096 bytes stay in the file until they are sent), or an object
+// built in memory.
+struct Outgoing
+{
+    QString file;
+    DcmFileFormat *built;
+
+    // The object: the built one, or the file loaded into holder.
+    OFCondition load(std::unique_ptr<DcmFileFormat> &holder, DcmFileFormat *&object) const
+    {
+        object = built;
+        if (built)
+            return EC_Normal;
+        holder = std::make_unique<DcmFileFormat>();
+        object = holder.get();
+        return holder->loadFile(QFile::encodeName(file).constData(), EXS_Unknown, EGL_noChange,
+                                4096);
+    }
+};
+
+// One association, one C-STORE per object, each object with its attributes
+// and creation date put in.
+bool storeObjects(const PacsEndpoint &endpoint, const QList<Outgoing> &objects,
+                  const QList<DicomAttributes> &attributesOfFiles, const QList<QDateTime> &dates,
+                  QString &lastError)
+{
+    if (objects.isEmpty()) {
+        lastError = QStringLiteral("dcm file does not exist");
+        return false;
+    }
+    DcmSCU scu;
+    setUpScu(scu, endpoint);
+
+    // The first object names the SOP class and transfer syntax to propose; it
+    // is kept for its own turn below.
+    OFString sopClass;
+    E_TransferSyntax firstXfer = EXS_Unknown;
+    std::unique_ptr<DcmFileFormat> firstLoaded;
+    DcmFileFormat *first = nullptr;
+    {
+        const OFCondition cond = objects.first().load(firstLoaded, first);
+        if (cond.bad()) {
+            lastError = firstLine(cond);
+            qDebug().noquote() << lastError;
+            return false;
+        }
+        first->getDataset()->findAndGetOFString(DCM_SOPClassUID, sopClass);
+        firstXfer = first->getDataset()->getOriginalXfer();
+    }
+    OFList<OFString> own;
+    own.push_back(DcmXfer(firstXfer).getXferID());
+    OFList<OFString> little;
+    little.push_back(kExplicitLittle);
+    scu.addPresentationContext(sopClass, own);
+    scu.addPresentationContext(sopClass, little);
+
+    OFCondition cond = scu.initNetwork();
+    if (cond.good())
+        cond = scu.negotiateAssociation();
+    if (cond.bad()) {
+        lastError = firstLine(cond);
+        qDebug().noquote() << lastError;
+        // A peer that took the association but none of its presentation
+        // contexts is left properly.
+        if (scu.isConnected())
+            scu.releaseAssociation();
+        return false;
+    }
+
+    for (int i = 0; i < objects.size(); ++i) {
+        std::unique_ptr<DcmFileFormat> loaded;
+        DcmFileFormat *object = first;
+        cond = EC_Normal;
+        if (i == 0)
+            loaded = std::move(firstLoaded);
+        else
+            cond = objects.at(i).load(loaded, object);
+        if (cond.bad()) {
+            lastError = firstLine(cond);
+            qDebug().noquote() << QString::fromLocal8Bit(cond.text());
+            scu.releaseAssociation();
+            return false;
+        }
+        DcmDataset *dataset = object->getDataset();
+        dataset->putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 192", OFTrue);
+        putAttributes(*dataset, attributesOfFiles.value(i));
+        if (i < dates.size() && dates.at(i).isValid()) {
+            const QDateTime &when = dates.at(i);
+            const QString date =
+                DicomValue::date(when.date().toString(QStringLiteral("yyyy-MM-dd")));
+            const QString time =
+                DicomValue::time(when.time().toString(QStringLiteral("hh:mm:ss.zzz")));
+            dataset->putAndInsertString(DCM_StudyDate, date.toLocal8Bit().constData(), OFTrue);
+            dataset->putAndInsertString(DCM_StudyTime, time.toLocal8Bit().constData(), OFTrue);
+        }
+
+        OFString fileSop;
+        dataset->findAndGetOFString(DCM_SOPClassUID, fileSop);
+        const T_ASC_PresentationContextID presId =
+            scu.findPresentationContextID(fileSop, DcmXfer(dataset->getOriginalXfer()).getXferID());
+        Uint16 status = 0xFFFF;
+        cond = scu.sendSTORERequest(presId, OFString(), dataset, status);
+        if (cond.good() && (status == 0 || (status & 0xF000) == 0xB000)) {
+            qDebug().noquote() << "Send response : " << QString::fromLocal8Bit(cond.text());
+            continue;
+        }
+        if (cond == DUL_PEERABORTEDASSOCIATION)
+            scu.closeAssociation(DCMSCU_PEER_ABORTED_ASSOCIATION);
+        else
+            scu.releaseAssociation();
+        if (cond.good()) {
+            // The peer answered, but with a failure status.
+            lastError = QString::asprintf("C-STORE failed with status 0x%04x", status);
+        } else {
+            lastError = firstLine(cond);
+        }
+        qDebug().noquote() << lastError;
+        return false;
+    }
+    scu.releaseAssociation();
+    return true;
 }
 
 } // namespace
@@ -363,20 +486,25 @@ bool ZDicom::convertImage(const QString &source, const QString &target)
     return cond.good();
 }
 
-bool ZDicom::convertVideo(const QString &source, const QString &target,
-                          const DicomAttributes &attributes)
+namespace {
+
+// The video template filled for source and the last edit of its data set:
+// what the video's object is made of. On failure *error holds the text for
+// the last error, or stays empty when there is none.
+bool videoTemplate(const QString &source, const DicomAttributes &attributes, QByteArray &xml,
+                   DatasetEdit &edit, QString *error)
 {
     // A video that is missing or unreadable would give an object without
     // its video or its geometry: refuse it rather than send that.
     if (!QFileInfo::exists(source)) {
-        lastError_ = QStringLiteral("dcm file does not exist");
-        qDebug().noquote() << lastError_ << source;
+        *error = QStringLiteral("dcm file does not exist");
+        qDebug().noquote() << *error << source;
         return false;
     }
     VideoHeader header;
     if (!header.read(source)) {
-        lastError_ = QStringLiteral("Video invalid");
-        qDebug().noquote() << lastError_ << source;
+        *error = QStringLiteral("Video invalid");
+        qDebug().noquote() << *error << source;
         return false;
     }
     initTemplateResource();
@@ -385,7 +513,7 @@ bool ZDicom::convertVideo(const QString &source, const QString &target,
         qDebug().noquote() << templateFile.errorString();
         return false;
     }
-    QByteArray xml = templateFile.readAll();
+    xml = templateFile.readAll();
     const struct
     {
         const char *placeholder;
@@ -449,7 +577,7 @@ bool ZDicom::convertVideo(const QString &source, const QString &target,
     extra.insert(DicomTag(0x0028, 0x0008), QString::number(header.frames));
     extra.insert(DicomTag(0x0018, 0x0040), header.cineRate());
     extra.insert(DicomTag(0x0018, 0x1063), header.frameTime());
-    const DatasetEdit edit = [&extra](DcmDataset &dataset) {
+    edit = [extra](DcmDataset &dataset) {
         putAttributes(dataset, extra);
         dataset.insertEmptyElement(DCM_AcquisitionContextSequence, OFTrue);
         // Video Endoscopic objects must name the anatomic region. The
@@ -463,6 +591,22 @@ bool ZDicom::convertVideo(const QString &source, const QString &target,
             region->putAndInsertString(DCM_CodeMeaning, "Body structure");
         }
     };
+    return true;
+}
+
+} // namespace
+
+bool ZDicom::convertVideo(const QString &source, const QString &target,
+                          const DicomAttributes &attributes)
+{
+    QByteArray xml;
+    DatasetEdit edit;
+    QString error;
+    if (!videoTemplate(source, attributes, xml, edit, &error)) {
+        if (!error.isEmpty())
+            lastError_ = error;
+        return false;
+    }
     return convertXmlToDicom(xml, QFile::encodeName(target), edit) == 0;
 }
 
@@ -577,107 +721,46 @@ bool ZDicom::storeFiles(const PacsEndpoint &endpoint, const QStringList &dicomFi
                         const QList<DicomAttributes> &attributesOfFiles,
                         const QList<QDateTime> &dates)
 {
-    if (dicomFiles.isEmpty()) {
-        lastError_ = QStringLiteral("dcm file does not exist");
-        return false;
-    }
-    DcmSCU scu;
-    setUpScu(scu, endpoint);
-
-    OFString sopClass;
-    E_TransferSyntax firstXfer = EXS_Unknown;
-    {
-        DcmFileFormat first;
-        const OFCondition cond = first.loadFile(QFile::encodeName(dicomFiles.first()).constData(),
-                                                EXS_Unknown, EGL_noChange, 4096);
-        if (cond.bad()) {
-            lastError_ = firstLine(cond);
-            qDebug().noquote() << lastError_;
-            return false;
-        }
-        first.getDataset()->findAndGetOFString(DCM_SOPClassUID, sopClass);
-        firstXfer = first.getDataset()->getOriginalXfer();
-    }
-    OFList<OFString> own;
-    own.push_back(DcmXfer(firstXfer).getXferID());
-    OFList<OFString> little;
-    little.push_back(kExplicitLittle);
-    scu.addPresentationContext(sopClass, own);
-    scu.addPresentationContext(sopClass, little);
-
-    OFCondition cond = scu.initNetwork();
-    if (cond.good())
-        cond = scu.negotiateAssociation();
-    if (cond.bad()) {
-        lastError_ = firstLine(cond);
-        qDebug().noquote() << lastError_;
-        // A peer that took the association but none of its presentation
-        // contexts is left properly.
-        if (scu.isConnected())
-            scu.releaseAssociation();
-        return false;
-    }
-
-    for (int i = 0; i < dicomFiles.size(); ++i) {
-        DcmFileFormat fileFormat;
-        cond = fileFormat.loadFile(QFile::encodeName(dicomFiles.at(i)).constData(), EXS_Unknown,
-                                   EGL_noChange, 4096);
-        if (cond.bad()) {
-            lastError_ = firstLine(cond);
-            qDebug().noquote() << QString::fromLocal8Bit(cond.text());
-            scu.releaseAssociation();
-            return false;
-        }
-        DcmDataset *dataset = fileFormat.getDataset();
-        dataset->putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 192", OFTrue);
-        putAttributes(*dataset, attributesOfFiles.value(i));
-        if (i < dates.size() && dates.at(i).isValid()) {
-            const QDateTime &when = dates.at(i);
-            const QString date =
-                DicomValue::date(when.date().toString(QStringLiteral("yyyy-MM-dd")));
-            const QString time =
-                DicomValue::time(when.time().toString(QStringLiteral("hh:mm:ss.zzz")));
-            dataset->putAndInsertString(DCM_StudyDate, date.toLocal8Bit().constData(), OFTrue);
-            dataset->putAndInsertString(DCM_StudyTime, time.toLocal8Bit().constData(), OFTrue);
-        }
-
-        OFString fileSop;
-        dataset->findAndGetOFString(DCM_SOPClassUID, fileSop);
-        const T_ASC_PresentationContextID presId =
-            scu.findPresentationContextID(fileSop, DcmXfer(dataset->getOriginalXfer()).getXferID());
-        Uint16 status = 0xFFFF;
-        cond = scu.sendSTORERequest(presId, OFString(), dataset, status);
-        if (cond.good() && (status == 0 || (status & 0xF000) == 0xB000)) {
-            qDebug().noquote() << "Send response : " << QString::fromLocal8Bit(cond.text());
-            continue;
-        }
-        if (cond == DUL_PEERABORTEDASSOCIATION)
-            scu.closeAssociation(DCMSCU_PEER_ABORTED_ASSOCIATION);
-        else
-            scu.releaseAssociation();
-        if (cond.good()) {
-            // The peer answered, but with a failure status.
-            lastError_ = QString::asprintf("C-STORE failed with status 0x%04x", status);
-        } else {
-            lastError_ = firstLine(cond);
-        }
-        qDebug().noquote() << lastError_;
-        return false;
-    }
-    scu.releaseAssociation();
-    return true;
+    QList<Outgoing> objects;
+    for (const QString &file : dicomFiles)
+        objects.append(Outgoing{file, nullptr});
+    return storeObjects(endpoint, objects, attributesOfFiles, dates, lastError_);
 }
 
 bool ZDicom::storeImage(const PacsEndpoint &endpoint, const QString &file,
                         const DicomAttributes &attributes)
 {
-    return storeOne(endpoint, file, attributes, false);
+    return storeImageFile(endpoint, file, attributes);
 }
 
 bool ZDicom::storeVideo(const PacsEndpoint &endpoint, const QString &file,
                         const DicomAttributes &attributes)
 {
-    return storeOne(endpoint, file, attributes, true);
+    // The object is built in memory and sent as it is, its video read from
+    // the MP4 file while it goes out: no copy of the video is written, and
+    // none is held in memory.
+    DcmFileFormat object;
+    E_TransferSyntax xfer = EXS_Unknown;
+    QByteArray xml;
+    DatasetEdit edit;
+    QString error;
+    bool ok = videoTemplate(file, attributes, xml, edit, &error);
+    if (ok)
+        ok = buildDicomFromXml(xml, object, xfer, edit) == 0;
+    if (!ok) {
+        if (!error.isEmpty())
+            lastError_ = error;
+        qDebug().noquote() << "Send one click fail (1/2): convert image to dcm failed";
+        return false;
+    }
+    ok = storeObjects(endpoint, QList<Outgoing>{Outgoing{QString(), &object}},
+                      QList<DicomAttributes>{attributes}, QList<QDateTime>{creationTime(file)},
+                      lastError_);
+    if (ok)
+        qDebug().noquote() << "Send one click succ (2/2)";
+    else
+        qDebug().noquote() << "Send one click fail (2/2): store dcm failed";
+    return ok;
 }
 
 bool ZDicom::storeImages(const PacsEndpoint &endpoint, const QStringList &files,

@@ -66,6 +66,9 @@ private slots:
     void unreadablePhotoLeftOut();
     void videoInItsOwnAssociation();
     void twoVideosFirstFails();
+    void videoArrivesByteForByte_data();
+    void videoArrivesByteForByte();
+    void videoSentAsItsConvertedFile();
     void warningStatusCountsAsStored();
     void sopClassNotAcceptedReleases();
     void emptyBatchFails();
@@ -263,6 +266,99 @@ void TestDicomStore::twoVideosFirstFails()
     peer_.stop();
     QCOMPARE(received().size(), 1);
     QCOMPARE(peer_.output().count("Association Acknowledged"), 1);
+}
+
+void TestDicomStore::videoArrivesByteForByte_data()
+{
+    QTest::addColumn<bool>("odd");
+    QTest::newRow("odd length") << true;
+    QTest::newRow("even length") << false;
+}
+
+// The video is taken from its file while the object is written and sent; what
+// arrives holds it byte for byte in the second pixel item, an odd-sized file
+// padded with one zero byte.
+void TestDicomStore::videoArrivesByteForByte()
+{
+    QFETCH(bool, odd);
+    const QString video = media_.filePath(QStringLiteral("P-1_240101101013.mp4"));
+    QFile::remove(video);
+    QVERIFY(QFile::copy(video_, video));
+    QFile file(video);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    // A byte after the last box changes nothing for an MP4 reader.
+    if ((file.size() % 2 != 0) != odd)
+        QVERIFY(file.seek(file.size()) && file.write("x", 1) == 1);
+    QVERIFY(file.seek(0));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QCOMPARE(bytes.size() % 2 != 0, odd);
+
+    QVERIFY(startStorescp({"+xa"}));
+    QVERIFY2(ZDicom::storeVideo(endpoint_, video, patient_), qPrintable(ZDicom::lastError()));
+    peer_.stop();
+    const QStringList files = received();
+    QCOMPARE(files.size(), 1);
+    const QString object = files.first();
+    QCOMPARE(dumpValue(object, "0002,0010"), QStringLiteral("1.2.840.10008.1.2.4.102"));
+    checkPatient(object);
+    const QString dump = dcmdump(object);
+    // The empty offset table, then the video as the one fragment.
+    QVERIFY2(dump.contains(QRegularExpression(
+                 QStringLiteral("\\(fffe,e000\\) pi \\(no value available\\)[^\\n]*# +0,[^\\n]*\\n"
+                                "[^\\n]*\\(fffe,e000\\) pi [^\\n]*# +%1,[^\\n]*\\n"
+                                "[^\\n]*\\(fffe,e0dd\\)")
+                     .arg(bytes.size() + (odd ? 1 : 0)))),
+             qPrintable(dump));
+    const QString item = media_.filePath(QStringLiteral("item.bin"));
+    QVERIFY(extractVideo(object, item));
+    QFile extracted(item);
+    QVERIFY(extracted.open(QIODevice::ReadOnly));
+    QByteArray expected = bytes;
+    if (odd)
+        expected.append('\0');
+    QVERIFY(extracted.readAll() == expected);
+    extracted.close();
+    QFile::remove(item);
+    QFile::remove(video);
+}
+
+// A video goes out as an object built in memory; what arrives is byte for
+// byte what sending its converted file delivers (same identifiers given).
+void TestDicomStore::videoSentAsItsConvertedFile()
+{
+    DicomAttributes attributes = patient_;
+    attributes.insert(DicomTag(0x0020, 0x000D), QStringLiteral("1.2.826.0.1.3680043.10.1.1"));
+    attributes.insert(DicomTag(0x0020, 0x000E), QStringLiteral("1.2.826.0.1.3680043.10.1.2"));
+    attributes.insert(DicomTag(0x0008, 0x0018), QStringLiteral("1.2.826.0.1.3680043.10.1.3"));
+
+    QVERIFY(startStorescp({"+xa"}));
+    QVERIFY2(ZDicom::storeVideo(endpoint_, video_, attributes), qPrintable(ZDicom::lastError()));
+    peer_.stop();
+    QStringList files = received();
+    QCOMPARE(files.size(), 1);
+    QFile fromMemory(files.first());
+    QVERIFY(fromMemory.open(QIODevice::ReadOnly));
+    const QByteArray sent = fromMemory.readAll();
+    fromMemory.close();
+
+    const QString converted = media_.filePath(QStringLiteral("converted.dcm"));
+    QVERIFY(ZDicom::convertVideo(video_, converted, attributes));
+    store_ = std::make_unique<QTemporaryDir>(media_.filePath("store-XXXXXX"));
+    QVERIFY(store_->isValid());
+    QVERIFY(startStorescp({"+xa"}));
+    const QFileInfo info(video_);
+    const QDateTime created = info.birthTime().isValid() ? info.birthTime() : info.lastModified();
+    QVERIFY2(ZDicom::storeFiles(endpoint_, {converted}, attributes, {created}),
+             qPrintable(ZDicom::lastError()));
+    peer_.stop();
+    QFile::remove(converted);
+    files = received();
+    QCOMPARE(files.size(), 1);
+    QFile fromFile(files.first());
+    QVERIFY(fromFile.open(QIODevice::ReadOnly));
+    QVERIFY(sent.size() > QFileInfo(video_).size());
+    QVERIFY(fromFile.readAll() == sent);
 }
 
 void TestDicomStore::warningStatusCountsAsStored()
