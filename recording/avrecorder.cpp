@@ -4,7 +4,9 @@
 #include "capture/videocapture.h"
 #include "core/settings.h"
 #include "recording/avmuxer.h"
+#include "recording/recordingjournal.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -223,7 +225,7 @@ void AVRecorder::snapshot(const QString &path)
     startThread();
 }
 
-int AVRecorder::startRecord(const QString &path)
+int AVRecorder::startRecord(const QString &path, const QString &patient)
 {
     if (!videoCapture)
         return -11;
@@ -259,6 +261,7 @@ int AVRecorder::startRecord(const QString &path)
     }
 
     recordPath = path;
+    recordPatient = patient;
     segmentIndex = 0;
     segmentStartMs = -1;
     recording = true;
@@ -374,15 +377,27 @@ void AVRecorder::startSegment()
     // The recording's own path, read once for the file name and a failure report.
     const QString firstPath = recordPath;
     const QString file = segmentPath(firstPath, segmentIndex);
+    const QString thumbnail = file + QStringLiteral("-thumbnail.") +
+                              Settings::read(QStringLiteral("ImageFormat"), QStringLiteral("png"));
+    // The journal is on the disk before the file is made, so no segment is
+    // ever without one. A journal that cannot be written costs the recording
+    // nothing but its recovery after a crash.
+    QString journalFailure;
+    if (!RecordingJournal::write({file, recordPatient, QDateTime::currentDateTime(), thumbnail},
+                                 &journalFailure))
+        qDebug().noquote() << "recording journal not written:" << file << journalFailure;
     QString failure;
     bool openFailed = false;
     {
         std::lock_guard<std::mutex> lock(muxLock);
-        if (!recording)
+        if (!recording) {
+            RecordingJournal::remove(file);
             return; // stopped meanwhile: no new file
+        }
         ++segmentIndex;
         segmentFile = file;
         segmentRecordPath = firstPath;
+        segmentPatient = recordPatient;
         muxer = std::make_unique<AVMuxer>();
         AVCodecContext *audioInput = nullptr;
         if (audioCapture && audioCapture->isOpened()) {
@@ -411,13 +426,13 @@ void AVRecorder::startSegment()
     if (openFailed) {
         qDebug().noquote() << "record file open failed:" << file << failure;
         // Its segment is announced by name like every other one.
+        RecordingJournal::remove(file);
         stopMuxer();
         closeAudio();
         emit recordFailed(firstPath, failure);
         return;
     }
-    thumbnailPath = file + QStringLiteral("-thumbnail.") +
-                    Settings::read(QStringLiteral("ImageFormat"), QStringLiteral("png"));
+    thumbnailPath = thumbnail;
     thumbnailRequested = true;
 }
 
@@ -441,15 +456,17 @@ void AVRecorder::stopMuxer()
     std::shared_ptr<AVMuxer> finished;
     QString path;
     QString firstPath;
+    QString patient;
     {
         std::lock_guard<std::mutex> lock(muxLock);
         finished = std::move(muxer);
         path = segmentFile;
         firstPath = segmentRecordPath;
+        patient = segmentPatient;
     }
     if (!finished)
         return;
-    runTask([this, finished = std::move(finished), path, firstPath]() mutable {
+    runTask([this, finished = std::move(finished), path, firstPath, patient]() mutable {
         // Stopping wakes a microphone thread that waits for room in this
         // muxer; once it no longer points here, no sound call is under way.
         // A muxer that could not open its file has nothing to stop; the
@@ -464,6 +481,9 @@ void AVRecorder::stopMuxer()
         // the failure and announced like any other; the user is told why.
         const QString writeError = finished->writeError();
         finished.reset(); // the file is complete before it is announced
+        // An anonymous segment gets no row: finished, it needs no journal.
+        if (patient.isEmpty())
+            RecordingJournal::remove(path);
         emit saved(false, path);
         if (!writeError.isEmpty())
             emit recordFailed(firstPath, writeError);

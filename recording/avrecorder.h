@@ -54,7 +54,12 @@ public:
     void snapshot(const QString &path);
     // 0 with sound, 1 without (no microphone chosen), -2 without (microphone
     // did not open), -11 no camera, -12 already recording, -13 empty path.
-    int startRecord(const QString &path);
+    // patient (a uuid, empty for an anonymous recording) goes into each
+    // segment's journal (RecordingJournal), so a segment the program could
+    // not finish is entered for him at the next start. The journal of an
+    // anonymous segment goes when the segment is finished; that of a
+    // patient's when his row is entered.
+    int startRecord(const QString &path, const QString &patient = QString());
     void stopRecord();
 
     // The name of segment index (0: the recording's own path).
@@ -110,7 +115,9 @@ private:
     std::atomic<bool> thumbnailRequested{false};
     int segmentIndex = 0;
     QString recordPath;
+    QString recordPatient;
     QString segmentFile;
+    QString segmentPatient;    // guarded by muxLock
     QString segmentRecordPath; // the recording's own path; guarded by muxLock
     QString thumbnailPath;
 
