@@ -388,6 +388,7 @@ void AVRecorder::startSegment()
         qDebug().noquote() << "recording journal not written:" << file << journalFailure;
     QString failure;
     bool openFailed = false;
+    std::unique_ptr<AVMuxer> unopened;
     {
         std::lock_guard<std::mutex> lock(muxLock);
         if (!recording) {
@@ -415,6 +416,7 @@ void AVRecorder::startSegment()
             openFailed = true;
             failure = muxer->openError();
             recording = false;
+            unopened = std::move(muxer);
         } else {
             segmentStartMs = nowMs();
             if (audioInput) {
@@ -425,9 +427,10 @@ void AVRecorder::startSegment()
     }
     if (openFailed) {
         qDebug().noquote() << "record file open failed:" << file << failure;
-        // Its segment is announced by name like every other one.
+        // There is no file: nothing is announced and nothing is left to
+        // recover; the user is told why.
+        unopened.reset();
         RecordingJournal::remove(file);
-        stopMuxer();
         closeAudio();
         emit recordFailed(firstPath, failure);
         return;
@@ -469,8 +472,6 @@ void AVRecorder::stopMuxer()
     runTask([this, finished = std::move(finished), path, firstPath, patient]() mutable {
         // Stopping wakes a microphone thread that waits for room in this
         // muxer; once it no longer points here, no sound call is under way.
-        // A muxer that could not open its file has nothing to stop; the
-        // segment is still announced by its own name, never by an empty one.
         finished->stop();
         {
             std::lock_guard<std::mutex> audio(audioLock);

@@ -75,8 +75,8 @@ signals:
     // Emitted once per snapshot on a pool thread; thumbnails are only logged.
     void snapshotFailed(QString path, QString reason);
     // A recording's file could not be made: the recording has ended
-    // (isRecording() is false) and its microphone is closed; the segment is
-    // still announced by saved() like any other. recordPath is the path
+    // (isRecording() is false) and its microphone is closed; there is no
+    // file, so saved() does not follow for it. recordPath is the path
     // startRecord was given, also when a later segment failed. Emitted once
     // on the recorder thread. A file that fails while it is written (a full
     // disk, a removed medium) ends the recording too: the segment is

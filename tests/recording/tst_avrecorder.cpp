@@ -1,8 +1,8 @@
 // The recorder on the simulated camera and microphone: recordings with and
 // without sound, segments, the minimum length, snapshots and thumbnails.
 
-#include "core/settings.h"
 #include "app/utilhelper.h"
+#include "core/settings.h"
 #include "recording/avmuxer.h"
 #include "recording/avrecorder.h"
 #include "recording/recordingjournal.h"
@@ -452,7 +452,10 @@ private slots:
         QVERIFY(QFile::remove(anonymous));
     }
 
-    void unwritableSegmentIsAnnouncedByName_data()
+    // A segment whose file cannot be made is told once with the reason and
+    // never announced: there is no file, so no row may point at one. The
+    // next recording is announced as usual, and no journal is left.
+    void unwritableSegmentIsNotAnnounced_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("muxerLog");
@@ -463,7 +466,7 @@ private slots:
         QTest::newRow("unknown format") << "clip.nosuchformat"
                                         << "avformat_alloc_output_context2 failed," << QString();
     }
-    void unwritableSegmentIsAnnouncedByName()
+    void unwritableSegmentIsNotAnnounced()
     {
         QFETCH(QString, name);
         QFETCH(QString, muxerLog);
@@ -480,10 +483,16 @@ private slots:
         QCOMPARE(failures.recordings.first().second, reason);
         QVERIFY(!failures.recordingWhenTold);
         recorder.stopRecord();
-        QTRY_COMPARE_WITH_TIMEOUT(savedPaths(saved, false), QStringList{path}, 30000);
+        const QString after = folder + "/after-unwritable.mp4";
+        record(recorder, after, 1200, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(savedPaths(saved, false), QStringList{after}, 30000);
         QVERIFY(!QFile::exists(path));
+        QVERIFY(!QFile::exists(RecordingJournal::journalPath(path)));
+        QVERIFY(!QFile::exists(RecordingJournal::journalPath(after)));
+        QCOMPARE(RecordingJournal::listed(), QStringList());
         QCOMPARE(failures.recordings.size(), 1);
         QVERIFY(failures.snapshots.isEmpty());
+        QVERIFY(QFile::remove(after));
     }
 
     // A record folder on a read-only drive: each snapshot and each recording
@@ -513,7 +522,6 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(failures.recordings.size(), 1, 30000);
         QCOMPARE(failures.recordings.first(), qMakePair(clip, root.reason()));
         QVERIFY(!AVRecorder::isRecording());
-        QTRY_COMPARE_WITH_TIMEOUT(savedPaths(saved, false), QStringList{clip}, 30000);
         QCOMPARE(savedPaths(saved, true), QStringList());
         QCOMPARE(root.files(), QStringList());
 
@@ -528,7 +536,8 @@ private slots:
         av_frame_free(&frame);
         const QString after = folder + "/after-readonly.mp4";
         record(recorder, after, 1200, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(savedPaths(saved, false), (QStringList{clip, after}), 30000);
+        // The clip that could not be made is never announced.
+        QTRY_COMPARE_WITH_TIMEOUT(savedPaths(saved, false), QStringList{after}, 30000);
         VERIFY_DECODES(after);
         QCOMPARE(failures.recordings.size(), 1);
         QCOMPARE(failures.snapshots.size(), 2);
