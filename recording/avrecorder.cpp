@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "recording/avmuxer.h"
 #include "recording/recordingjournal.h"
+#include "recording/segmentrecovery.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -482,6 +483,9 @@ void AVRecorder::stopMuxer()
         // the failure and announced like any other; the user is told why.
         const QString writeError = finished->writeError();
         finished.reset(); // the file is complete before it is announced
+        // A failed write may have left part of a fragment at the end.
+        if (!writeError.isEmpty())
+            SegmentRecovery::cutPartialEnd(path);
         // An anonymous segment gets no row: finished, it needs no journal.
         if (patient.isEmpty())
             RecordingJournal::remove(path);
