@@ -5,6 +5,7 @@
 #include "core/logger.h"
 #include "core/settings.h"
 #include "core/startup.h"
+#include "exam/recordingrecovery.h"
 #include "patients/database.h"
 #include "shell/mainwindow.h"
 #include "shell/zmessagebox.h"
@@ -84,6 +85,11 @@ int main(int argc, char *argv[])
     // The hub: it repairs the record root.
     UtilHelper::instance();
 
+    // Recordings the last run could not finish (it was killed, the power
+    // went) are finished and entered before anything else can record.
+    QObject recoveryWait;
+    const QList<RecordingRecovery::Recovered> recovered = RecordingRecovery::run(&recoveryWait);
+
     // The main window (menus, forms, device list, button reader, timers,
     // the saved language), maximised, and the event loop.
     auto *window = new MainWindow;
@@ -108,6 +114,18 @@ int main(int argc, char *argv[])
         QObject::connect(box, &QDialog::finished, box, &QObject::deleteLater);
         box->show();
     });
+
+    // The recovered recordings are told once, over the window, in the
+    // window's language; their journals are gone, so the next start is quiet.
+    const QString recoveredText = RecordingRecovery::notice(recovered, window);
+    if (!recoveredText.isEmpty()) {
+        qDebug().noquote() << "recovery notice:" << recoveredText;
+        auto *box = new ZMessageBox(window);
+        box->setModal(true);
+        box->setInformation(QCoreApplication::translate("main", "Remind"), recoveredText);
+        QObject::connect(box, &QDialog::finished, box, &QObject::deleteLater);
+        box->show();
+    }
 
     const int result = app.exec();
 

@@ -6,6 +6,7 @@
 #include "patients/record.h"
 #include "patients/recordpath.h"
 #include "recording/avrecorder.h"
+#include "recording/recordingjournal.h"
 #include "shell/zmessagebox.h"
 #include "viewer/cameraviewerstackedwidget.h"
 #include "viewer/cameraviewerwidget.h"
@@ -262,7 +263,7 @@ void DiagnosticCameraPage::on_cameraOpration(CAM_OPERATION type)
         } else {
             qDebug() << "begin recording:" << recordingPath;
             recordingPatients_.insert(recordingPath, uuid_);
-            const int r = recorder_->startRecord(recordingPath);
+            const int r = recorder_->startRecord(recordingPath, uuid_);
             if (r < -10) {
                 recordingPatients_.remove(recordingPath);
                 ZMessageBox::information(this, tr("Warning"),
@@ -342,6 +343,10 @@ void DiagnosticCameraPage::on_saved(bool isImage, QString path)
     const QString dttm = QDateTime::currentDateTime().toString(Record::timeFormat());
     if (!PatientStore::addRecord(Record{owner, dttm, path}, this))
         return; // the file stays on disk without a row and without a tile
+    // Finished and entered: the segment needs its journal no more. (Without
+    // a row the journal stays, and the next start enters the row.)
+    if (!isImage)
+        RecordingJournal::remove(path);
     // The tile shows while its patient is shown; another patient's file
     // shows when he is opened again.
     if (owner != uuid_)

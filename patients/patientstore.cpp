@@ -374,6 +374,20 @@ bool PatientStore::addRecord(const Record &record, QObject *receiver, QString *e
     return false;
 }
 
+int PatientStore::hasRecord(const QString &uuid, const QString &file, QObject *receiver)
+{
+    int found = 0;
+    const int state =
+        DbWait::exec(QStringLiteral("SELECT count(*) FROM recd WHERE uuid=? and file=?"),
+                     {uuid, file}, receiver, [&found](bool ok, DbResponser *resp) {
+                         if (!ok || !resp->next())
+                             return 0;
+                         found = resp->value(0).toInt() > 0 ? 1 : 0;
+                         return 1;
+                     });
+    return state == 1 ? found : -1;
+}
+
 bool PatientStore::deleteRecord(const QString &file, QObject *receiver)
 {
     QString reason;

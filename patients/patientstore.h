@@ -80,6 +80,10 @@ public:
     // Stores one record; on failure error (when given) gets the driver's text.
     static bool addRecord(const Record &record, QObject *receiver, QString *error = nullptr);
 
+    // Whether a record of file exists for the patient: 1 yes, 0 no, -1 the
+    // query failed.
+    static int hasRecord(const QString &uuid, const QString &file, QObject *receiver);
+
     // Deletes the record of file.
     static bool deleteRecord(const QString &file, QObject *receiver);
 

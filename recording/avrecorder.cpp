@@ -4,7 +4,10 @@
 #include "capture/videocapture.h"
 #include "core/settings.h"
 #include "recording/avmuxer.h"
+#include "recording/recordingjournal.h"
+#include "recording/segmentrecovery.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -223,7 +226,7 @@ void AVRecorder::snapshot(const QString &path)
     startThread();
 }
 
-int AVRecorder::startRecord(const QString &path)
+int AVRecorder::startRecord(const QString &path, const QString &patient)
 {
     if (!videoCapture)
         return -11;
@@ -259,6 +262,7 @@ int AVRecorder::startRecord(const QString &path)
     }
 
     recordPath = path;
+    recordPatient = patient;
     segmentIndex = 0;
     segmentStartMs = -1;
     recording = true;
@@ -374,15 +378,28 @@ void AVRecorder::startSegment()
     // The recording's own path, read once for the file name and a failure report.
     const QString firstPath = recordPath;
     const QString file = segmentPath(firstPath, segmentIndex);
+    const QString thumbnail = file + QStringLiteral("-thumbnail.") +
+                              Settings::read(QStringLiteral("ImageFormat"), QStringLiteral("png"));
+    // The journal is on the disk before the file is made, so no segment is
+    // ever without one. A journal that cannot be written costs the recording
+    // nothing but its recovery after a crash.
+    QString journalFailure;
+    if (!RecordingJournal::write({file, recordPatient, QDateTime::currentDateTime(), thumbnail},
+                                 &journalFailure))
+        qDebug().noquote() << "recording journal not written:" << file << journalFailure;
     QString failure;
     bool openFailed = false;
+    std::unique_ptr<AVMuxer> unopened;
     {
         std::lock_guard<std::mutex> lock(muxLock);
-        if (!recording)
+        if (!recording) {
+            RecordingJournal::remove(file);
             return; // stopped meanwhile: no new file
+        }
         ++segmentIndex;
         segmentFile = file;
         segmentRecordPath = firstPath;
+        segmentPatient = recordPatient;
         muxer = std::make_unique<AVMuxer>();
         AVCodecContext *audioInput = nullptr;
         if (audioCapture && audioCapture->isOpened()) {
@@ -400,6 +417,7 @@ void AVRecorder::startSegment()
             openFailed = true;
             failure = muxer->openError();
             recording = false;
+            unopened = std::move(muxer);
         } else {
             segmentStartMs = nowMs();
             if (audioInput) {
@@ -410,14 +428,15 @@ void AVRecorder::startSegment()
     }
     if (openFailed) {
         qDebug().noquote() << "record file open failed:" << file << failure;
-        // Its segment is announced by name like every other one.
-        stopMuxer();
+        // There is no file: nothing is announced and nothing is left to
+        // recover; the user is told why.
+        unopened.reset();
+        RecordingJournal::remove(file);
         closeAudio();
         emit recordFailed(firstPath, failure);
         return;
     }
-    thumbnailPath = file + QStringLiteral("-thumbnail.") +
-                    Settings::read(QStringLiteral("ImageFormat"), QStringLiteral("png"));
+    thumbnailPath = thumbnail;
     thumbnailRequested = true;
 }
 
@@ -441,19 +460,19 @@ void AVRecorder::stopMuxer()
     std::shared_ptr<AVMuxer> finished;
     QString path;
     QString firstPath;
+    QString patient;
     {
         std::lock_guard<std::mutex> lock(muxLock);
         finished = std::move(muxer);
         path = segmentFile;
         firstPath = segmentRecordPath;
+        patient = segmentPatient;
     }
     if (!finished)
         return;
-    runTask([this, finished = std::move(finished), path, firstPath]() mutable {
+    runTask([this, finished = std::move(finished), path, firstPath, patient]() mutable {
         // Stopping wakes a microphone thread that waits for room in this
         // muxer; once it no longer points here, no sound call is under way.
-        // A muxer that could not open its file has nothing to stop; the
-        // segment is still announced by its own name, never by an empty one.
         finished->stop();
         {
             std::lock_guard<std::mutex> audio(audioLock);
@@ -464,6 +483,12 @@ void AVRecorder::stopMuxer()
         // the failure and announced like any other; the user is told why.
         const QString writeError = finished->writeError();
         finished.reset(); // the file is complete before it is announced
+        // A failed write may have left part of a fragment at the end.
+        if (!writeError.isEmpty())
+            SegmentRecovery::cutPartialEnd(path);
+        // An anonymous segment gets no row: finished, it needs no journal.
+        if (patient.isEmpty())
+            RecordingJournal::remove(path);
         emit saved(false, path);
         if (!writeError.isEmpty())
             emit recordFailed(firstPath, writeError);

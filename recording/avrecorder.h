@@ -54,7 +54,12 @@ public:
     void snapshot(const QString &path);
     // 0 with sound, 1 without (no microphone chosen), -2 without (microphone
     // did not open), -11 no camera, -12 already recording, -13 empty path.
-    int startRecord(const QString &path);
+    // patient (a uuid, empty for an anonymous recording) goes into each
+    // segment's journal (RecordingJournal), so a segment the program could
+    // not finish is entered for him at the next start. The journal of an
+    // anonymous segment goes when the segment is finished; that of a
+    // patient's when his row is entered.
+    int startRecord(const QString &path, const QString &patient = QString());
     void stopRecord();
 
     // The name of segment index (0: the recording's own path).
@@ -70,8 +75,8 @@ signals:
     // Emitted once per snapshot on a pool thread; thumbnails are only logged.
     void snapshotFailed(QString path, QString reason);
     // A recording's file could not be made: the recording has ended
-    // (isRecording() is false) and its microphone is closed; the segment is
-    // still announced by saved() like any other. recordPath is the path
+    // (isRecording() is false) and its microphone is closed; there is no
+    // file, so saved() does not follow for it. recordPath is the path
     // startRecord was given, also when a later segment failed. Emitted once
     // on the recorder thread. A file that fails while it is written (a full
     // disk, a removed medium) ends the recording too: the segment is
@@ -110,7 +115,9 @@ private:
     std::atomic<bool> thumbnailRequested{false};
     int segmentIndex = 0;
     QString recordPath;
+    QString recordPatient;
     QString segmentFile;
+    QString segmentPatient;    // guarded by muxLock
     QString segmentRecordPath; // the recording's own path; guarded by muxLock
     QString thumbnailPath;
 

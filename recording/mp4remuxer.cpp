@@ -20,12 +20,14 @@ Mp4Remuxer::Result Mp4Remuxer::remux(const QString &source, const QString &targe
     int status = avformat_open_input(&opened, sourceName.constData(), nullptr, nullptr);
     if (status < 0) {
         result.reason = ffmpeg::errorText(status);
+        result.nothingInSource = status == AVERROR_INVALIDDATA;
         return result;
     }
     ffmpeg::FormatContextPtr input(opened);
     status = avformat_find_stream_info(input.get(), nullptr);
     if (status < 0) {
         result.reason = ffmpeg::errorText(status);
+        result.nothingInSource = status == AVERROR_INVALIDDATA;
         return result;
     }
 
@@ -56,8 +58,16 @@ Mp4Remuxer::Result Mp4Remuxer::remux(const QString &source, const QString &targe
         if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && videoIndex < 0)
             videoIndex = int(i);
     }
+    // An index cut off before it described the picture leaves a video
+    // stream that nothing can be read from.
+    if (videoIndex >= 0) {
+        const AVCodecParameters *video = input->streams[videoIndex]->codecpar;
+        if (video->codec_id == AV_CODEC_ID_NONE || video->width <= 0 || video->height <= 0)
+            videoIndex = -1;
+    }
     if (videoIndex < 0) {
         result.reason = QStringLiteral("no video stream");
+        result.nothingInSource = true;
         return result;
     }
 
@@ -118,8 +128,10 @@ Mp4Remuxer::Result Mp4Remuxer::remux(const QString &source, const QString &targe
     }
     output.reset();
     if (!written || result.videoPackets == 0) {
-        if (written)
+        if (written) {
             result.reason = QStringLiteral("no picture in the file");
+            result.nothingInSource = true;
+        }
         QFile::remove(target);
         return result;
     }

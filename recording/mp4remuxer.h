@@ -17,6 +17,10 @@ public:
         int audioPackets = 0;
         // Why it failed: the system's or FFmpeg's text.
         QString reason;
+        // It failed because the source holds nothing to recover: no MP4
+        // header that can be read, no video, or not one whole picture (as
+        // opposed to a source or target that could not be read or written).
+        bool nothingInSource = false;
     };
 
     // Writes target from source; target is replaced. On failure target is

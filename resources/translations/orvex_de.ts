@@ -857,6 +857,24 @@
     </message>
 </context>
 <context>
+    <name>RecordingRecovery</name>
+    <message>
+        <source>1 interrupted recording was recovered</source>
+        <translation>1 unterbrochene Aufnahme wurde wiederhergestellt</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n interrupted recordings were recovered</source>
+        <translation>
+            <numerusform>%n unterbrochene Aufnahme wurde wiederhergestellt</numerusform>
+            <numerusform>%n unterbrochene Aufnahmen wurden wiederhergestellt</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>anonymous</source>
+        <translation>anonym</translation>
+    </message>
+</context>
+<context>
     <name>ReportNameDialog</name>
     <message>
         <source>Report name cannot be empty</source>

@@ -857,6 +857,23 @@
     </message>
 </context>
 <context>
+    <name>RecordingRecovery</name>
+    <message>
+        <source>1 interrupted recording was recovered</source>
+        <translation>已恢复 1 个中断的录像</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n interrupted recordings were recovered</source>
+        <translation>
+            <numerusform>已恢复 %n 个中断的录像</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>anonymous</source>
+        <translation>匿名</translation>
+    </message>
+</context>
+<context>
     <name>ReportNameDialog</name>
     <message>
         <source>Report name cannot be empty</source>

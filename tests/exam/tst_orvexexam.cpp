@@ -7,7 +7,10 @@
 // patient's photo and video are listed under "Today", sent to a storescp
 // started here and deleted with everything that was made for them.
 
+#include "recording/recordingjournal.h"
 #include "tests/dicom/dicomtestsupport.h"
+#include "tests/support/ffprobe.h"
+#include "tests/support/mp4boxes.h"
 #include "tests/support/orvexprocess.h"
 #include "tests/support/testhome.h"
 #include "tests/support/x11windows.h"
@@ -27,7 +30,12 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <cmath>
 #include <memory>
+
+#include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 const int windowTimeout = OrvexProcess::timeout;
@@ -46,6 +54,23 @@ unsigned long waitForNewWindow(const QList<unsigned long> &known)
             return found != 0;
         },
         windowTimeout);
+    return found;
+}
+
+// Waits for a top-level window of that title while processing events (so
+// the program's output is read and it never blocks on a full pipe); 0 when
+// none came.
+unsigned long waitForTitle(const QString &title, int timeout)
+{
+    unsigned long found = 0;
+    // The outcome is the window found, or 0.
+    (void)QTest::qWaitFor(
+        [&] {
+            const QList<unsigned long> windows = X11Windows::find(title);
+            found = windows.isEmpty() ? 0 : windows.first();
+            return found != 0;
+        },
+        timeout);
     return found;
 }
 
@@ -292,6 +317,66 @@ private:
         return list;
     }
 
+    // Presses F11 until the examination form, which takes it only once it
+    // has loaded the patient, begins a recording (at most once a second).
+    void beginRecording(unsigned long window, OrvexProcess &orvex)
+    {
+        for (int attempt = 0; attempt < 30 && !orvex.log().contains("begin recording:");
+             ++attempt) {
+            QVERIFY(X11Windows::pressKey(window, XK_F11));
+            // Not taken within the second: the loop presses again.
+            (void)QTest::qWaitFor([&] { return orvex.log().contains("begin recording:"); }, 1100);
+        }
+        QVERIFY(orvex.log().contains("begin recording:"));
+    }
+
+    // Registers the patient, records for him until about six seconds of
+    // video are on the disk, and ends the program the hard way: SIGKILL, or
+    // SIGSTOP first (wherever it is in writing a fragment) and then SIGKILL.
+    // Gives his uuid, the segment, its journal's start time and the video
+    // seconds the disk held when the program was gone.
+    void recordAndKill(const QString &homePath, ProgramDatabase &db, bool stopFirst, QString *uuid,
+                       QString *clip, QDateTime *started, double *onDisk)
+    {
+        OrvexProcess orvex(homePath);
+        orvex.setLogPath(homePath + "/killed.log");
+        QVERIFY(orvex.start());
+        QString why;
+        const unsigned long window = orvex.waitForMainWindow(&why);
+        QVERIFY2(window, qPrintable(why));
+        QTRY_VERIFY2_WITH_TIMEOUT(orvex.log().contains("set audio dev:"), qPrintable(orvex.log()),
+                                  windowTimeout);
+        registerPatient(window, db, uuid);
+        if (QTest::currentTestFailed())
+            return;
+        beginRecording(window, orvex);
+        if (QTest::currentTestFailed())
+            return;
+        const QString day = homePath + "/RecFiles/e2e42_anne-smith/e2e42_" +
+                            QDate::currentDate().toString("yyMMdd");
+        QTRY_COMPARE_WITH_TIMEOUT(TestHome::filesBelow(day, ".mp4").size(), 1, windowTimeout);
+        *clip = TestHome::filesBelow(day, ".mp4").first();
+        // About six seconds of pictures have reached the disk (the file is
+        // read as it grows, fragment by fragment).
+        QTRY_VERIFY_WITH_TIMEOUT(FfProbe::duration(FfProbe::probe(*clip), "video") >= 6.0, 90000);
+        const qint64 pid = orvex.process().processId();
+        if (stopFirst)
+            QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        QVERIFY(orvex.process().waitForFinished(windowTimeout));
+
+        // What the disk holds now is what can be recovered: fragments, with
+        // the journal beside them.
+        QVERIFY(!Mp4Boxes::isRegular(Mp4Boxes::topLevel(*clip)));
+        *onDisk = FfProbe::duration(FfProbe::probe(*clip), "video");
+        RecordingJournal::Entry entry;
+        QVERIFY(RecordingJournal::read(RecordingJournal::journalPath(*clip), &entry));
+        QCOMPARE(entry.file, *clip);
+        QCOMPARE(entry.patient, *uuid);
+        *started = entry.started;
+        QVERIFY(started->isValid());
+    }
+
     // Clicks the shown widget of that name in its middle once it is shown
     // and enabled.
     void click(const WidgetMap &map, const QString &name)
@@ -360,6 +445,163 @@ private slots:
         QVERIFY2(last.startsWith(day + "/e2e42_") && last.endsWith(".mp4"), qPrintable(last));
         QVERIFY(last != video);
 
+        QCOMPARE(orvex.quitThroughQuestion(window), QString());
+    }
+
+    // The program is killed while it records (SIGKILL; or SIGSTOP, in the
+    // middle of whatever it writes, then SIGKILL). The next start makes the
+    // segment a regular MP4 with sound holding what had reached the disk,
+    // enters its row for the patient at the segment's start time and says
+    // so once; the start after that is quiet.
+    void killedRecordingIsRecoveredAtNextStart_data()
+    {
+        QTest::addColumn<bool>("stopFirst");
+        QTest::newRow("SIGKILL") << false;
+        QTest::newRow("SIGSTOP and SIGKILL") << true;
+    }
+    void killedRecordingIsRecoveredAtNextStart()
+    {
+        QFETCH(bool, stopFirst);
+        QTemporaryDir home;
+        {
+            QSettings settings(home.filePath("Orvex.ini"), QSettings::IniFormat);
+            settings.setValue("lastAudioDevice", "sim#audio#mic");
+        }
+        ProgramDatabase db(home.filePath("Orvex.db"));
+        QString uuid, clip;
+        QDateTime started;
+        double onDisk = 0;
+        recordAndKill(home.path(), db, stopFirst, &uuid, &clip, &started, &onDisk);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(db.rows("SELECT file FROM recd").isEmpty());
+
+        {
+            OrvexProcess orvex(home.path());
+            orvex.setLogPath(home.filePath("recovering.log"));
+            QVERIFY(orvex.start());
+            QString why;
+            const unsigned long window = orvex.waitForMainWindow(&why);
+            QVERIFY2(window, qPrintable(why));
+            QVERIFY2(orvex.log().contains("recovered interrupted recording: " + clip),
+                     qPrintable(orvex.log()));
+            const unsigned long notice = waitForTitle("Remind", windowTimeout);
+            QVERIFY2(notice, "no notice of the recovered recording");
+            QCOMPARE(orvex.log().count("recovery notice:"), 1);
+            QVERIFY2(orvex.log().contains("recovery notice: 1 interrupted recording was "
+                                          "recovered\ne2e42 anne smith, " +
+                                          started.toString("yyyy-MM-dd hh:mm:ss")),
+                     qPrintable(orvex.log()));
+
+            // A regular MP4 with video and sound, as long as what the disk held.
+            QVERIFY2(Mp4Boxes::isRegular(Mp4Boxes::topLevel(clip)),
+                     qPrintable(Mp4Boxes::topLevel(clip).join(' ')));
+            const QJsonObject probed = FfProbe::probe(clip);
+            QCOMPARE(FfProbe::count(probed, "video"), 1);
+            QCOMPARE(FfProbe::count(probed, "audio"), 1);
+            const double seconds = FfProbe::duration(probed, "video");
+            QVERIFY2(
+                std::abs(seconds - onDisk) <= 1.5,
+                qPrintable(QString("%1 s recovered of %2 s on the disk").arg(seconds).arg(onDisk)));
+            QVERIFY2(seconds >= 5.0, qPrintable(QString::number(seconds)));
+            QString errors;
+            QVERIFY2(FfProbe::decodesCleanly(clip, &errors), qPrintable(errors));
+            // Its row, for him, at the segment's start; its thumbnail; no journal.
+            QCOMPARE(db.rows("SELECT uuid,dttm FROM recd WHERE file=?", {clip}),
+                     (QList<QStringList>{{uuid, started.toString("yyyy-MM-dd hh:mm:ss.zzz")}}));
+            QCOMPARE(db.rows("SELECT file FROM recd").size(), 1);
+            QVERIFY(!TestHome::filesBelow(QFileInfo(clip).absolutePath(), "")
+                         .filter(QFileInfo(clip).fileName() + "-thumbnail.")
+                         .isEmpty());
+            QVERIFY(!QFileInfo::exists(RecordingJournal::journalPath(clip)));
+
+            QVERIFY(sendKey(notice, XK_Return));
+            QTRY_VERIFY_WITH_TIMEOUT(X11Windows::find("Remind").isEmpty(), windowTimeout);
+            QCOMPARE(orvex.quitThroughQuestion(window), QString());
+        }
+
+        // The next start has nothing to recover and says nothing.
+        OrvexProcess orvex(home.path());
+        orvex.setLogPath(home.filePath("quiet.log"));
+        QVERIFY(orvex.start());
+        QString why;
+        const unsigned long window = orvex.waitForMainWindow(&why);
+        QVERIFY2(window, qPrintable(why));
+        QVERIFY(!orvex.log().contains("recovery notice:"));
+        QVERIFY(!orvex.log().contains("interrupted recording"));
+        QVERIFY(X11Windows::find("Remind").isEmpty());
+        QCOMPARE(db.rows("SELECT file FROM recd").size(), 1);
+        QCOMPARE(orvex.quitThroughQuestion(window), QString());
+    }
+
+    // The patient's folder on a small drive that fills up during a
+    // recording (the record root itself has room, so the once-a-second
+    // check of the root's free space does not stop the recording first): the
+    // recording ends, the user is told why, and what was written plays and
+    // has its row.
+    void fullDriveEndsTheRecording()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small tmpfs for the patient's folder needs root");
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString drive = home.filePath("RecFiles/e2e42_anne-smith");
+        QVERIFY(QDir().mkpath(drive));
+        if (::mount("tmpfs", QFile::encodeName(drive).constData(), "tmpfs", 0, "size=1m") != 0)
+            QSKIP("no tmpfs can be mounted here");
+        struct Unmount
+        {
+            QByteArray path;
+            ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+        } unmount{QFile::encodeName(drive)};
+        {
+            QSettings settings(home.filePath("Orvex.ini"), QSettings::IniFormat);
+            settings.setValue("lastAudioDevice", "sim#audio#mic");
+        }
+        OrvexProcess orvex(home.path());
+        const WidgetMap map(home.filePath("widgets.txt"));
+        map.addTo(orvex);
+        QVERIFY(orvex.start());
+        QString why;
+        const unsigned long window = orvex.waitForMainWindow(&why);
+        QVERIFY2(window, qPrintable(why));
+        QTRY_VERIFY2_WITH_TIMEOUT(orvex.log().contains("set audio dev:"), qPrintable(orvex.log()),
+                                  windowTimeout);
+        ProgramDatabase db(home.filePath("Orvex.db"));
+        QString uuid;
+        registerPatient(window, db, &uuid);
+        if (QTest::currentTestFailed())
+            return;
+        beginRecording(window, orvex);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The drive fills up: the recording ends with the system's reason
+        // (on a line of its own; the widget map shows line breaks as spaces).
+        const unsigned long box = waitForTitle("Warning", 120000);
+        QVERIFY2(box, qPrintable(orvex.log()));
+        QTRY_COMPARE_WITH_TIMEOUT(map.widget("MessageBoxTextLabel").text,
+                                  QString("Failed to save video! ") +
+                                      QString::fromLocal8Bit(strerror(ENOSPC)),
+                                  windowTimeout);
+        QList<QStringList> rows;
+        QTRY_COMPARE_WITH_TIMEOUT((rows = db.rows("SELECT uuid,file FROM recd")).size(), 1,
+                                  windowTimeout);
+        QCOMPARE(rows.first().value(0), uuid);
+        const QString clip = rows.first().value(1);
+        QVERIFY2(clip.startsWith(drive + "/e2e42_"), qPrintable(clip));
+        const QJsonObject probed = FfProbe::probe(clip);
+        QCOMPARE(FfProbe::count(probed, "video"), 1);
+        QVERIFY(FfProbe::duration(probed, "video") > 1.0);
+        QString errors;
+        QVERIFY2(FfProbe::decodesCleanly(clip, &errors), qPrintable(errors));
+
+        QVERIFY(sendKey(box, XK_Return));
+        QTRY_VERIFY_WITH_TIMEOUT(X11Windows::find("Warning").isEmpty(), windowTimeout);
+        // Finished and entered: no journal is left for the next start. (The
+        // box is shown while the row is being entered, so this follows it.)
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(RecordingJournal::journalPath(clip)),
+                                 windowTimeout);
         QCOMPARE(orvex.quitThroughQuestion(window), QString());
     }
 

@@ -1,15 +1,17 @@
 // The recorder on the simulated camera and microphone: recordings with and
 // without sound, segments, the minimum length, snapshots and thumbnails.
 
-#include "core/settings.h"
 #include "app/utilhelper.h"
+#include "core/settings.h"
 #include "recording/avmuxer.h"
 #include "recording/avrecorder.h"
+#include "recording/recordingjournal.h"
 #include "tests/support/ffprobe.h"
 #include "tests/support/filesizelimit.h"
 #include "tests/support/readonlyroot.h"
 #include "tests/support/testhome.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -406,7 +408,54 @@ private slots:
     // A segment whose file cannot be written (its folder is gone, or the name
     // has no known format) is still announced, by its own name. The recording
     // ends there and says so once, with the system's reason where it gave one.
-    void unwritableSegmentIsAnnouncedByName_data()
+    // Every segment has a journal beside it, listed in the home folder,
+    // from before its file exists: what the next start needs to finish and
+    // enter it. A patient's journal stays after the segment is announced,
+    // until his row is entered; an anonymous one goes with the segment.
+    void journalBesideEachSegment()
+    {
+        AVRecorder recorder;
+        QCOMPARE(recorder.open(camera), 0);
+        SavedLog saved(&recorder);
+        const QString clip = folder + "/journal.mp4";
+        const QString patient = QStringLiteral("0b9e5a34-1f0c-4f5e-8d1a-3c2b1a0f9e8d");
+        const QString journal = RecordingJournal::journalPath(clip);
+        const QDateTime before = QDateTime::currentDateTime();
+        QCOMPARE(recorder.startRecord(clip, patient), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(clip), 30000);
+        QVERIFY(QFile::exists(journal));
+        RecordingJournal::Entry entry;
+        QVERIFY(RecordingJournal::read(journal, &entry));
+        QCOMPARE(entry.file, clip);
+        QCOMPARE(entry.patient, patient);
+        QVERIFY2(entry.started >= before.addMSecs(-1) &&
+                     entry.started <= QDateTime::currentDateTime(),
+                 qPrintable(entry.started.toString(Qt::ISODateWithMs)));
+        QCOMPARE(entry.thumbnail, clip + "-thumbnail.png");
+        QCOMPARE(RecordingJournal::listed(), QStringList{journal});
+        QTest::qWait(1200); // the recording's length
+        recorder.stopRecord();
+        QTRY_COMPARE_WITH_TIMEOUT(savedPaths(saved, false), QStringList{clip}, 30000);
+        QVERIFY(QFile::exists(journal));
+        QCOMPARE(RecordingJournal::listed(), QStringList{journal});
+        RecordingJournal::remove(clip); // as the camera page does after the row
+        QVERIFY(!QFile::exists(journal));
+        QCOMPARE(RecordingJournal::listed(), QStringList());
+        QVERIFY(!QFile::exists(RecordingJournal::listPath()));
+
+        const QString anonymous = folder + "/journal-anonymous.mp4";
+        record(recorder, anonymous, 1200, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(savedPaths(saved, false), (QStringList{clip, anonymous}), 30000);
+        QVERIFY(!QFile::exists(RecordingJournal::journalPath(anonymous)));
+        QCOMPARE(RecordingJournal::listed(), QStringList());
+        QVERIFY(QFile::remove(clip));
+        QVERIFY(QFile::remove(anonymous));
+    }
+
+    // A segment whose file cannot be made is told once with the reason and
+    // never announced: there is no file, so no row may point at one. The
+    // next recording is announced as usual, and no journal is left.
+    void unwritableSegmentIsNotAnnounced_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("muxerLog");
@@ -417,7 +466,7 @@ private slots:
         QTest::newRow("unknown format") << "clip.nosuchformat"
                                         << "avformat_alloc_output_context2 failed," << QString();
     }
-    void unwritableSegmentIsAnnouncedByName()
+    void unwritableSegmentIsNotAnnounced()
     {
         QFETCH(QString, name);
         QFETCH(QString, muxerLog);
@@ -434,10 +483,16 @@ private slots:
         QCOMPARE(failures.recordings.first().second, reason);
         QVERIFY(!failures.recordingWhenTold);
         recorder.stopRecord();
-        QTRY_COMPARE_WITH_TIMEOUT(savedPaths(saved, false), QStringList{path}, 30000);
+        const QString after = folder + "/after-unwritable.mp4";
+        record(recorder, after, 1200, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(savedPaths(saved, false), QStringList{after}, 30000);
         QVERIFY(!QFile::exists(path));
+        QVERIFY(!QFile::exists(RecordingJournal::journalPath(path)));
+        QVERIFY(!QFile::exists(RecordingJournal::journalPath(after)));
+        QCOMPARE(RecordingJournal::listed(), QStringList());
         QCOMPARE(failures.recordings.size(), 1);
         QVERIFY(failures.snapshots.isEmpty());
+        QVERIFY(QFile::remove(after));
     }
 
     // A record folder on a read-only drive: each snapshot and each recording
@@ -467,7 +522,6 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(failures.recordings.size(), 1, 30000);
         QCOMPARE(failures.recordings.first(), qMakePair(clip, root.reason()));
         QVERIFY(!AVRecorder::isRecording());
-        QTRY_COMPARE_WITH_TIMEOUT(savedPaths(saved, false), QStringList{clip}, 30000);
         QCOMPARE(savedPaths(saved, true), QStringList());
         QCOMPARE(root.files(), QStringList());
 
@@ -482,7 +536,8 @@ private slots:
         av_frame_free(&frame);
         const QString after = folder + "/after-readonly.mp4";
         record(recorder, after, 1200, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(savedPaths(saved, false), (QStringList{clip, after}), 30000);
+        // The clip that could not be made is never announced.
+        QTRY_COMPARE_WITH_TIMEOUT(savedPaths(saved, false), QStringList{after}, 30000);
         VERIFY_DECODES(after);
         QCOMPARE(failures.recordings.size(), 1);
         QCOMPARE(failures.snapshots.size(), 2);

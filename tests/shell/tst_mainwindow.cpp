@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "exam/diagnosticform.h"
 #include "recording/avrecorder.h"
+#include "recording/recordingjournal.h"
 #include "shell/mainform.h"
 #include "shell/mainwindow.h"
 #include "tests/patients/patientstestkit.h"
@@ -20,6 +21,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -487,6 +489,39 @@ private slots:
         QCOMPARE(FfProbe::count(FfProbe::probe(file), "video"), 1);
         QVERIFY(FfProbe::duration(FfProbe::probe(file), "video") > 0.5);
         QVERIFY(FfProbe::decodesCleanly(file));
+        qunsetenv("ORVEX_SIMULATE_STOP_AFTER");
+    }
+
+    // The same during a patient's recording in the examination form: the
+    // file up to the loss plays and has his row, and no journal is left.
+    void lostCameraKeepsThePatientsRecording()
+    {
+        const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QVERIFY(!PatientsTestKit::insertUser(uuid, "P-7", "Ada", "Lovelace", 2, "1990-01-02")
+                     .isEmpty());
+        qputenv("ORVEX_SIMULATE_STOP_AFTER", "8");
+        createWindow(true);
+        waitForCamera();
+        emit window->mainForm()->sig_showDiagnosticForm(uuid);
+        emit UtilHelper::instance()->operateCamera(CAM_RECORD);
+        QTRY_VERIFY_WITH_TIMEOUT(AVRecorder::isRecording(), 10000);
+        ZMessageBox *box = window->deviceMessageBox();
+        QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), 30000);
+        QVERIFY(!AVRecorder::isRecording());
+        QCOMPARE(box->text(), QStringLiteral("The recording stopped and was saved.\n"
+                                             "Looking for camera..."));
+        QList<QList<QVariant>> rows;
+        QTRY_COMPARE_WITH_TIMEOUT(
+            (PatientsTestKit::sql("SELECT uuid,file FROM recd", {}, &rows), rows.size()), 1, 30000);
+        QCOMPARE(rows.first().value(0).toString(), uuid);
+        const QString file = rows.first().value(1).toString();
+        QVERIFY2(file.contains("/P-7_Ada-Lovelace/P-7_"), qPrintable(file));
+        QVERIFY(Mp4Boxes::isRegular(Mp4Boxes::topLevel(file)));
+        QCOMPARE(FfProbe::count(FfProbe::probe(file), "video"), 1);
+        QVERIFY(FfProbe::duration(FfProbe::probe(file), "video") > 0.5);
+        QVERIFY(FfProbe::decodesCleanly(file));
+        QVERIFY(!QFileInfo::exists(RecordingJournal::journalPath(file)));
+        QCOMPARE(RecordingJournal::listed(), QStringList());
         qunsetenv("ORVEX_SIMULATE_STOP_AFTER");
     }
 
