@@ -14,6 +14,7 @@
 #include <functional>
 
 struct DbResponser;
+struct DatabaseConfig;
 
 // The callback of a request: the outcome and the response. It may be empty.
 // The response (and the request) are destroyed right after the callback
@@ -67,7 +68,8 @@ struct DbResponser
     QVariant value(const QString &name) const;
 };
 
-// The one SQLite connection of the process ("Orvex.db" in the home folder)
+// The one connection of the process (by default the SQLite file "Orvex.db"
+// in the home folder, or a PostgreSQL server the settings name)
 // and the way every statement of the program is run: a caller posts a request
 // and gets the outcome later in a callback, through the event queue, on the
 // receiver's thread. Requests run on the database's thread (the GUI thread)
@@ -84,7 +86,26 @@ public:
     static constexpr int BusyWaitMs = 2000;
     static constexpr int LockedWaitMs = 100;
 
+    // How long opening a connection to a database server may take.
+    static constexpr int ConnectTimeoutS = 5;
+
+    // Which kind of database the statements run on.
+    enum class Dialect
+    {
+        SQLite,
+        PostgreSQL
+    };
+
     ~Database() override;
+
+    // The kind of the open database; before one is open, the kind the
+    // settings name.
+    static Dialect dialect();
+
+    // Connects to the database config names, outside the process-wide
+    // connection, and says what it found there (the server's version and the
+    // number of patients and records) or why it could not connect.
+    static QString probe(const DatabaseConfig &config);
 
     // The process-wide database, opened on the first call; null when the file
     // cannot be opened (the next call tries again).
@@ -120,6 +141,8 @@ private:
 
     void post(const QString &sql, const QList<QVariant> &values, QObject *dest, db_result cbf,
               bool batch);
+    // Opens the connection to the server config names.
+    bool openPostgres(const DatabaseConfig &config);
     // Sets how long the connection's statements wait for a lock.
     void setBusyWait(int ms);
 

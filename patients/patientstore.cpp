@@ -19,6 +19,40 @@ bool run(const QString &sql, const QList<QVariant> &values, QObject *receiver, Q
            }) == 1;
 }
 
+bool onServer()
+{
+    return Database::dialect() == Database::Dialect::PostgreSQL;
+}
+
+// The pattern match of a search on the server: SQLite's LIKE ignores the
+// case of ASCII letters and knows no escape character, PostgreSQL's LIKE
+// does neither; ILIKE without an escape character matches as SQLite does.
+void likeOnServer(QString *clause)
+{
+    if (onServer())
+        clause->replace(QLatin1String(" LIKE ?"), QLatin1String(" ILIKE ? ESCAPE ''"));
+}
+
+// The condition "r.dttm lies on day" (day as the list's date text) with its
+// values. SQLite keeps the time as text and matches its start; PostgreSQL
+// keeps a time and takes the day's range, which its record index serves.
+QString dayCondition(const QString &day, QList<QVariant> *values)
+{
+    if (!onServer()) {
+        *values << QString(day + QLatin1Char('%'));
+        return QStringLiteral("r.dttm LIKE ?");
+    }
+    const QDate date = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
+    if (date.isValid()) {
+        const QString start = QStringLiteral("yyyy-MM-dd 00:00:00.000");
+        *values << date.toString(start) << date.addDays(1).toString(start);
+        return QStringLiteral("r.dttm >= ? AND r.dttm < ?");
+    }
+    // Not a whole day: the start of the stored text form, as on SQLite.
+    *values << QString(day + QLatin1Char('%'));
+    return QStringLiteral("to_char(r.dttm, 'YYYY-MM-DD HH24:MI:SS.MS') LIKE ?");
+}
+
 } // namespace
 
 QString PatientStore::newUuid()
@@ -81,23 +115,22 @@ QString searchSql(const PatientFilter &filter, bool allColumns, const QStringLis
     // patients with one are listed. So the rows and times are those of the
     // join ordered by uuid and then newest record first, when only the first
     // row of each patient is kept.
-    const QString dayPattern = filter.recordDay + QLatin1Char('%');
     const bool byDay = !filter.recordDay.isEmpty();
     QList<QVariant> values;
     QString sql = QStringLiteral("SELECT u.uuid");
     if (allColumns) {
         sql += QLatin1String(",u.idno,u.fnam,u.lnam,u.gend,u.bday,"
                              "(SELECT r.dttm FROM recd r WHERE r.uuid=u.uuid");
-        if (byDay) {
-            sql += QLatin1String(" AND r.dttm LIKE ?");
-            values << dayPattern;
-        }
+        if (byDay)
+            sql += QLatin1String(" AND ") + dayCondition(filter.recordDay, &values);
         sql += QLatin1String(" ORDER BY r.dttm DESC LIMIT 1) AS dttm,u.rmrk");
     }
     sql += QLatin1String(" FROM user u");
     bool first = true;
     auto add = [&sql, &first](const char *where, const char *andForm) {
-        sql += QLatin1String(first ? where : andForm);
+        QString clause = QLatin1String(first ? where : andForm);
+        likeOnServer(&clause);
+        sql += clause;
         first = false;
     };
     if (!filter.name.isEmpty()) {
@@ -118,9 +151,9 @@ QString searchSql(const PatientFilter &filter, bool allColumns, const QStringLis
         values << filter.birthday;
     }
     if (byDay) {
-        add(" WHERE EXISTS (SELECT 1 FROM recd r WHERE r.uuid=u.uuid AND r.dttm LIKE ?)",
-            " AND EXISTS (SELECT 1 FROM recd r WHERE r.uuid=u.uuid AND r.dttm LIKE ?)");
-        values << dayPattern;
+        add(" WHERE EXISTS (SELECT 1 FROM recd r WHERE r.uuid=u.uuid AND ",
+            " AND EXISTS (SELECT 1 FROM recd r WHERE r.uuid=u.uuid AND ");
+        sql += dayCondition(filter.recordDay, &values) + QLatin1Char(')');
     }
     if (only) {
         QString marks;
@@ -137,8 +170,9 @@ QString searchSql(const PatientFilter &filter, bool allColumns, const QStringLis
     // planner from that index; the order is the same).
     const bool byPatient = !filter.name.isEmpty() || !filter.idNumber.isEmpty() ||
                            filter.gender == 0 || filter.gender == 1 || !filter.birthday.isEmpty();
-    sql +=
-        QLatin1String(!allColumns && byPatient ? " ORDER BY +u.uuid ASC" : " ORDER BY u.uuid ASC");
+    // PostgreSQL has no "+" for text and chooses its plan by itself.
+    sql += QLatin1String(!allColumns && byPatient && !onServer() ? " ORDER BY +u.uuid ASC"
+                                                                 : " ORDER BY u.uuid ASC");
     if (limit > 0) {
         sql += QLatin1String(" LIMIT ?");
         values << limit;
@@ -334,7 +368,11 @@ bool PatientStore::records(const QString &uuid, const QDate &after, QObject *rec
 {
     QString sql;
     QList<QVariant> values{uuid};
-    if (after.isValid()) {
+    if (after.isValid() && onServer()) {
+        // The server keeps times: later days start at midnight after it.
+        sql = QStringLiteral("SELECT dttm,file FROM recd WHERE uuid=? and dttm>=? order by dttm");
+        values << after.addDays(1).toString(QStringLiteral("yyyy-MM-dd 00:00:00.000"));
+    } else if (after.isValid()) {
         // The bound is the day followed by the time pattern's letters: every
         // stored time of that day has digits where it has letters and sorts
         // below it, so only later days are listed.
@@ -437,8 +475,15 @@ bool PatientStore::saveOrder(const ExamOrder &order, QObject *receiver)
         qDebug() << "creating the examination order table failed" << reason;
         return false;
     }
-    if (run(QStringLiteral("INSERT OR REPLACE INTO exam_order (uuid,day,stuid,accn,rqid,rqds,spid) "
-                           "VALUES (?,?,?,?,?,?,?)"),
+    // PostgreSQL replaces a row of the same key through ON CONFLICT.
+    const QString insert =
+        onServer() ? QStringLiteral("INSERT INTO exam_order (uuid,day,stuid,accn,rqid,rqds,spid) "
+                                    "VALUES (?,?,?,?,?,?,?) ON CONFLICT (uuid,day) DO UPDATE SET "
+                                    "stuid=EXCLUDED.stuid,accn=EXCLUDED.accn,rqid=EXCLUDED.rqid,"
+                                    "rqds=EXCLUDED.rqds,spid=EXCLUDED.spid")
+                   : QStringLiteral("INSERT OR REPLACE INTO exam_order "
+                                    "(uuid,day,stuid,accn,rqid,rqds,spid) VALUES (?,?,?,?,?,?,?)");
+    if (run(insert,
             {order.uuid, order.day, order.studyInstanceUid, order.accessionNumber,
              order.requestedProcedureId, order.requestedProcedureDescription,
              order.scheduledProcedureStepId},
@@ -455,7 +500,11 @@ int PatientStore::order(const QString &uuid, const QString &day, QObject *receiv
         QStringLiteral("SELECT stuid,accn,rqid,rqds,spid FROM exam_order WHERE uuid=? AND day=?");
     bool exists = false;
     const int table = DbWait::exec(
-        QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='exam_order'"),
+        onServer()
+            ? QStringLiteral("SELECT table_name FROM information_schema.tables "
+                             "WHERE table_schema=current_schema() AND table_name='exam_order'")
+            : QStringLiteral(
+                  "SELECT name FROM sqlite_master WHERE type='table' AND name='exam_order'"),
         {}, receiver, [&exists](bool ok, DbResponser *resp) {
             exists = ok && resp->next();
             return ok ? 1 : 0;

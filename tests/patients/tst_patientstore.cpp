@@ -87,13 +87,17 @@ QList<PatientSummary> joinOfEveryRecord(const PatientFilter &filter)
                                        "u.rmrk FROM user u LEFT JOIN recd r ON r.uuid=u.uuid");
     QList<QVariant> values;
     QStringList where;
+    // The same matches in the server's words: its LIKE minds the case of
+    // letters and takes "\\" as an escape, and its times are no text.
+    const bool server = TestHome::onPostgres();
+    const QString like = server ? QStringLiteral(" ILIKE ? ESCAPE ''") : QStringLiteral(" LIKE ?");
     if (!filter.name.isEmpty()) {
-        where << QStringLiteral("(u.fnam LIKE ? or u.lnam LIKE ?)");
+        where << "(u.fnam" + like + " or u.lnam" + like + ")";
         values << "%" + filter.name + "%"
                << "%" + filter.name + "%";
     }
     if (!filter.idNumber.isEmpty()) {
-        where << QStringLiteral("u.idno LIKE ?");
+        where << "u.idno" + like;
         values << "%" + filter.idNumber + "%";
     }
     if (filter.gender == 0 || filter.gender == 1) {
@@ -105,7 +109,8 @@ QList<PatientSummary> joinOfEveryRecord(const PatientFilter &filter)
         values << filter.birthday;
     }
     if (!filter.recordDay.isEmpty()) {
-        where << QStringLiteral("r.dttm LIKE ?");
+        where << (server ? QStringLiteral("to_char(r.dttm,'YYYY-MM-DD HH24:MI:SS.MS') LIKE ?")
+                         : QStringLiteral("r.dttm LIKE ?"));
         values << filter.recordDay + "%";
     }
     if (!where.isEmpty())
@@ -495,14 +500,23 @@ void TestPatientStore::removeKeepsPatientWhenRecordsCannotGo()
 {
     const Patient &anne = anne_;
     // A trigger makes every delete of a record fail.
-    QVERIFY(sql(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON recd "
-                               "BEGIN SELECT RAISE(ABORT, 'records are kept'); END")));
+    if (TestHome::onPostgres()) {
+        QVERIFY(sql(QStringLiteral("CREATE FUNCTION keep() RETURNS trigger AS "
+                                   "$$BEGIN RAISE EXCEPTION 'records are kept'; END$$ "
+                                   "LANGUAGE plpgsql")));
+        QVERIFY(sql(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON recd "
+                                   "FOR EACH ROW EXECUTE FUNCTION keep()")));
+    } else {
+        QVERIFY(sql(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON recd "
+                                   "BEGIN SELECT RAISE(ABORT, 'records are kept'); END")));
+    }
     QObject receiver;
     QVERIFY(PatientStore::addRecord({anne.uuid, "2024-06-14 09:00:00.000", "/r/a.png"}, &receiver));
     QTest::ignoreMessage(QtDebugMsg,
                          QRegularExpression(QStringLiteral("^delete form recd failed.*kept")));
     QVERIFY(!PatientStore::remove(anne.uuid, &receiver));
-    QVERIFY(sql(QStringLiteral("DROP TRIGGER keep")));
+    QVERIFY(sql(TestHome::onPostgres() ? QStringLiteral("DROP TRIGGER keep ON recd")
+                                       : QStringLiteral("DROP TRIGGER keep")));
     Patient loaded;
     QVERIFY(PatientStore::load(anne.uuid, &receiver, &loaded));
     QCOMPARE(loaded.idNumber, anne.idNumber);
@@ -527,22 +541,24 @@ void TestPatientStore::failuresCarryTheDriverText()
     QVERIFY(sql(QStringLiteral("ALTER TABLE recd RENAME TO gone")));
     QVERIFY(sql(QStringLiteral("ALTER TABLE user RENAME TO gone_user")));
 
+    // The driver's words for a missing table.
+    const QLatin1String missing(TestHome::onPostgres() ? "does not exist" : "no such table");
     QObject receiver;
     QString error;
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^insert failed")));
     QVERIFY(!addAndWait(anne, &error));
-    QVERIFY2(error.contains(QLatin1String("no such table")), qPrintable(error));
+    QVERIFY2(error.contains(missing), qPrintable(error));
 
     error.clear();
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^update failed")));
     QVERIFY(!PatientStore::save(anne, &receiver, &error));
-    QVERIFY2(error.contains(QLatin1String("no such table")), qPrintable(error));
+    QVERIFY2(error.contains(missing), qPrintable(error));
 
     error.clear();
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^insert record failed")));
     QVERIFY(!PatientStore::addRecord({anne.uuid, "2024-06-14 09:00:00.000", "/r/a.png"}, &receiver,
                                      &error));
-    QVERIFY2(error.contains(QLatin1String("no such table")), qPrintable(error));
+    QVERIFY2(error.contains(missing), qPrintable(error));
 
     QList<Record> found{{anne.uuid, "x", "/r/x.png"}};
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^query failed:")));
