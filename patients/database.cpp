@@ -1,6 +1,7 @@
 #include "patients/database.h"
 
 #include "patients/databaseconfig.h"
+#include "patients/schema.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -23,56 +24,9 @@ Database *theDatabase = nullptr;
 // while the file cannot be opened.
 QString lastOpenError;
 
-const char *const createUser = "CREATE TABLE user ("
-                               "    uuid    VARCHAR(64)     NOT NULL,"
-                               "    idno    VARCHAR(64)     NOT NULL,"
-                               "    fnam    VARCHAR(32)     NOT NULL,"
-                               "    lnam    VARCHAR(32)     NOT NULL,"
-                               "    gend    SMALLINT        NOT NULL    DEFAULT 0,"
-                               "    bday    DATE            NOT NULL,"
-                               "    ctry    TEXT,"
-                               "    area    TEXT,"
-                               "    strt    TEXT,"
-                               "    rmrk    TEXT"
-                               ")";
-
-const char *const createRecd = "CREATE TABLE recd ("
-                               "    uuid    VARCHAR(64)     NOT NULL,"
-                               "    dttm    TIMESTAMP       NOT NULL,"
-                               "    file    VARCHAR(128)    NOT NULL"
-                               ")";
-
-// The patient list orders patients by uuid and looks up the newest record
-// of each; these indexes make both a walk through an index instead of a sort
-// of every record. Created on every start, so a database made before them
-// gets them too; the tables themselves stay as they are.
-const char *const indexUser = "CREATE INDEX IF NOT EXISTS user_uuid ON user (uuid)";
-const char *const indexRecd = "CREATE INDEX IF NOT EXISTS recd_uuid_dttm ON recd (uuid, dttm)";
-
 // The dialect of the open database, or of the settings until one is open.
 Database::Dialect openDialect = Database::Dialect::SQLite;
 bool dialectKnown = false;
-
-// The statement as PostgreSQL takes it. "user" is a reserved word there and
-// is quoted wherever it names the table. Tables are made without the VARCHAR
-// lengths, which SQLite never enforced (a long record path must not be
-// refused in one room and taken in another), and with uuids compared byte by
-// byte as SQLite does, whatever the server's collation.
-QString postgresStatement(const QString &sql)
-{
-    static const QRegularExpression userTable(QStringLiteral("(?<![\\w\".])user(?![\\w\"])"));
-    QString out = sql;
-    out.replace(userTable, QStringLiteral("\"user\""));
-    if (out.startsWith(QLatin1String("CREATE TABLE"), Qt::CaseInsensitive)) {
-        static const QRegularExpression uuidColumn(QStringLiteral("\\buuid(\\s+)VARCHAR\\(\\d+\\)"),
-                                                   QRegularExpression::CaseInsensitiveOption);
-        out.replace(uuidColumn, QStringLiteral("uuid\\1VARCHAR COLLATE \"C\""));
-        static const QRegularExpression length(QStringLiteral("VARCHAR\\(\\d+\\)"),
-                                               QRegularExpression::CaseInsensitiveOption);
-        out.replace(length, QStringLiteral("VARCHAR"));
-    }
-    return out;
-}
 
 // PostgreSQL hands dates and times back as such; SQLite hands back the text
 // that was stored. Callers read text, so they get it in the stored forms.
@@ -142,6 +96,77 @@ Database::Database()
     connect(this, &Database::exec_start, this, &Database::exec_finish, Qt::QueuedConnection);
 }
 
+void Database::markLost(const QString &reason)
+{
+    if (lost_)
+        return;
+    lost_ = true;
+    lostReason_ = reason.isEmpty() ? QStringLiteral("the database server does not answer") : reason;
+    if (db_.isOpen())
+        db_.close();
+    qDebug().noquote() << "patient database server lost:" << lostReason_;
+    if (!reconnectTimer_) {
+        reconnectTimer_ = new QTimer(this);
+        reconnectTimer_->setInterval(ReconnectIntervalMs);
+        connect(reconnectTimer_, &QTimer::timeout, this, &Database::tryReconnect);
+    }
+    reconnectTimer_->start();
+    emit serverLost(lostReason_);
+}
+
+void Database::tryReconnect()
+{
+    if (!lost_ || probing_)
+        return;
+    probing_ = true;
+    const DatabaseConfig config = DatabaseConfig::read();
+    QPointer<Database> self(this);
+    // The attempt waits on the network in a thread of its own, so a server
+    // that does not answer never holds the window.
+    QThread *probe = QThread::create([self, config]() {
+        const QString name = QStringLiteral("orvex-reconnect-%1")
+                                 .arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+        bool reached = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            db.setHostName(config.host);
+            db.setPort(config.port);
+            db.setDatabaseName(config.name);
+            db.setUserName(config.user);
+            db.setPassword(config.password);
+            db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(ConnectTimeoutS));
+            reached = db.open();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self, // not called when the database is gone
+            [self, config, reached]() {
+                Database *database = self.data();
+                database->probing_ = false;
+                if (!reached || !database->lost_)
+                    return;
+                if (!database->db_.open())
+                    return;
+                QSqlQuery quiet(database->db_);
+                quiet.exec(QStringLiteral("SET client_min_messages TO WARNING"));
+                database->lost_ = false;
+                database->lostReason_.clear();
+                database->reconnectTimer_->stop();
+                qDebug() << "patient database server is back";
+                // A server reached for the first time has no tables yet.
+                for (const QString &statement : Schema::statements(true))
+                    database->post(statement, {}, nullptr, db_result(), false);
+                emit database->serverBack();
+            },
+            Qt::QueuedConnection);
+    });
+    connect(probe, &QThread::finished, probe, &QObject::deleteLater);
+    probe->start();
+}
+
 Database::~Database()
 {
     qDeleteAll(pending_);
@@ -169,11 +194,13 @@ Database *Database::instance()
     qRegisterMetaType<db_result>("db_result");
     qRegisterMetaType<DbRequester>("DbRequester");
     if (config.postgres) {
+        // A server that does not answer at start is a lost server: the
+        // program starts, statements fail at once, and the connection comes
+        // when the server does.
         if (!database->openPostgres(config)) {
-            lastOpenError = database->db_.lastError().text();
-            delete database;
-            qDebug().noquote() << "open postgresql failed" << config.describe() << lastOpenError;
-            return nullptr;
+            const QString reason = database->db_.lastError().text().trimmed();
+            qDebug().noquote() << "open postgresql failed" << config.describe() << reason;
+            database->markLost(reason);
         }
     } else {
         const QString path = filePath();
@@ -197,20 +224,9 @@ Database *Database::instance()
     lastOpenError.clear();
 
     // On every start after the first the tables exist and these fail; nobody
-    // listens, so that stays silent. The server is asked only to make what is
-    // missing, so its log does not fill with failed statements.
-    const bool pg = config.postgres;
-    auto create = [pg](const char *statement) {
-        QString sql = QString::fromLatin1(statement);
-        if (pg)
-            sql.replace(QLatin1String("CREATE TABLE "),
-                        QLatin1String("CREATE TABLE IF NOT EXISTS "));
-        return sql;
-    };
-    database->post(create(createUser), {}, nullptr, db_result(), false);
-    database->post(create(createRecd), {}, nullptr, db_result(), false);
-    database->post(QString::fromLatin1(indexUser), {}, nullptr, db_result(), false);
-    database->post(QString::fromLatin1(indexRecd), {}, nullptr, db_result(), false);
+    // listens, so that stays silent.
+    for (const QString &statement : Schema::statements(config.postgres))
+        database->post(statement, {}, nullptr, db_result(), false);
 
     // Freed with the application object at the end of the process.
     if (QCoreApplication::instance() &&
@@ -281,7 +297,7 @@ QString Database::probe(const DatabaseConfig &config)
             for (const char *table : tables) {
                 QString sql = QStringLiteral("SELECT count(*) FROM ") + QLatin1String(table);
                 if (config.postgres)
-                    sql = postgresStatement(sql);
+                    sql = Schema::forServer(sql);
                 if (query.exec(sql) && query.next())
                     counts << QStringLiteral("%1 %2")
                                   .arg(query.value(0).toLongLong())
@@ -386,22 +402,37 @@ void Database::exec_finish(DbRequester *request, QObject *dest, db_result db_cbf
     query.setForwardOnly(true);
     bool ok = false;
     const bool server = openDialect == Dialect::PostgreSQL;
-    if (server && req->sql.trimmed().startsWith(QLatin1String("PRAGMA"), Qt::CaseInsensitive)) {
+    QString lostError;
+    if (server && lost_) {
+        // Nothing waits on a server that is known to be away.
+        lostError = lostReason_;
+    } else if (server &&
+               req->sql.trimmed().startsWith(QLatin1String("PRAGMA"), Qt::CaseInsensitive)) {
         // SQLite's own settings (sync, busy wait, ...) mean nothing to the
         // server: they succeed without effect and without rows.
         ok = true;
     } else if (server && req->values.isEmpty() && !req->batch) {
         // The server prepares only queries and changes of rows, not CREATE
         // and the like; a statement without values needs no preparing.
-        ok = query.exec(postgresStatement(req->sql));
+        ok = query.exec(Schema::forServer(req->sql));
     } else {
-        ok = query.prepare(server ? postgresStatement(req->sql) : req->sql);
+        ok = query.prepare(server ? Schema::forServer(req->sql) : req->sql);
         if (ok) {
             for (const QVariant &value : qAsConst(req->values))
                 query.addBindValue(value);
             ok = req->batch ? query.execBatch() : query.exec();
         }
     }
+
+    // A statement that failed on a server that no longer answers even the
+    // simplest query: the server is lost, not the statement wrong.
+    if (server && !ok && !lost_) {
+        QSqlQuery alive(db_);
+        if (!alive.exec(QStringLiteral("SELECT 1")))
+            markLost(query.lastError().text().trimmed());
+    }
+    if (server && lost_ && lostError.isEmpty())
+        lostError = lostReason_;
 
     // A lock of another program costs one full wait; while it lasts the
     // following statements give up soon, so the window does not stand still
@@ -438,7 +469,7 @@ void Database::exec_finish(DbRequester *request, QObject *dest, db_result db_cbf
         }
         resp->lastInsertId = query.lastInsertId();
     } else {
-        resp->error = query.lastError().text();
+        resp->error = lostError.isEmpty() ? query.lastError().text() : lostError;
     }
     query.finish();
 

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
 
 #include <functional>
@@ -130,8 +131,21 @@ public:
     // is well. Nothing in the file changes.
     static void checkWritable(QObject *dest, std::function<void(const QString &reason)> done);
 
+    // A database server that cannot be reached (at start or since a
+    // statement met a closed connection): statements fail at once with the
+    // reason, without waiting on the network, while a background thread
+    // tries to connect again every ReconnectIntervalMs. Never true for the
+    // SQLite file.
+    static constexpr int ReconnectIntervalMs = 2000;
+    bool isLost() const { return lost_; }
+    QString lostReason() const { return lostReason_; }
+
 signals:
     void exec_start(DbRequester *req, QObject *dest, db_result db_cbf);
+    // The server went away: once per loss, with the driver's reason.
+    void serverLost(const QString &reason);
+    // The server answers again (the connection is open once more).
+    void serverBack();
 
 private slots:
     void exec_finish(DbRequester *req, QObject *dest, db_result db_cbf);
@@ -143,6 +157,12 @@ private:
               bool batch);
     // Opens the connection to the server config names.
     bool openPostgres(const DatabaseConfig &config);
+    // The server cannot be reached: closes the connection, says so once and
+    // starts trying to connect again.
+    void markLost(const QString &reason);
+    // One attempt to reach the server from a thread of its own; on success
+    // the connection is opened again here and serverBack emitted.
+    void tryReconnect();
     // Sets how long the connection's statements wait for a lock.
     void setBusyWait(int ms);
 
@@ -151,6 +171,11 @@ private:
     bool locked_ = false;
     // Requests posted and not yet executed; freed with the database.
     QSet<DbRequester *> pending_;
+    bool lost_ = false;
+    QString lostReason_;
+    // A reconnection attempt is running in its thread.
+    bool probing_ = false;
+    QTimer *reconnectTimer_ = nullptr;
 };
 
 Q_DECLARE_METATYPE(db_result)

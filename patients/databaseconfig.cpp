@@ -54,7 +54,8 @@ QString DatabaseConfig::describe() const
 {
     if (!postgres)
         return QStringLiteral("SQLite %1")
-            .arg(QDir::toNativeSeparators(QDir::homePath() + QStringLiteral("/Orvex.db")));
+            .arg(QDir::toNativeSeparators(
+                file.isEmpty() ? QDir::homePath() + QStringLiteral("/Orvex.db") : file));
     return QStringLiteral("PostgreSQL %1@%2:%3/%4").arg(user, host).arg(port).arg(name);
 }
 

@@ -22,6 +22,9 @@ struct DatabaseConfig
     QString user;
     // Not read from or written to the settings file: see DatabasePassword.
     QString password;
+    // Another SQLite file than "Orvex.db" in the home folder (copying a
+    // register from or to a file); empty for the program's own.
+    QString file;
 
     // The keys as they are stored now (password included, from its store).
     static DatabaseConfig read();

@@ -4,6 +4,13 @@
 #include "patients/dbwait.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QSaveFile>
 #include <QUuid>
 
 namespace {
@@ -404,12 +411,148 @@ bool PatientStore::addRecord(const Record &record, QObject *receiver, QString *e
 {
     QString reason;
     if (run(QStringLiteral("INSERT INTO recd (uuid,dttm,file) VALUES (?,?,?)"),
-            {record.uuid, record.time, record.file}, receiver, &reason))
+            {record.uuid, record.time, record.file}, receiver, &reason)) {
+        // Rows of an earlier loss (or of a run that ended meanwhile) follow.
+        if (QFile::exists(pendingFilePath()))
+            writePendingRecords();
         return true;
+    }
+    if (keepPending(record)) {
+        qDebug() << "database server away, record kept on this computer:" << record.file;
+        return true;
+    }
     qDebug() << "insert record failed" << reason << record.file;
     if (error)
         *error = reason;
     return false;
+}
+
+namespace {
+
+QJsonObject toJson(const Record &record)
+{
+    return QJsonObject{{QStringLiteral("uuid"), record.uuid},
+                       {QStringLiteral("dttm"), record.time},
+                       {QStringLiteral("file"), record.file}};
+}
+
+bool sameRecord(const QJsonObject &entry, const Record &record)
+{
+    return entry.value(QStringLiteral("uuid")).toString() == record.uuid &&
+           entry.value(QStringLiteral("dttm")).toString() == record.time &&
+           entry.value(QStringLiteral("file")).toString() == record.file;
+}
+
+QJsonArray readPending()
+{
+    QFile file(PatientStore::pendingFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return QJsonArray();
+    return QJsonDocument::fromJson(file.readAll()).array();
+}
+
+// Replaces the pending file as a whole (never half written); an empty list
+// removes it.
+bool writePending(const QJsonArray &entries)
+{
+    const QString path = PatientStore::pendingFilePath();
+    if (entries.isEmpty())
+        return !QFile::exists(path) || QFile::remove(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(QJsonDocument(entries).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
+        qDebug() << "pending records cannot be written:" << path << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// The pending records are being posted; their callbacks have not all come.
+bool writingPending = false;
+
+} // namespace
+
+bool PatientStore::keepPending(const Record &record)
+{
+    Database *database = Database::instance();
+    if (!database || !database->isLost())
+        return false;
+    QJsonArray entries = readPending();
+    entries.append(toJson(record));
+    if (!writePending(entries))
+        return false;
+    // Written once the server is back.
+    static QPointer<Database> watched;
+    if (watched != database) {
+        watched = database;
+        QObject::connect(database, &Database::serverBack, database, &writePendingRecords);
+    }
+    return true;
+}
+
+QString PatientStore::pendingFilePath()
+{
+    return QDir::toNativeSeparators(QDir::homePath() +
+                                    QStringLiteral("/Orvex-pending-records.json"));
+}
+
+QList<Record> PatientStore::pendingRecords()
+{
+    QList<Record> records;
+    const QJsonArray entries = readPending();
+    for (const QJsonValue &value : entries) {
+        const QJsonObject entry = value.toObject();
+        records << Record{entry.value(QStringLiteral("uuid")).toString(),
+                          entry.value(QStringLiteral("dttm")).toString(),
+                          entry.value(QStringLiteral("file")).toString()};
+    }
+    return records;
+}
+
+void PatientStore::writePendingRecords()
+{
+    Database *database = Database::instance();
+    if (writingPending || !database || database->isLost())
+        return;
+    const QList<Record> records = pendingRecords();
+    if (records.isEmpty()) {
+        writePending(QJsonArray());
+        return;
+    }
+    writingPending = true;
+    qDebug() << "writing" << records.size() << "records kept while the database server was away";
+    // Only the server loses its connection, so only its statement is needed:
+    // the time is cast from its text as a bound value of INSERT would be.
+    const QString sql = onServer()
+                            ? QStringLiteral("INSERT INTO recd (uuid,dttm,file) "
+                                             "SELECT ?,CAST(? AS TIMESTAMP),? WHERE NOT EXISTS "
+                                             "(SELECT 1 FROM recd WHERE uuid=? AND file=?)")
+                            : QStringLiteral("INSERT INTO recd (uuid,dttm,file) "
+                                             "SELECT ?,?,? WHERE NOT EXISTS "
+                                             "(SELECT 1 FROM recd WHERE uuid=? AND file=?)");
+    for (int i = 0; i < records.size(); ++i) {
+        const Record record = records.at(i);
+        const bool last = i == records.size() - 1;
+        Database::exec(
+            sql, {record.uuid, record.time, record.file, record.uuid, record.file}, database,
+            [record, last](bool ok, DbResponser *resp) {
+                if (ok) {
+                    QJsonArray entries = readPending();
+                    for (int k = 0; k < entries.size(); ++k) {
+                        if (sameRecord(entries.at(k).toObject(), record)) {
+                            entries.removeAt(k);
+                            break;
+                        }
+                    }
+                    writePending(entries);
+                } else {
+                    qDebug() << "pending record not written yet:" << record.file << resp->error;
+                }
+                if (last)
+                    writingPending = false;
+            },
+            false);
+    }
 }
 
 bool PatientStore::deleteRecord(const QString &file, QObject *receiver)
