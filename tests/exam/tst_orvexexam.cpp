@@ -9,6 +9,7 @@
 
 #include "tests/dicom/dicomtestsupport.h"
 #include "tests/support/orvexprocess.h"
+#include "tests/support/pgserver.h"
 #include "tests/support/testhome.h"
 #include "tests/support/x11windows.h"
 
@@ -171,9 +172,20 @@ private:
 class ProgramDatabase
 {
 public:
+    // file: the program's SQLite file; in the run on PostgreSQL the server
+    // of the test instead, which the program's home is pointed at.
     explicit ProgramDatabase(const QString &file)
         : name_(QUuid::createUuid().toString(QUuid::WithoutBraces))
     {
+        if (PgServer *server = TestHome::postgres()) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
+            db.setHostName(server->host());
+            db.setPort(server->port());
+            db.setDatabaseName(server->database());
+            db.setUserName(server->user());
+            db.setPassword(server->password());
+            return;
+        }
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
@@ -245,7 +257,8 @@ private:
 
         QList<QStringList> users;
         QTRY_VERIFY_WITH_TIMEOUT(
-            !(users = db.rows("SELECT uuid,idno,fnam,lnam FROM user")).isEmpty(), windowTimeout);
+            !(users = db.rows("SELECT uuid,idno,fnam,lnam FROM \"user\"")).isEmpty(),
+            windowTimeout);
         QCOMPARE(users.size(), 1);
         *uuid = users.first().value(0);
         QCOMPARE(users.first().mid(1), (QStringList{"e2e42", "anne", "smith"}));
@@ -318,6 +331,8 @@ private slots:
     void registerCaptureAndGoHome()
     {
         QTemporaryDir home;
+        if (TestHome::postgres())
+            QVERIFY(TestHome::postgres()->configureHome(home.path()));
         OrvexProcess orvex(home.path());
         QVERIFY(orvex.start());
         QString why;
@@ -384,6 +399,8 @@ private slots:
             settings.setValue("pacs.aet", "PACS");
             settings.setValue("pacs.ourae", "ORVEX");
         }
+        if (TestHome::postgres())
+            QVERIFY(TestHome::postgres()->configureHome(home.path()));
         OrvexProcess orvex(home.path());
         const WidgetMap map(home.filePath("widgets.txt"));
         map.addTo(orvex);

@@ -500,23 +500,13 @@ void TestPatientStore::removeKeepsPatientWhenRecordsCannotGo()
 {
     const Patient &anne = anne_;
     // A trigger makes every delete of a record fail.
-    if (TestHome::onPostgres()) {
-        QVERIFY(sql(QStringLiteral("CREATE FUNCTION keep() RETURNS trigger AS "
-                                   "$$BEGIN RAISE EXCEPTION 'records are kept'; END$$ "
-                                   "LANGUAGE plpgsql")));
-        QVERIFY(sql(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON recd "
-                                   "FOR EACH ROW EXECUTE FUNCTION keep()")));
-    } else {
-        QVERIFY(sql(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON recd "
-                                   "BEGIN SELECT RAISE(ABORT, 'records are kept'); END")));
-    }
+    QVERIFY(PatientsTestKit::keepRecords(true));
     QObject receiver;
     QVERIFY(PatientStore::addRecord({anne.uuid, "2024-06-14 09:00:00.000", "/r/a.png"}, &receiver));
     QTest::ignoreMessage(QtDebugMsg,
                          QRegularExpression(QStringLiteral("^delete form recd failed.*kept")));
     QVERIFY(!PatientStore::remove(anne.uuid, &receiver));
-    QVERIFY(sql(TestHome::onPostgres() ? QStringLiteral("DROP TRIGGER keep ON recd")
-                                       : QStringLiteral("DROP TRIGGER keep")));
+    QVERIFY(PatientsTestKit::keepRecords(false));
     Patient loaded;
     QVERIFY(PatientStore::load(anne.uuid, &receiver, &loaded));
     QCOMPARE(loaded.idNumber, anne.idNumber);
