@@ -224,6 +224,29 @@ public:
 private:
     QString name_;
 };
+// In the run on PostgreSQL: points the program's home at the test's server
+// with an empty register there, as a fresh home has an empty file.
+bool freshServerRegister(const QString &home)
+{
+    PgServer *server = TestHome::postgres();
+    if (!server)
+        return true;
+    bool ok = server->configureHome(home);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), "fresh");
+        db.setHostName(server->host());
+        db.setPort(server->port());
+        db.setDatabaseName(server->database());
+        db.setUserName(server->user());
+        db.setPassword(server->password());
+        ok = ok && db.open();
+        QSqlQuery query(db);
+        ok = ok && query.exec(QStringLiteral("DROP TABLE IF EXISTS \"user\", recd, exam_order"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fresh"));
+    return ok;
+}
 } // namespace
 
 class TestOrvexExam : public QObject
@@ -331,8 +354,7 @@ private slots:
     void registerCaptureAndGoHome()
     {
         QTemporaryDir home;
-        if (TestHome::postgres())
-            QVERIFY(TestHome::postgres()->configureHome(home.path()));
+        QVERIFY(freshServerRegister(home.path()));
         OrvexProcess orvex(home.path());
         QVERIFY(orvex.start());
         QString why;
@@ -399,8 +421,7 @@ private slots:
             settings.setValue("pacs.aet", "PACS");
             settings.setValue("pacs.ourae", "ORVEX");
         }
-        if (TestHome::postgres())
-            QVERIFY(TestHome::postgres()->configureHome(home.path()));
+        QVERIFY(freshServerRegister(home.path()));
         OrvexProcess orvex(home.path());
         const WidgetMap map(home.filePath("widgets.txt"));
         map.addTo(orvex);
