@@ -28,6 +28,17 @@ QString lastOpenError;
 Database::Dialect openDialect = Database::Dialect::SQLite;
 bool dialectKnown = false;
 
+// The server answered the statement, with an error of its own: inside a
+// failed transaction (SQLSTATE 25P02) even "SELECT 1" fails, yet the server is
+// there. A lost connection has no state or one of class 08 (connection
+// exception) or 57P (the server shuts down).
+bool serverAnswered(const QSqlError &error)
+{
+    const QString state = error.nativeErrorCode();
+    return !state.isEmpty() && !state.startsWith(QLatin1String("08")) &&
+           !state.startsWith(QLatin1String("57P"));
+}
+
 // PostgreSQL hands dates and times back as such; SQLite hands back the text
 // that was stored. Callers read text, so they get it in the stored forms.
 QVariant storedForm(const QVariant &value)
@@ -428,7 +439,7 @@ void Database::exec_finish(DbRequester *request, QObject *dest, db_result db_cbf
     // simplest query: the server is lost, not the statement wrong.
     if (server && !ok && !lost_) {
         QSqlQuery alive(db_);
-        if (!alive.exec(QStringLiteral("SELECT 1")))
+        if (!alive.exec(QStringLiteral("SELECT 1")) && !serverAnswered(alive.lastError()))
             markLost(query.lastError().text().trimmed());
     }
     if (server && lost_ && lostError.isEmpty())
@@ -467,7 +478,11 @@ void Database::exec_finish(DbRequester *request, QObject *dest, db_result db_cbf
                 row.append(storedForm(query.value(i)));
             resp->rows.append(row);
         }
-        resp->lastInsertId = query.lastInsertId();
+        // The server's driver asks for lastval(), which fails where no
+        // sequence was used (the tables have none) and spoils an open
+        // transaction; the row id is SQLite's.
+        if (!server)
+            resp->lastInsertId = query.lastInsertId();
     } else {
         resp->error = lostError.isEmpty() ? query.lastError().text() : lostError;
     }
