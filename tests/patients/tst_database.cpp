@@ -92,6 +92,7 @@ private slots:
     void failedStatement();
     void insertIdAndBatch();
     void burstAnsweredInPostingOrder();
+    void transactionThroughTheWorker();
     void receiverDeletedBeforeExecution();
     void receiverDeletedBeforeDelivery();
     void callbackOnReceiverThread();
@@ -376,6 +377,30 @@ void TestDatabase::burstAnsweredInPostingOrder()
         QCOMPARE(answers.at(i), i);
     for (int k = 0; k < n / 2; ++k)
         QCOMPARE(seenCounts.at(k), k + 1);
+}
+
+// Statements posted between BEGIN and COMMIT form one transaction (the
+// bench fills its database so); a failed statement inside one spoils that
+// transaction only, not the connection.
+void TestDatabase::transactionThroughTheWorker()
+{
+    const int before = count(QStringLiteral("recd"));
+    const QString insert = QStringLiteral("INSERT INTO recd (uuid,dttm,file) VALUES (?,?,?)");
+    QVERIFY(run(QStringLiteral("BEGIN")).ok);
+    for (int i = 0; i < 3; ++i) {
+        const Outcome out = run(insert, {QStringLiteral("tx"),
+                                         QStringLiteral("2024-03-0%1 10:00:00.000").arg(i + 1),
+                                         QStringLiteral("/tx%1").arg(i)});
+        QVERIFY2(out.ok, qPrintable(out.error));
+    }
+    QVERIFY(run(QStringLiteral("COMMIT")).ok);
+    QCOMPARE(count(QStringLiteral("recd")), before + 3);
+
+    QVERIFY(run(QStringLiteral("BEGIN")).ok);
+    QVERIFY(!run(QStringLiteral("SELECT * FROM nosuchtable")).ok);
+    QVERIFY(run(QStringLiteral("ROLLBACK")).ok);
+    QVERIFY(!Database::instance()->isLost());
+    QCOMPARE(count(QStringLiteral("recd")), before + 3);
 }
 
 void TestDatabase::receiverDeletedBeforeExecution()
