@@ -33,6 +33,7 @@
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -90,8 +91,11 @@ double rawQuery(const QString &sql, const QList<QVariant> &values, int *rowsRead
         query.addBindValue(v);
     query.exec();
     int rows = 0;
+    // The columns the statement has (at most the list's eight): asking the
+    // server's driver for more costs a warning per value.
+    const int columns = std::min(8, query.record().count());
     while (query.next()) {
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < columns; ++i)
             (void)query.value(i);
         ++rows;
     }
