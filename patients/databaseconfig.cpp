@@ -151,12 +151,27 @@ QString DatabasePassword::filePath()
     return QDir::toNativeSeparators(QDir::homePath() + QStringLiteral("/.Orvex.dbpass"));
 }
 
+namespace {
+
+// Says where the password comes from when that changes: it is read again at
+// every attempt to reach a server that is away, which must not fill the log.
+void tellSource(const QString &source)
+{
+    static QString told;
+    if (source == told)
+        return;
+    told = source;
+    qDebug().noquote() << source;
+}
+
+} // namespace
+
 QString DatabasePassword::read()
 {
     QString password;
     const int secret = secretRead(&password);
     if (secret == 1) {
-        qDebug() << "database password from the secret service";
+        tellSource(QStringLiteral("database password from the secret service"));
         return password;
     }
     QFile file(filePath());
@@ -171,7 +186,7 @@ QString DatabasePassword::read()
         qDebug() << "database password file cannot be read:" << filePath();
         return QString();
     }
-    qDebug() << "database password from the file" << filePath();
+    tellSource(QStringLiteral("database password from the file ") + filePath());
     QByteArray bytes = file.readAll();
     if (bytes.endsWith('\n'))
         bytes.chop(1);
