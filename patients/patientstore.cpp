@@ -470,6 +470,16 @@ bool writePending(const QJsonArray &entries)
 // The pending records are being posted; their callbacks have not all come.
 bool writingPending = false;
 
+// The pending records are written once the server is back.
+void watchServer(Database *database)
+{
+    static QPointer<Database> watched;
+    if (watched == database)
+        return;
+    watched = database;
+    QObject::connect(database, &Database::serverBack, database, &PatientStore::writePendingRecords);
+}
+
 } // namespace
 
 bool PatientStore::keepPending(const Record &record)
@@ -481,12 +491,7 @@ bool PatientStore::keepPending(const Record &record)
     entries.append(toJson(record));
     if (!writePending(entries))
         return false;
-    // Written once the server is back.
-    static QPointer<Database> watched;
-    if (watched != database) {
-        watched = database;
-        QObject::connect(database, &Database::serverBack, database, &writePendingRecords);
-    }
+    watchServer(database);
     return true;
 }
 
@@ -512,8 +517,14 @@ QList<Record> PatientStore::pendingRecords()
 void PatientStore::writePendingRecords()
 {
     Database *database = Database::instance();
-    if (writingPending || !database || database->isLost())
+    if (writingPending || !database)
         return;
+    if (database->isLost()) {
+        // Records of an earlier run while the server is still away.
+        if (QFile::exists(pendingFilePath()))
+            watchServer(database);
+        return;
+    }
     const QList<Record> records = pendingRecords();
     if (records.isEmpty()) {
         writePending(QJsonArray());

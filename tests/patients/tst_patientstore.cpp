@@ -8,6 +8,11 @@
 #include "tests/patients/patientsdbkit.h"
 #include "tests/support/testhome.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <algorithm>
 
 namespace {
@@ -192,6 +197,7 @@ private slots:
     void removeTakesRecordsThenPatient();
     void removeKeepsPatientWhenRecordsCannotGo();
     void deleteRecordByFile();
+    void pendingRecordsOfAnEarlierRunAreWrittenOnce();
     void failuresCarryTheDriverText();
 
 private:
@@ -523,6 +529,34 @@ void TestPatientStore::deleteRecordByFile()
     QStringList files;
     QVERIFY(PatientStore::recordFiles(anne.uuid, &receiver, &files));
     QCOMPARE(files, QStringList{"/r/a.png"});
+}
+
+// A run ended (or crashed) while records waited for the server; one of
+// them had reached the table just before. Writing them enters the other one
+// and empties the file, and nothing is entered twice.
+void TestPatientStore::pendingRecordsOfAnEarlierRunAreWrittenOnce()
+{
+    const Patient &anne = anne_;
+    QObject receiver;
+    const Record stored{anne.uuid, "2024-06-14 09:00:00.000", "/r/stored.png"};
+    const Record waiting{anne.uuid, "2024-06-14 09:00:01.000", "/r/waiting.png"};
+    QVERIFY(PatientStore::addRecord(stored, &receiver));
+    {
+        QFile file(PatientStore::pendingFilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QJsonArray entries;
+        for (const Record &record : {stored, waiting})
+            entries.append(
+                QJsonObject{{"uuid", record.uuid}, {"dttm", record.time}, {"file", record.file}});
+        QVERIFY(file.write(QJsonDocument(entries).toJson()) > 0);
+    }
+    QCOMPARE(PatientStore::pendingRecords().size(), 2);
+    PatientStore::writePendingRecords();
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(PatientStore::pendingFilePath()), 30000);
+    QStringList files;
+    QVERIFY(PatientStore::recordFiles(anne.uuid, &receiver, &files));
+    files.sort();
+    QCOMPARE(files, (QStringList{"/r/stored.png", "/r/waiting.png"}));
 }
 
 void TestPatientStore::failuresCarryTheDriverText()
