@@ -7,6 +7,9 @@
 #include "core/startup.h"
 #include "exam/recordingrecovery.h"
 #include "patients/database.h"
+#include "patients/databaseconfig.h"
+#include "patients/patientstore.h"
+#include "patients/registercopy.h"
 #include "shell/mainwindow.h"
 #include "shell/zmessagebox.h"
 
@@ -29,6 +32,32 @@ int main(int argc, char *argv[])
         if (Startup::versionRequested(arguments)) {
             std::printf("orvex %s\n", ORVEX_VERSION);
             return 0;
+        }
+        // "--import-database FILE" copies the SQLite register in FILE into
+        // the database the settings name (a shared server); "--export-database
+        // FILE" copies that database into the SQLite file FILE. Neither needs
+        // a display; both can run again without copying anything twice.
+        for (const char *option : {"--import-database", "--export-database"}) {
+            const int at = arguments.indexOf(QLatin1String(option));
+            if (at < 0)
+                continue;
+            if (at + 1 >= arguments.size()) {
+                std::fprintf(stderr, "orvex: %s needs a file\n", option);
+                return 2;
+            }
+            QCoreApplication app(argc, argv);
+            const DatabaseConfig configured = DatabaseConfig::read();
+            const DatabaseConfig file = RegisterCopy::sqliteFile(arguments.at(at + 1));
+            const bool importing = option[2] == 'i';
+            RegisterCopy::Outcome outcome;
+            const bool ok = importing ? RegisterCopy::copy(file, configured, &outcome)
+                                      : RegisterCopy::copy(configured, file, &outcome);
+            std::fprintf(ok ? stdout : stderr, "%s %s: %s\n",
+                         qPrintable(importing ? file.describe() : configured.describe()),
+                         importing ? qPrintable("-> " + configured.describe())
+                                   : qPrintable("-> " + arguments.at(at + 1)),
+                         qPrintable(outcome.summary()));
+            return ok ? 0 : 1;
         }
     }
 
@@ -99,8 +128,34 @@ int main(int argc, char *argv[])
     // the window, with the file and the reason; the file is left as it is.
     // The box is modal but shown without an event loop of its own, so the
     // start (device list, camera) goes on behind it.
+    // A database server that cannot be reached, at start or later, is said
+    // once per loss; capture goes on and the rows of its files are kept on
+    // this computer until the server is back.
+    auto serverLost = [window](const QString &reason) {
+        auto *box = new ZMessageBox(window);
+        box->setModal(true);
+        box->setInformation(
+            QCoreApplication::translate("main", "Warning"),
+            QCoreApplication::translate(
+                "main", "The patient database server cannot be reached. Photos and videos are "
+                        "still stored, and their records are written when the server is back.\n"
+                        "Server: %1\nReason: %2")
+                .arg(DatabaseConfig::read().describe(), reason));
+        QObject::connect(box, &QDialog::finished, box, &QObject::deleteLater);
+        box->show();
+    };
+    if (Database *database = Database::instance()) {
+        QObject::connect(database, &Database::serverLost, window, serverLost);
+        if (database->isLost())
+            serverLost(database->lostReason());
+        // Records kept while the server was away in an earlier run.
+        PatientStore::writePendingRecords();
+    }
     Database::checkWritable(window, [window](const QString &reason) {
         if (reason.isEmpty())
+            return;
+        // A server that is away has said so already.
+        if (Database::instance() && Database::instance()->isLost())
             return;
         const QString path = Database::filePath();
         qDebug() << "patient database cannot be used:" << path << reason;

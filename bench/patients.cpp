@@ -11,6 +11,10 @@
 // (the peak is reset once the fill's data is freed and that window was
 // shown).
 //
+// Everything runs on SQLite and then again on a PostgreSQL server the bench
+// starts (when the server programs are installed), with "compare:" lines for
+// both and for the server against the file.
+//
 // Usage: patients [patients=10000] [records-per-patient=20] [repeats=5]
 // Runs in a temporary home folder; needs an X server or QT_QPA_PLATFORM
 // (offscreen is chosen when DISPLAY is unset).
@@ -19,6 +23,8 @@
 #include "patients/dbwait.h"
 #include "patients/patientlistform.h"
 #include "patients/patientstore.h"
+#include "patients/schema.h"
+#include "tests/support/pgserver.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -27,6 +33,7 @@
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -43,7 +50,14 @@ bool post(const QString &sql, const QList<QVariant> &values, bool batch, QObject
 {
     int state = -1;
     Database::exec(
-        sql, values, receiver, [&state](bool ok, DbResponser *) { state = ok ? 1 : 0; }, batch);
+        sql, values, receiver,
+        [&state, sql](bool ok, DbResponser *resp) {
+            if (!ok)
+                std::fprintf(stderr, "patients: %s: %s\n", qPrintable(sql.left(40)),
+                             qPrintable(resp->error));
+            state = ok ? 1 : 0;
+        },
+        batch);
     return DbWait::until(state, receiver) == 1;
 }
 
@@ -71,13 +85,17 @@ double rawQuery(const QString &sql, const QList<QVariant> &values, int *rowsRead
     timer.start();
     QSqlQuery query(QSqlDatabase::database());
     query.setForwardOnly(true);
-    query.prepare(sql);
+    query.prepare(Database::dialect() == Database::Dialect::PostgreSQL ? Schema::forServer(sql)
+                                                                       : sql);
     for (const QVariant &v : values)
         query.addBindValue(v);
     query.exec();
     int rows = 0;
+    // The columns the statement has (at most the list's eight): asking the
+    // server's driver for more costs a warning per value.
+    const int columns = std::min(8, query.record().count());
     while (query.next()) {
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < columns; ++i)
             (void)query.value(i);
         ++rows;
     }
@@ -108,23 +126,20 @@ void resetPeakRss()
 
 } // namespace
 
-int main(int argc, char *argv[])
+// What one database gave.
+struct Result
 {
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 1;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    if (qgetenv("DISPLAY").isEmpty() && qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    Figures all, letter, start, refAll, refLetter;
+};
 
-    const int patients = argc > 1 ? atoi(argv[1]) : 10000;
-    const int perPatient = argc > 2 ? atoi(argv[2]) : 20;
-    const int repeats = std::max(1, argc > 3 ? atoi(argv[3]) : 5);
-
+// The whole measurement on the database the home's settings name; false when
+// it cannot be opened or filled.
+bool runOn(const char *database, int patients, int perPatient, int repeats, Result *result)
+{
+    std::printf("== %s\n", database);
     if (!Database::instance()) {
         std::fprintf(stderr, "patients: cannot open the database\n");
-        return 1;
+        return false;
     }
     QObject receiver;
     drain(&receiver);
@@ -170,7 +185,7 @@ int main(int argc, char *argv[])
                       post(QStringLiteral("COMMIT"), {}, false, &receiver);
         if (!filled) {
             std::fprintf(stderr, "patients: filling the database failed\n");
-            return 1;
+            return false;
         }
         std::printf("patients: %d patients, %d records each (%d records), filled in %.0f ms\n",
                     patients, perPatient, patients * perPatient, fillTimer.nsecsElapsed() / 1e6);
@@ -303,5 +318,61 @@ int main(int argc, char *argv[])
     std::printf("peak resident memory:      %ld MiB filling; %ld MiB after, over %ld MiB with a "
                 "window shown: %ld MiB for the list\n",
                 fillPeakKiB / 1024, peakKiB / 1024, idleKiB / 1024, (peakKiB - idleKiB) / 1024);
+    *result = Result{all, letter, start, refAll, refLetter};
+    return true;
+}
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    if (qgetenv("DISPLAY").isEmpty() && qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    const int patients = argc > 1 ? atoi(argv[1]) : 10000;
+    const int perPatient = argc > 2 ? atoi(argv[2]) : 20;
+    const int repeats = std::max(1, argc > 3 ? atoi(argv[3]) : 5);
+
+    Result sqlite;
+    if (!runOn("SQLite", patients, perPatient, repeats, &sqlite))
+        return 1;
+    auto compare = [](const char *what, const Figures &ours, const Figures &reference) {
+        std::printf("compare: %s | ours %.1f ms | reference %.1f ms | ratio %.2f\n", what,
+                    ours.median, reference.median, ours.median / reference.median);
+    };
+    compare("patient search, empty filter, SQLite (request vs raw query)", sqlite.all,
+            sqlite.refAll);
+    compare("patient search, name filter, SQLite (request vs raw query)", sqlite.letter,
+            sqlite.refLetter);
+
+    // The same on a PostgreSQL server of the bench's own, on this machine
+    // (loopback): what a room pays for the shared register.
+    QString why;
+    if (PgServer::binDir(&why).isEmpty()) {
+        std::printf("PostgreSQL: skipped, %s\n", qPrintable(why));
+        return 0;
+    }
+    PgServer server;
+    QTemporaryDir serverHome;
+    if (!serverHome.isValid() || !server.start(&why) || !server.configureHome(serverHome.path())) {
+        std::fprintf(stderr, "patients: no PostgreSQL server: %s\n", qPrintable(why));
+        return 1;
+    }
+    delete Database::instance();
+    qputenv("HOME", QFile::encodeName(serverHome.path()));
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    Result postgres;
+    if (!runOn("PostgreSQL", patients, perPatient, repeats, &postgres))
+        return 1;
+    compare("patient search, empty filter, PostgreSQL (request vs raw query)", postgres.all,
+            postgres.refAll);
+    compare("patient search, name filter, PostgreSQL (request vs raw query)", postgres.letter,
+            postgres.refLetter);
+    compare("patient search, empty filter (PostgreSQL vs SQLite)", postgres.all, sqlite.all);
+    compare("patient search, name filter (PostgreSQL vs SQLite)", postgres.letter, sqlite.letter);
+    compare("list page start (PostgreSQL vs SQLite)", postgres.start, sqlite.start);
     return 0;
 }

@@ -25,9 +25,10 @@ endfunction()
 # that two tests must not use at once (for example "instance-port" for tests
 # that start Orvex itself). SERIAL runs the test alone: for tests that watch
 # or move things on the shared X display (real pointer input, screen pixels,
-# windows found by title).
+# windows found by title). BOTH_DATABASES registers the test a second time,
+# as <name>_postgresql, with the patient register on PostgreSQL.
 function(orvex_test name)
-  cmake_parse_arguments(ARG "ENGINE;SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
+  cmake_parse_arguments(ARG "ENGINE;SERIAL;BOTH_DATABASES" "TIMEOUT" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
   if(ORVEX_ENGINE_ONLY AND NOT ARG_ENGINE)
     return()
   endif()
@@ -51,4 +52,16 @@ function(orvex_test name)
     RESOURCE_LOCK "${ARG_LOCKS}"
     RUN_SERIAL ${ARG_SERIAL}
     ENVIRONMENT "ORVEX_BIN_DIR=${CMAKE_BINARY_DIR}/bin;ORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORVEX_SHARED_DIR=${CMAKE_SOURCE_DIR}/../shared")
+  # The same test again with the patient register on a PostgreSQL server the
+  # test starts (see tests/support/testhome.h); skipped without the server.
+  if(ARG_BOTH_DATABASES)
+    add_test(NAME ${name}_postgresql COMMAND ${name})
+    set_tests_properties(${name}_postgresql PROPERTIES
+      TIMEOUT ${ARG_TIMEOUT}
+      LABELS "${ARG_LABELS};postgresql"
+      RESOURCE_LOCK "${ARG_LOCKS}"
+      RUN_SERIAL ${ARG_SERIAL}
+      SKIP_RETURN_CODE 77
+      ENVIRONMENT "ORVEX_BIN_DIR=${CMAKE_BINARY_DIR}/bin;ORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORVEX_SHARED_DIR=${CMAKE_SOURCE_DIR}/../shared;ORVEX_TEST_DATABASE=postgresql")
+  endif()
 endfunction()

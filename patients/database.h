@@ -9,11 +9,13 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
 
 #include <functional>
 
 struct DbResponser;
+struct DatabaseConfig;
 
 // The callback of a request: the outcome and the response. It may be empty.
 // The response (and the request) are destroyed right after the callback
@@ -67,7 +69,8 @@ struct DbResponser
     QVariant value(const QString &name) const;
 };
 
-// The one SQLite connection of the process ("Orvex.db" in the home folder)
+// The one connection of the process (by default the SQLite file "Orvex.db"
+// in the home folder, or a PostgreSQL server the settings name)
 // and the way every statement of the program is run: a caller posts a request
 // and gets the outcome later in a callback, through the event queue, on the
 // receiver's thread. Requests run on the database's thread (the GUI thread)
@@ -84,7 +87,26 @@ public:
     static constexpr int BusyWaitMs = 2000;
     static constexpr int LockedWaitMs = 100;
 
+    // How long opening a connection to a database server may take.
+    static constexpr int ConnectTimeoutS = 5;
+
+    // Which kind of database the statements run on.
+    enum class Dialect
+    {
+        SQLite,
+        PostgreSQL
+    };
+
     ~Database() override;
+
+    // The kind of the open database; before one is open, the kind the
+    // settings name.
+    static Dialect dialect();
+
+    // Connects to the database config names, outside the process-wide
+    // connection, and says what it found there (the server's version and the
+    // number of patients and records) or why it could not connect.
+    static QString probe(const DatabaseConfig &config);
 
     // The process-wide database, opened on the first call; null when the file
     // cannot be opened (the next call tries again).
@@ -109,8 +131,21 @@ public:
     // is well. Nothing in the file changes.
     static void checkWritable(QObject *dest, std::function<void(const QString &reason)> done);
 
+    // A database server that cannot be reached (at start or since a
+    // statement met a closed connection): statements fail at once with the
+    // reason, without waiting on the network, while a background thread
+    // tries to connect again every ReconnectIntervalMs. Never true for the
+    // SQLite file.
+    static constexpr int ReconnectIntervalMs = 2000;
+    bool isLost() const { return lost_; }
+    QString lostReason() const { return lostReason_; }
+
 signals:
     void exec_start(DbRequester *req, QObject *dest, db_result db_cbf);
+    // The server went away: once per loss, with the driver's reason.
+    void serverLost(const QString &reason);
+    // The server answers again (the connection is open once more).
+    void serverBack();
 
 private slots:
     void exec_finish(DbRequester *req, QObject *dest, db_result db_cbf);
@@ -120,6 +155,14 @@ private:
 
     void post(const QString &sql, const QList<QVariant> &values, QObject *dest, db_result cbf,
               bool batch);
+    // Opens the connection to the server config names.
+    bool openPostgres(const DatabaseConfig &config);
+    // The server cannot be reached: closes the connection, says so once and
+    // starts trying to connect again.
+    void markLost(const QString &reason);
+    // One attempt to reach the server from a thread of its own; on success
+    // the connection is opened again here and serverBack emitted.
+    void tryReconnect();
     // Sets how long the connection's statements wait for a lock.
     void setBusyWait(int ms);
 
@@ -128,6 +171,11 @@ private:
     bool locked_ = false;
     // Requests posted and not yet executed; freed with the database.
     QSet<DbRequester *> pending_;
+    bool lost_ = false;
+    QString lostReason_;
+    // A reconnection attempt is running in its thread.
+    bool probing_ = false;
+    QTimer *reconnectTimer_ = nullptr;
 };
 
 Q_DECLARE_METATYPE(db_result)

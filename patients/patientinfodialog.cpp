@@ -2,6 +2,7 @@
 
 #include "app/utilhelper.h"
 #include "patients/database.h"
+#include "patients/databaseconfig.h"
 #include "patients/patientstore.h"
 #include "shell/zmessagebox.h"
 
@@ -404,7 +405,10 @@ void PatientInfoDialog::showStoreFailure(const QString &reason)
 {
     ZMessageBox::information(this, tr("Warning"),
                              tr("The patient could not be stored in the patient database %1:\n%2")
-                                 .arg(Database::filePath(), reason));
+                                 .arg(Database::dialect() == Database::Dialect::PostgreSQL
+                                          ? DatabaseConfig::read().describe()
+                                          : Database::filePath(),
+                                      reason));
 }
 
 bool PatientInfoDialog::load()

@@ -4,6 +4,13 @@
 #include "patients/dbwait.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QSaveFile>
 #include <QUuid>
 
 namespace {
@@ -17,6 +24,40 @@ bool run(const QString &sql, const QList<QVariant> &values, QObject *receiver, Q
                    *reason = resp->error;
                return ok ? 1 : 0;
            }) == 1;
+}
+
+bool onServer()
+{
+    return Database::dialect() == Database::Dialect::PostgreSQL;
+}
+
+// The pattern match of a search on the server: SQLite's LIKE ignores the
+// case of ASCII letters and knows no escape character, PostgreSQL's LIKE
+// does neither; ILIKE without an escape character matches as SQLite does.
+void likeOnServer(QString *clause)
+{
+    if (onServer())
+        clause->replace(QLatin1String(" LIKE ?"), QLatin1String(" ILIKE ? ESCAPE ''"));
+}
+
+// The condition "r.dttm lies on day" (day as the list's date text) with its
+// values. SQLite keeps the time as text and matches its start; PostgreSQL
+// keeps a time and takes the day's range, which its record index serves.
+QString dayCondition(const QString &day, QList<QVariant> *values)
+{
+    if (!onServer()) {
+        *values << QString(day + QLatin1Char('%'));
+        return QStringLiteral("r.dttm LIKE ?");
+    }
+    const QDate date = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
+    if (date.isValid()) {
+        const QString start = QStringLiteral("yyyy-MM-dd 00:00:00.000");
+        *values << date.toString(start) << date.addDays(1).toString(start);
+        return QStringLiteral("r.dttm >= ? AND r.dttm < ?");
+    }
+    // Not a whole day: the start of the stored text form, as on SQLite.
+    *values << QString(day + QLatin1Char('%'));
+    return QStringLiteral("to_char(r.dttm, 'YYYY-MM-DD HH24:MI:SS.MS') LIKE ?");
 }
 
 } // namespace
@@ -81,23 +122,22 @@ QString searchSql(const PatientFilter &filter, bool allColumns, const QStringLis
     // patients with one are listed. So the rows and times are those of the
     // join ordered by uuid and then newest record first, when only the first
     // row of each patient is kept.
-    const QString dayPattern = filter.recordDay + QLatin1Char('%');
     const bool byDay = !filter.recordDay.isEmpty();
     QList<QVariant> values;
     QString sql = QStringLiteral("SELECT u.uuid");
     if (allColumns) {
         sql += QLatin1String(",u.idno,u.fnam,u.lnam,u.gend,u.bday,"
                              "(SELECT r.dttm FROM recd r WHERE r.uuid=u.uuid");
-        if (byDay) {
-            sql += QLatin1String(" AND r.dttm LIKE ?");
-            values << dayPattern;
-        }
+        if (byDay)
+            sql += QLatin1String(" AND ") + dayCondition(filter.recordDay, &values);
         sql += QLatin1String(" ORDER BY r.dttm DESC LIMIT 1) AS dttm,u.rmrk");
     }
     sql += QLatin1String(" FROM user u");
     bool first = true;
     auto add = [&sql, &first](const char *where, const char *andForm) {
-        sql += QLatin1String(first ? where : andForm);
+        QString clause = QLatin1String(first ? where : andForm);
+        likeOnServer(&clause);
+        sql += clause;
         first = false;
     };
     if (!filter.name.isEmpty()) {
@@ -118,9 +158,9 @@ QString searchSql(const PatientFilter &filter, bool allColumns, const QStringLis
         values << filter.birthday;
     }
     if (byDay) {
-        add(" WHERE EXISTS (SELECT 1 FROM recd r WHERE r.uuid=u.uuid AND r.dttm LIKE ?)",
-            " AND EXISTS (SELECT 1 FROM recd r WHERE r.uuid=u.uuid AND r.dttm LIKE ?)");
-        values << dayPattern;
+        add(" WHERE EXISTS (SELECT 1 FROM recd r WHERE r.uuid=u.uuid AND ",
+            " AND EXISTS (SELECT 1 FROM recd r WHERE r.uuid=u.uuid AND ");
+        sql += dayCondition(filter.recordDay, &values) + QLatin1Char(')');
     }
     if (only) {
         QString marks;
@@ -137,8 +177,9 @@ QString searchSql(const PatientFilter &filter, bool allColumns, const QStringLis
     // planner from that index; the order is the same).
     const bool byPatient = !filter.name.isEmpty() || !filter.idNumber.isEmpty() ||
                            filter.gender == 0 || filter.gender == 1 || !filter.birthday.isEmpty();
-    sql +=
-        QLatin1String(!allColumns && byPatient ? " ORDER BY +u.uuid ASC" : " ORDER BY u.uuid ASC");
+    // PostgreSQL has no "+" for text and chooses its plan by itself.
+    sql += QLatin1String(!allColumns && byPatient && !onServer() ? " ORDER BY +u.uuid ASC"
+                                                                 : " ORDER BY u.uuid ASC");
     if (limit > 0) {
         sql += QLatin1String(" LIMIT ?");
         values << limit;
@@ -334,7 +375,11 @@ bool PatientStore::records(const QString &uuid, const QDate &after, QObject *rec
 {
     QString sql;
     QList<QVariant> values{uuid};
-    if (after.isValid()) {
+    if (after.isValid() && onServer()) {
+        // The server keeps times: later days start at midnight after it.
+        sql = QStringLiteral("SELECT dttm,file FROM recd WHERE uuid=? and dttm>=? order by dttm");
+        values << after.addDays(1).toString(QStringLiteral("yyyy-MM-dd 00:00:00.000"));
+    } else if (after.isValid()) {
         // The bound is the day followed by the time pattern's letters: every
         // stored time of that day has digits where it has letters and sorts
         // below it, so only later days are listed.
@@ -366,8 +411,16 @@ bool PatientStore::addRecord(const Record &record, QObject *receiver, QString *e
 {
     QString reason;
     if (run(QStringLiteral("INSERT INTO recd (uuid,dttm,file) VALUES (?,?,?)"),
-            {record.uuid, record.time, record.file}, receiver, &reason))
+            {record.uuid, record.time, record.file}, receiver, &reason)) {
+        // Rows of an earlier loss (or of a run that ended meanwhile) follow.
+        if (QFile::exists(pendingFilePath()))
+            writePendingRecords();
         return true;
+    }
+    if (keepPending(record)) {
+        qDebug() << "database server away, record kept on this computer:" << record.file;
+        return true;
+    }
     qDebug() << "insert record failed" << reason << record.file;
     if (error)
         *error = reason;
@@ -386,6 +439,145 @@ int PatientStore::hasRecord(const QString &uuid, const QString &file, QObject *r
                          return 1;
                      });
     return state == 1 ? found : -1;
+}
+
+namespace {
+
+QJsonObject toJson(const Record &record)
+{
+    return QJsonObject{{QStringLiteral("uuid"), record.uuid},
+                       {QStringLiteral("dttm"), record.time},
+                       {QStringLiteral("file"), record.file}};
+}
+
+bool sameRecord(const QJsonObject &entry, const Record &record)
+{
+    return entry.value(QStringLiteral("uuid")).toString() == record.uuid &&
+           entry.value(QStringLiteral("dttm")).toString() == record.time &&
+           entry.value(QStringLiteral("file")).toString() == record.file;
+}
+
+QJsonArray readPending()
+{
+    QFile file(PatientStore::pendingFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return QJsonArray();
+    return QJsonDocument::fromJson(file.readAll()).array();
+}
+
+// Replaces the pending file as a whole (never half written); an empty list
+// removes it.
+bool writePending(const QJsonArray &entries)
+{
+    const QString path = PatientStore::pendingFilePath();
+    if (entries.isEmpty())
+        return !QFile::exists(path) || QFile::remove(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(QJsonDocument(entries).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
+        qDebug() << "pending records cannot be written:" << path << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// The pending records are being posted; their callbacks have not all come.
+bool writingPending = false;
+
+// The pending records are written once the server is back.
+void watchServer(Database *database)
+{
+    static QPointer<Database> watched;
+    if (watched == database)
+        return;
+    watched = database;
+    QObject::connect(database, &Database::serverBack, database, &PatientStore::writePendingRecords);
+}
+
+} // namespace
+
+bool PatientStore::keepPending(const Record &record)
+{
+    Database *database = Database::instance();
+    if (!database || !database->isLost())
+        return false;
+    QJsonArray entries = readPending();
+    entries.append(toJson(record));
+    if (!writePending(entries))
+        return false;
+    watchServer(database);
+    return true;
+}
+
+QString PatientStore::pendingFilePath()
+{
+    return QDir::toNativeSeparators(QDir::homePath() +
+                                    QStringLiteral("/Orvex-pending-records.json"));
+}
+
+QList<Record> PatientStore::pendingRecords()
+{
+    QList<Record> records;
+    const QJsonArray entries = readPending();
+    for (const QJsonValue &value : entries) {
+        const QJsonObject entry = value.toObject();
+        records << Record{entry.value(QStringLiteral("uuid")).toString(),
+                          entry.value(QStringLiteral("dttm")).toString(),
+                          entry.value(QStringLiteral("file")).toString()};
+    }
+    return records;
+}
+
+void PatientStore::writePendingRecords()
+{
+    Database *database = Database::instance();
+    if (writingPending || !database)
+        return;
+    if (database->isLost()) {
+        // Records of an earlier run while the server is still away.
+        if (QFile::exists(pendingFilePath()))
+            watchServer(database);
+        return;
+    }
+    const QList<Record> records = pendingRecords();
+    if (records.isEmpty()) {
+        writePending(QJsonArray());
+        return;
+    }
+    writingPending = true;
+    qDebug() << "writing" << records.size() << "records kept while the database server was away";
+    // Only the server loses its connection, so only its statement is needed:
+    // the time is cast from its text as a bound value of INSERT would be.
+    const QString sql = onServer()
+                            ? QStringLiteral("INSERT INTO recd (uuid,dttm,file) "
+                                             "SELECT ?,CAST(? AS TIMESTAMP),? WHERE NOT EXISTS "
+                                             "(SELECT 1 FROM recd WHERE uuid=? AND file=?)")
+                            : QStringLiteral("INSERT INTO recd (uuid,dttm,file) "
+                                             "SELECT ?,?,? WHERE NOT EXISTS "
+                                             "(SELECT 1 FROM recd WHERE uuid=? AND file=?)");
+    for (int i = 0; i < records.size(); ++i) {
+        const Record record = records.at(i);
+        const bool last = i == records.size() - 1;
+        Database::exec(
+            sql, {record.uuid, record.time, record.file, record.uuid, record.file}, database,
+            [record, last](bool ok, DbResponser *resp) {
+                if (ok) {
+                    QJsonArray entries = readPending();
+                    for (int k = 0; k < entries.size(); ++k) {
+                        if (sameRecord(entries.at(k).toObject(), record)) {
+                            entries.removeAt(k);
+                            break;
+                        }
+                    }
+                    writePending(entries);
+                } else {
+                    qDebug() << "pending record not written yet:" << record.file << resp->error;
+                }
+                if (last)
+                    writingPending = false;
+            },
+            false);
+    }
 }
 
 bool PatientStore::deleteRecord(const QString &file, QObject *receiver)
@@ -451,8 +643,15 @@ bool PatientStore::saveOrder(const ExamOrder &order, QObject *receiver)
         qDebug() << "creating the examination order table failed" << reason;
         return false;
     }
-    if (run(QStringLiteral("INSERT OR REPLACE INTO exam_order (uuid,day,stuid,accn,rqid,rqds,spid) "
-                           "VALUES (?,?,?,?,?,?,?)"),
+    // PostgreSQL replaces a row of the same key through ON CONFLICT.
+    const QString insert =
+        onServer() ? QStringLiteral("INSERT INTO exam_order (uuid,day,stuid,accn,rqid,rqds,spid) "
+                                    "VALUES (?,?,?,?,?,?,?) ON CONFLICT (uuid,day) DO UPDATE SET "
+                                    "stuid=EXCLUDED.stuid,accn=EXCLUDED.accn,rqid=EXCLUDED.rqid,"
+                                    "rqds=EXCLUDED.rqds,spid=EXCLUDED.spid")
+                   : QStringLiteral("INSERT OR REPLACE INTO exam_order "
+                                    "(uuid,day,stuid,accn,rqid,rqds,spid) VALUES (?,?,?,?,?,?,?)");
+    if (run(insert,
             {order.uuid, order.day, order.studyInstanceUid, order.accessionNumber,
              order.requestedProcedureId, order.requestedProcedureDescription,
              order.scheduledProcedureStepId},
@@ -469,7 +668,11 @@ int PatientStore::order(const QString &uuid, const QString &day, QObject *receiv
         QStringLiteral("SELECT stuid,accn,rqid,rqds,spid FROM exam_order WHERE uuid=? AND day=?");
     bool exists = false;
     const int table = DbWait::exec(
-        QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='exam_order'"),
+        onServer()
+            ? QStringLiteral("SELECT table_name FROM information_schema.tables "
+                             "WHERE table_schema=current_schema() AND table_name='exam_order'")
+            : QStringLiteral(
+                  "SELECT name FROM sqlite_master WHERE type='table' AND name='exam_order'"),
         {}, receiver, [&exists](bool ok, DbResponser *resp) {
             exists = ok && resp->next();
             return ok ? 1 : 0;

@@ -78,11 +78,23 @@ public:
                         QList<Record> *records);
 
     // Stores one record; on failure error (when given) gets the driver's text.
+    // While the database server is away the record is kept in the pending
+    // file instead (and true returned): the capture goes on, and the row is
+    // written when the server is back.
     static bool addRecord(const Record &record, QObject *receiver, QString *error = nullptr);
 
     // Whether a record of file exists for the patient: 1 yes, 0 no, -1 the
     // query failed.
     static int hasRecord(const QString &uuid, const QString &file, QObject *receiver);
+
+    // The records made while the database server was away, kept on this
+    // computer in the home folder (written at once, so a crash keeps them).
+    static QString pendingFilePath();
+    static QList<Record> pendingRecords();
+    // Posts the pending records to the database; each leaves the pending
+    // file once its row is stored. A row already there (written before a
+    // crash that kept it in the file) is not written twice. Returns at once.
+    static void writePendingRecords();
 
     // Deletes the record of file.
     static bool deleteRecord(const QString &file, QObject *receiver);
@@ -100,4 +112,9 @@ public:
     // The order of the patient's examination of day ("yyyy-MM-dd"): 1
     // found, 0 none, -1 the query failed.
     static int order(const QString &uuid, const QString &day, QObject *receiver, ExamOrder *order);
+
+private:
+    // Keeps record in the pending file when the server is away; false when
+    // the server is not away or the file cannot be written.
+    static bool keepPending(const Record &record);
 };

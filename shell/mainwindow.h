@@ -155,8 +155,8 @@ private:
         *actionNoFlip, *actionHorizontal, *actionVertical, *actionRotate0, *actionRotate90,
         *actionRotate180, *actionRotate270, *actionSnapshot, *actionRecord, *actionFreeze,
         *actionZoomIn, *actionZoomOut, *actionHospital, *actionReportName, *actionVideo, *actionKey,
-        *actionWater, *actionPng, *actionBmp, *actionJpg, *actionNameFL, *actionNameLF,
-        *actionAbout;
+        *actionWater, *actionDatabase, *actionPng, *actionBmp, *actionJpg, *actionNameFL,
+        *actionNameLF, *actionAbout;
     QActionGroup *videoGroup_, *audioGroup_, *langGroup_ = nullptr;
     // The separators of the last device refresh, replaced with the entries.
     QList<QAction *> deviceSeparators_;

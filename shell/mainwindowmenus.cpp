@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "dicom/pacsdialog.h"
 #include "exam/diagnosticform.h"
+#include "patients/databasedialog.h"
 #include "prefs/savepathdialog.h"
 #include "prefs/watermarksettingdialog.h"
 #include "recording/avrecorder.h"
@@ -113,6 +114,7 @@ void MainWindow::buildMenus()
     actionVideo = addEntry(menuSetup, "video");
     actionKey = addEntry(menuSetup, "key");
     actionWater = addEntry(menuSetup, "water");
+    actionDatabase = addEntry(menuSetup, "database");
     menuLang = menuSetup->addMenu(QString());
     connect(menuLang, &QMenu::triggered, this, &MainWindow::slot_menuLangAction_triggered);
     menuImageFormat = menuSetup->addMenu(QString());
@@ -183,6 +185,7 @@ void MainWindow::retranslateMenus()
     actionVideo->setText(tr("Video Setting"));
     actionKey->setText(tr("Key Setting"));
     actionWater->setText(tr("Watermark"));
+    actionDatabase->setText(tr("Database"));
     actionNameFL->setText(tr("FirstName LastName"));
     actionNameLF->setText(tr("LastName FirstName"));
     actionAbout->setText(tr("About"));
@@ -302,6 +305,11 @@ void MainWindow::slot_menuSetupAction_triggered(QAction *action)
         WaterMarkSettingDialog dialog(this);
         if (dialog.exec() == QDialog::Accepted)
             emit UtilHelper::instance()->setWaterMark();
+    } else if (key == QLatin1String("database")) {
+        DatabaseDialog dialog(this);
+        if (dialog.exec() == QDialog::Accepted)
+            ZMessageBox::information(this, tr("Database"),
+                                     tr("Orvex uses the new database from its next start."));
     } else if (key == QLatin1String("png") || key == QLatin1String("bmp") ||
                key == QLatin1String("jpg")) {
         action->setChecked(true);

@@ -10,9 +10,12 @@
 #include "exam/diagnosticcamerapage.h"
 #include "exam/scrollareathumbnail.h"
 #include "exam/thumbnailwidget.h"
+#include "patients/database.h"
+#include "patients/patientstore.h"
 #include "recording/avrecorder.h"
 #include "tests/patients/patientstestkit.h"
 #include "tests/shell/shelltestkit.h"
+#include "tests/support/pgserver.h"
 #include "tests/support/readonlyroot.h"
 #include "tests/support/testhome.h"
 #include "tests/support/testwindows.h"
@@ -27,6 +30,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -47,8 +51,13 @@ QString newUuid()
 QStringList rowFiles(const QString &uuid)
 {
     QList<QList<QVariant>> rows;
-    if (!PatientsTestKit::sql(QStringLiteral("SELECT file FROM recd WHERE uuid=? ORDER BY rowid"),
-                              {uuid}, &rows))
+    // The order rows were stored in: SQLite numbers them, PostgreSQL's row
+    // places follow it in a table that is only ever added to.
+    if (!PatientsTestKit::sql(
+            TestHome::onPostgres()
+                ? QStringLiteral("SELECT file FROM recd WHERE uuid=? ORDER BY ctid")
+                : QStringLiteral("SELECT file FROM recd WHERE uuid=? ORDER BY rowid"),
+            {uuid}, &rows))
         return {QStringLiteral("<query failed>")};
     QStringList files;
     for (const QList<QVariant> &row : rows)
@@ -210,6 +219,50 @@ private slots:
         QCOMPARE(tileFiles(page->photoGrid()), QStringList());
         page->setPatient(uuid);
         QCOMPARE(tileFiles(page->photoGrid()), QStringList{file});
+    }
+
+    // The database server stops during an examination: the snapshots are
+    // still taken and shown, the loss is told once, and their rows arrive,
+    // each once, when the server is back.
+    void serverLostDuringExamination()
+    {
+        PgServer *server = TestHome::postgres();
+        if (!server)
+            QSKIP("only a database server can go away");
+        const QString uuid = newUuid();
+        page->setPatient(uuid);
+        send(CAM_SNAPSHOT);
+        QTRY_COMPARE_WITH_TIMEOUT(rowFiles(uuid).size(), 1, fileTimeout);
+
+        Database *database = Database::instance();
+        QSignalSpy lost(database, &Database::serverLost);
+        QSignalSpy back(database, &Database::serverBack);
+        QVERIFY(server->stop());
+        const QRegularExpression photo(QStringLiteral("\\.png$"));
+        for (int taken = 2; taken <= 3; ++taken) {
+            nextSecond();
+            send(CAM_SNAPSHOT);
+            QTRY_COMPARE_WITH_TIMEOUT(filesBelow(root).filter(photo).size(), taken, fileTimeout);
+            QTRY_COMPARE_WITH_TIMEOUT(tileFiles(page->photoGrid()).size(), taken, fileTimeout);
+        }
+        QCOMPARE(lost.count(), 1);
+        QCOMPARE(PatientStore::pendingRecords().size(), 2);
+        QVERIFY(QFileInfo::exists(PatientStore::pendingFilePath()));
+
+        QString error;
+        QVERIFY2(server->restart(&error), qPrintable(error));
+        QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, 60000);
+        QStringList expected = filesBelow(root).filter(photo);
+        for (QString &file : expected)
+            file = QDir::toNativeSeparators(file);
+        QTRY_COMPARE_WITH_TIMEOUT(asSet(rowFiles(uuid)), asSet(expected), fileTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(PatientStore::pendingFilePath()), fileTimeout);
+        // Each row once, also when the next capture writes the queue again.
+        nextSecond();
+        send(CAM_SNAPSHOT);
+        QTRY_COMPARE_WITH_TIMEOUT(rowFiles(uuid).size(), 4, fileTimeout);
+        QCOMPARE(asSet(rowFiles(uuid)).size(), 4);
+        QCOMPARE(lost.count(), 1);
     }
 
     // With nobody open (while a patient is being opened) nothing is captured:

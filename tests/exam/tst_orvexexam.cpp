@@ -12,6 +12,7 @@
 #include "tests/support/ffprobe.h"
 #include "tests/support/mp4boxes.h"
 #include "tests/support/orvexprocess.h"
+#include "tests/support/pgserver.h"
 #include "tests/support/testhome.h"
 #include "tests/support/x11windows.h"
 
@@ -196,9 +197,20 @@ private:
 class ProgramDatabase
 {
 public:
+    // file: the program's SQLite file; in the run on PostgreSQL the server
+    // of the test instead, which the program's home is pointed at.
     explicit ProgramDatabase(const QString &file)
         : name_(QUuid::createUuid().toString(QUuid::WithoutBraces))
     {
+        if (PgServer *server = TestHome::postgres()) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
+            db.setHostName(server->host());
+            db.setPort(server->port());
+            db.setDatabaseName(server->database());
+            db.setUserName(server->user());
+            db.setPassword(server->password());
+            return;
+        }
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
@@ -237,6 +249,29 @@ public:
 private:
     QString name_;
 };
+// In the run on PostgreSQL: points the program's home at the test's server
+// with an empty register there, as a fresh home has an empty file.
+bool freshServerRegister(const QString &home)
+{
+    PgServer *server = TestHome::postgres();
+    if (!server)
+        return true;
+    bool ok = server->configureHome(home);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), "fresh");
+        db.setHostName(server->host());
+        db.setPort(server->port());
+        db.setDatabaseName(server->database());
+        db.setUserName(server->user());
+        db.setPassword(server->password());
+        ok = ok && db.open();
+        QSqlQuery query(db);
+        ok = ok && query.exec(QStringLiteral("DROP TABLE IF EXISTS \"user\", recd, exam_order"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fresh"));
+    return ok;
+}
 } // namespace
 
 class TestOrvexExam : public QObject
@@ -270,7 +305,8 @@ private:
 
         QList<QStringList> users;
         QTRY_VERIFY_WITH_TIMEOUT(
-            !(users = db.rows("SELECT uuid,idno,fnam,lnam FROM user")).isEmpty(), windowTimeout);
+            !(users = db.rows("SELECT uuid,idno,fnam,lnam FROM \"user\"")).isEmpty(),
+            windowTimeout);
         QCOMPARE(users.size(), 1);
         *uuid = users.first().value(0);
         QCOMPARE(users.first().mid(1), (QStringList{"e2e42", "anne", "smith"}));
@@ -403,6 +439,7 @@ private slots:
     void registerCaptureAndGoHome()
     {
         QTemporaryDir home;
+        QVERIFY(freshServerRegister(home.path()));
         OrvexProcess orvex(home.path());
         QVERIFY(orvex.start());
         QString why;
@@ -626,6 +663,7 @@ private slots:
             settings.setValue("pacs.aet", "PACS");
             settings.setValue("pacs.ourae", "ORVEX");
         }
+        QVERIFY(freshServerRegister(home.path()));
         OrvexProcess orvex(home.path());
         const WidgetMap map(home.filePath("widgets.txt"));
         map.addTo(orvex);

@@ -599,12 +599,11 @@ void TestThumbnailGrid::failedDatabaseDeleteRemovesNothing()
     QCOMPARE(shown.grid->selectedFiles(), QStringList{photo});
     const QList<ThumbnailWidget *> before = tiles(*shown.grid);
 
-    QVERIFY(sql(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON recd "
-                               "BEGIN SELECT RAISE(ABORT, 'records are kept'); END")));
+    QVERIFY(PatientsTestKit::keepRecords(true));
     QTest::ignoreMessage(QtDebugMsg,
                          QRegularExpression(QStringLiteral("^delete form recd failed.*kept")));
     shown.grid->deleteRecord(photo);
-    QVERIFY(sql(QStringLiteral("DROP TRIGGER keep")));
+    QVERIFY(PatientsTestKit::keepRecords(false));
 
     QVERIFY(QFileInfo::exists(photo));
     QList<QList<QVariant>> rows;

@@ -80,8 +80,12 @@ void TestWorklistTake::noTableWithoutOrder()
 {
     // A station that never took an item keeps the database as it was.
     QList<QList<QVariant>> rows;
-    QVERIFY(sql(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"),
-                {}, &rows));
+    QVERIFY(
+        sql(TestHome::onPostgres()
+                ? QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
+                                 "table_schema=current_schema() ORDER BY table_name")
+                : QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"),
+            {}, &rows));
     QStringList names;
     for (const auto &row : rows)
         names << row.at(0).toString();

@@ -5,6 +5,7 @@
 
 #include "patients/database.h"
 #include "patients/dbwait.h"
+#include "tests/support/testhome.h"
 
 #include <QtTest>
 
@@ -44,6 +45,24 @@ inline bool insertRecord(const QString &uuid, const QString &dttm, const QString
 {
     return sql(QStringLiteral("INSERT INTO recd (uuid,dttm,file) VALUES (?,?,?)"),
                {uuid, dttm, file});
+}
+
+// With keep, every delete of a record fails with "records are kept" (a
+// trigger, in the words of the database the test runs on); without, deletes
+// work again.
+inline bool keepRecords(bool keep)
+{
+    if (!TestHome::onPostgres()) {
+        return keep ? sql(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON recd "
+                                         "BEGIN SELECT RAISE(ABORT, 'records are kept'); END"))
+                    : sql(QStringLiteral("DROP TRIGGER keep"));
+    }
+    return keep ? sql(QStringLiteral("CREATE OR REPLACE FUNCTION keep() RETURNS trigger AS "
+                                     "$$BEGIN RAISE EXCEPTION 'records are kept'; END$$ "
+                                     "LANGUAGE plpgsql")) &&
+                      sql(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON recd "
+                                         "FOR EACH ROW EXECUTE FUNCTION keep()"))
+                : sql(QStringLiteral("DROP TRIGGER keep ON recd"));
 }
 
 } // namespace PatientsTestKit

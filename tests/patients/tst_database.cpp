@@ -92,6 +92,7 @@ private slots:
     void failedStatement();
     void insertIdAndBatch();
     void burstAnsweredInPostingOrder();
+    void transactionThroughTheWorker();
     void receiverDeletedBeforeExecution();
     void receiverDeletedBeforeDelivery();
     void callbackOnReceiverThread();
@@ -142,6 +143,32 @@ void TestDatabase::unopenableFileFailsRequests()
 
 void TestDatabase::firstStartCreatesTables()
 {
+    if (TestHome::onPostgres()) {
+        // On the server: both tables, their columns and the two indexes.
+        QVERIFY(Database::instance());
+        Outcome out = run(QStringLiteral(
+            "SELECT table_name,column_name,data_type FROM information_schema.columns "
+            "WHERE table_schema=current_schema() ORDER BY table_name,ordinal_position"));
+        QVERIFY2(out.ok, qPrintable(out.error));
+        QStringList columns;
+        for (const QList<QVariant> &row : qAsConst(out.rows))
+            columns << row.value(0).toString() + '.' + row.value(1).toString() + ' ' +
+                           row.value(2).toString();
+        QCOMPARE(
+            columns,
+            QStringList({"recd.uuid character varying", "recd.dttm timestamp without time zone",
+                         "recd.file character varying", "user.uuid character varying",
+                         "user.idno character varying", "user.fnam character varying",
+                         "user.lnam character varying", "user.gend smallint", "user.bday date",
+                         "user.ctry text", "user.area text", "user.strt text", "user.rmrk text"}));
+        out = run(QStringLiteral("SELECT indexname FROM pg_indexes "
+                                 "WHERE schemaname=current_schema() ORDER BY indexname"));
+        QCOMPARE(out.rows.size(), 2);
+        QCOMPARE(out.rows.at(0).at(0).toString(), QStringLiteral("recd_uuid_dttm"));
+        QCOMPARE(out.rows.at(1).at(0).toString(), QStringLiteral("user_uuid"));
+        QCOMPARE(count(QStringLiteral("user")), 0);
+        return;
+    }
     QVERIFY(!QFileInfo::exists(dbPath()));
     QVERIFY(Database::instance()); // the next call after a failure tries again
     QVERIFY(QFileInfo::exists(dbPath()));
@@ -255,11 +282,12 @@ void TestDatabase::requestWithoutReceiverStillRuns()
     const int before = count(QStringLiteral("recd"));
     Database::exec(
         QStringLiteral("INSERT INTO recd (uuid,dttm,file) VALUES (?,?,?)"),
-        {QStringLiteral("u-2"), QStringLiteral("t"), QStringLiteral("/f1")}, nullptr,
-        [](bool, DbResponser *) { QFAIL("callback without receiver"); }, false);
-    Database::exec(QStringLiteral("INSERT INTO recd (uuid,dttm,file) VALUES (?,?,?)"),
-                   {QStringLiteral("u-2"), QStringLiteral("t"), QStringLiteral("/f2")}, this,
-                   db_result(), false);
+        {QStringLiteral("u-2"), QStringLiteral("2024-01-02 10:00:00.000"), QStringLiteral("/f1")},
+        nullptr, [](bool, DbResponser *) { QFAIL("callback without receiver"); }, false);
+    Database::exec(
+        QStringLiteral("INSERT INTO recd (uuid,dttm,file) VALUES (?,?,?)"),
+        {QStringLiteral("u-2"), QStringLiteral("2024-01-02 10:00:01.000"), QStringLiteral("/f2")},
+        this, db_result(), false);
     // Posted later, so answered after both have run.
     QCOMPARE(count(QStringLiteral("recd")), before + 2);
 }
@@ -285,25 +313,31 @@ void TestDatabase::failedStatement()
 
 void TestDatabase::insertIdAndBatch()
 {
-    Outcome out = run(QStringLiteral("INSERT INTO recd (uuid,dttm,file) VALUES (?,?,?)"),
-                      {QStringLiteral("u-4"), QStringLiteral("t"), QStringLiteral("/g")});
-    QVERIFY(out.ok);
-    const Outcome rowid = run(QStringLiteral("SELECT rowid FROM recd WHERE uuid='u-4'"));
-    QCOMPARE(out.lastInsertId.toLongLong(), rowid.rows.value(0).value(0).toLongLong());
+    Outcome out = run(
+        QStringLiteral("INSERT INTO recd (uuid,dttm,file) VALUES (?,?,?)"),
+        {QStringLiteral("u-4"), QStringLiteral("2024-01-03 10:00:00.000"), QStringLiteral("/g")});
+    QVERIFY2(out.ok, qPrintable(out.error));
+    // The tables have no key of their own; only SQLite numbers the rows.
+    if (!TestHome::onPostgres()) {
+        const Outcome rowid = run(QStringLiteral("SELECT rowid FROM recd WHERE uuid='u-4'"));
+        QCOMPARE(out.lastInsertId.toLongLong(), rowid.rows.value(0).value(0).toLongLong());
+    }
 
     QObject receiver;
     int state = -1;
     Database::exec(
         QStringLiteral("INSERT INTO recd (uuid,dttm,file) VALUES (?,?,?)"),
         {QVariantList{QStringLiteral("u-5"), QStringLiteral("u-5"), QStringLiteral("u-5")},
-         QVariantList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
+         QVariantList{QStringLiteral("2024-01-04 10:00:00.000"),
+                      QStringLiteral("2024-01-04 11:00:00.000"),
+                      QStringLiteral("2024-01-04 12:00:00.000")},
          QVariantList{QStringLiteral("/1"), QStringLiteral("/2"), QStringLiteral("/3")}},
         &receiver, [&state](bool ok, DbResponser *) { state = ok ? 1 : 0; }, true);
     QCOMPARE(DbWait::until(state, &receiver), 1);
     out = run(QStringLiteral("SELECT dttm FROM recd WHERE uuid=? ORDER BY dttm"),
               {QStringLiteral("u-5")});
     QCOMPARE(out.rows.size(), 3);
-    QCOMPARE(out.rows.at(2).at(0).toString(), QStringLiteral("c"));
+    QCOMPARE(out.rows.at(2).at(0).toString(), QStringLiteral("2024-01-04 12:00:00.000"));
 }
 
 void TestDatabase::burstAnsweredInPostingOrder()
@@ -325,7 +359,8 @@ void TestDatabase::burstAnsweredInPostingOrder()
         } else {
             // Writes interleaved with reads: each read sees every earlier write.
             Database::exec(
-                QStringLiteral("INSERT INTO recd (uuid,dttm,file) VALUES ('burst',?,'/b')"), {i},
+                QStringLiteral("INSERT INTO recd (uuid,dttm,file) VALUES ('burst',?,'/b')"),
+                {QStringLiteral("2024-02-01 10:00:00.%1").arg(i, 3, 10, QLatin1Char('0'))},
                 &receiver, [&answers, i](bool ok, DbResponser *) { answers.append(ok ? i : -1); },
                 false);
             Database::exec(
@@ -344,13 +379,38 @@ void TestDatabase::burstAnsweredInPostingOrder()
         QCOMPARE(seenCounts.at(k), k + 1);
 }
 
+// Statements posted between BEGIN and COMMIT form one transaction (the
+// bench fills its database so); a failed statement inside one spoils that
+// transaction only, not the connection.
+void TestDatabase::transactionThroughTheWorker()
+{
+    const int before = count(QStringLiteral("recd"));
+    const QString insert = QStringLiteral("INSERT INTO recd (uuid,dttm,file) VALUES (?,?,?)");
+    QVERIFY(run(QStringLiteral("BEGIN")).ok);
+    for (int i = 0; i < 3; ++i) {
+        const Outcome out = run(insert, {QStringLiteral("tx"),
+                                         QStringLiteral("2024-03-0%1 10:00:00.000").arg(i + 1),
+                                         QStringLiteral("/tx%1").arg(i)});
+        QVERIFY2(out.ok, qPrintable(out.error));
+    }
+    QVERIFY(run(QStringLiteral("COMMIT")).ok);
+    QCOMPARE(count(QStringLiteral("recd")), before + 3);
+
+    QVERIFY(run(QStringLiteral("BEGIN")).ok);
+    QVERIFY(!run(QStringLiteral("SELECT * FROM nosuchtable")).ok);
+    QVERIFY(run(QStringLiteral("ROLLBACK")).ok);
+    QVERIFY(!Database::instance()->isLost());
+    QCOMPARE(count(QStringLiteral("recd")), before + 3);
+}
+
 void TestDatabase::receiverDeletedBeforeExecution()
 {
     int calls = 0;
     auto *receiver = new QObject;
     Database::exec(
-        QStringLiteral("INSERT INTO recd (uuid,dttm,file) VALUES ('early','t','/e')"), {}, receiver,
-        [&calls](bool, DbResponser *) { ++calls; }, false);
+        QStringLiteral(
+            "INSERT INTO recd (uuid,dttm,file) VALUES ('early','2024-01-05 10:00:00.000','/e')"),
+        {}, receiver, [&calls](bool, DbResponser *) { ++calls; }, false);
     delete receiver; // before the statement even ran
     QCOMPARE(count(QStringLiteral("recd WHERE uuid='early'")), 1);
     QCOMPARE(calls, 0);
@@ -438,6 +498,8 @@ void TestDatabase::writableCheck_data()
 
 void TestDatabase::writableCheck()
 {
+    if (TestHome::onPostgres())
+        QSKIP("about the SQLite file in the home folder");
     QFETCH(int, kind);
     QFETCH(QString, reason);
     const bool healthy = kind < 0;
@@ -487,6 +549,8 @@ void TestDatabase::writableCheck()
 // still there once the lock is gone - nothing was overwritten or emptied.
 void TestDatabase::lockedDatabase()
 {
+    if (TestHome::onPostgres())
+        QSKIP("about the SQLite file in the home folder");
     BrokenDatabase::Home home{BrokenDatabase::ReadOnlyFile};
     QVERIFY(home.isValid());
     QVERIFY(QFile::setPermissions(home.databasePath(), QFile::ReadOwner | QFile::WriteOwner));
@@ -541,6 +605,8 @@ void TestDatabase::lockedDatabase()
 // (a short lock of a backup tool is waited out).
 void TestDatabase::lockCostsOneWait()
 {
+    if (TestHome::onPostgres())
+        QSKIP("about the SQLite file in the home folder");
     BrokenDatabase::Home home{BrokenDatabase::ReadOnlyFile};
     QVERIFY(home.isValid());
     QVERIFY(QFile::setPermissions(home.databasePath(), QFile::ReadOwner | QFile::WriteOwner));
@@ -615,6 +681,8 @@ void TestDatabase::lockCostsOneWait()
 // changes nothing more.
 void TestDatabase::oldDatabaseGetsIndexes()
 {
+    if (TestHome::onPostgres())
+        QSKIP("about the SQLite file in the home folder");
     QTemporaryDir home;
     QVERIFY(home.isValid());
     const QString oldName = QStringLiteral("old-file");

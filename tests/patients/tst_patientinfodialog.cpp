@@ -198,9 +198,16 @@ void TestPatientInfoDialog::insertLeavesOptionalColumnsNull()
     const QString uuid = dialog.uuid();
     QVERIFY(!uuid.isEmpty());
 
+    // SQLite's kind of a stored value; the server tells only NULL from text.
+    const auto kind = [](const char *column) {
+        return TestHome::onPostgres()
+                   ? QStringLiteral("CASE WHEN %1 IS NULL THEN 'null' ELSE 'text' END")
+                         .arg(QLatin1String(column))
+                   : QStringLiteral("typeof(%1)").arg(QLatin1String(column));
+    };
     QList<QList<QVariant>> rows;
-    QVERIFY(sql(QStringLiteral("SELECT typeof(ctry),typeof(area),typeof(strt),typeof(rmrk),gend "
-                               "FROM user WHERE uuid=?"),
+    QVERIFY(sql(QStringLiteral("SELECT %1,%2,%3,%4,gend FROM user WHERE uuid=?")
+                    .arg(kind("ctry"), kind("area"), kind("strt"), kind("rmrk")),
                 {uuid}, &rows));
     QCOMPARE(rows.value(0), (QList<QVariant>{"null", "null", "null", "null", 1}));
 
@@ -209,8 +216,8 @@ void TestPatientInfoDialog::insertLeavesOptionalColumnsNull()
     fill(second, QStringLiteral("N-2"), QStringLiteral("Nils"), QStringLiteral("Null"));
     child<QPlainTextEdit>(&second, "plainTextEditRemark")->setPlainText(QStringLiteral("a\nb"));
     pressOk(second);
-    QVERIFY(sql(QStringLiteral("SELECT typeof(ctry),typeof(area),typeof(strt),rmrk FROM user "
-                               "WHERE uuid=?"),
+    QVERIFY(sql(QStringLiteral("SELECT %1,%2,%3,rmrk FROM user WHERE uuid=?")
+                    .arg(kind("ctry"), kind("area"), kind("strt")),
                 {second.uuid()}, &rows));
     QCOMPARE(rows.value(0), (QList<QVariant>{"null", "null", "null", "a\nb"}));
 
@@ -234,8 +241,8 @@ void TestPatientInfoDialog::insertLeavesOptionalColumnsNull()
     QVERIFY(cancel->isHidden());
     QVERIFY(!child<QLineEdit>(&page, "lineEditFirstName")->isEnabled());
 
-    QVERIFY(sql(QStringLiteral("SELECT typeof(ctry),typeof(area),typeof(strt),typeof(rmrk),ctry,"
-                               "fnam FROM user WHERE uuid=?"),
+    QVERIFY(sql(QStringLiteral("SELECT %1,%2,%3,%4,ctry,fnam FROM user WHERE uuid=?")
+                    .arg(kind("ctry"), kind("area"), kind("strt"), kind("rmrk")),
                 {uuid}, &rows));
     QCOMPARE(rows.value(0),
              (QList<QVariant>{"text", "text", "text", "text", "", QStringLiteral("Nora-Lee")}));
@@ -436,20 +443,28 @@ void TestPatientInfoDialog::failedStatements()
     QVERIFY(page.setPatient(uuid));
 
     QVERIFY(sql(QStringLiteral("ALTER TABLE user RENAME TO user_away")));
+    // The driver's words for the missing table.
+    const QString noTable = TestHome::onPostgres()
+                                ? QStringLiteral("relation \"user\" does not exist")
+                                : QStringLiteral("no such table: user");
+    // The log quotes the text, so the quotes in it come escaped.
+    const QString noTableLogged = TestHome::onPostgres()
+                                      ? QStringLiteral("relation .+user.+ does not exist")
+                                      : QStringLiteral("no such table: user");
     // The update fails: logged, the page still returns to read-only with the
     // typed values and announces the store.
     QSignalSpy updated(&page, &PatientInfoDialog::patientUpdated);
     QTest::mouseClick(child<QPushButton>(&page, "pushButtonModify"), Qt::LeftButton);
     child<QLineEdit>(&page, "lineEditLastName")->setText(QStringLiteral("Typed"));
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral(
-                                         "^update failed \"UPDATE user.*no such table: user")));
+    QTest::ignoreMessage(
+        QtDebugMsg,
+        QRegularExpression(QStringLiteral("^update failed \"UPDATE user.*") + noTableLogged));
     {
         // It also says so, with the reason.
         BoxAnswerer boxes({true});
         QTest::mouseClick(child<QPushButton>(&page, "pushButtonModify"), Qt::LeftButton);
         QCOMPARE(boxes.titles, QStringList{QStringLiteral("Warning")});
-        QVERIFY2(boxes.texts.first().contains(QStringLiteral("no such table: user")),
-                 qPrintable(boxes.texts.first()));
+        QVERIFY2(boxes.texts.first().contains(noTable), qPrintable(boxes.texts.first()));
     }
     QCOMPARE(updated.count(), 1);
     QCOMPARE(page.lastName(), QStringLiteral("Typed"));
@@ -463,11 +478,10 @@ void TestPatientInfoDialog::failedStatements()
     {
         BoxAnswerer boxes({true});
         QTest::ignoreMessage(
-            QtDebugMsg, QRegularExpression(QStringLiteral("^insert failed \".*no such table")));
+            QtDebugMsg, QRegularExpression(QStringLiteral("^insert failed \".*") + noTableLogged));
         pressOk(dialog);
         QTRY_COMPARE_WITH_TIMEOUT(boxes.titles, QStringList{QStringLiteral("Warning")}, 30000);
-        QVERIFY2(boxes.texts.first().contains(QStringLiteral("no such table: user")),
-                 qPrintable(boxes.texts.first()));
+        QVERIFY2(boxes.texts.first().contains(noTable), qPrintable(boxes.texts.first()));
     }
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));

@@ -489,14 +489,27 @@ void TestPatientListForm::longListShowsEveryRowAsItComesIntoView()
     // third with records.
     const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT "
                                            "i+1 FROM n WHERE i<299) ");
-    QVERIFY(sql(numbers + "INSERT INTO user (uuid,idno,fnam,lnam,gend,bday,rmrk) SELECT "
-                          "printf('m%03d',i),printf('M-%03d',i),'Many',printf('P%03d',i),i%2,"
-                          "'1960-01-01',printf('remark %d',i) FROM n"));
-    QVERIFY(sql(numbers + "INSERT INTO recd (uuid,dttm,file) SELECT printf('m%03d',i),"
-                          "printf('2023-%02d-01 10:00:00.000',1+i%12),'/none/m.png' FROM n "
-                          "WHERE i%3=0"));
-    QVERIFY(sql(numbers + "INSERT INTO recd (uuid,dttm,file) SELECT printf('m%03d',i),"
-                          "'2022-06-06 06:06:06.000','/none/old.png' FROM n WHERE i%3=0"));
+    if (TestHome::onPostgres()) {
+        // The same rows in the server's words (no printf; times are times).
+        QVERIFY(sql(numbers + "INSERT INTO user (uuid,idno,fnam,lnam,gend,bday,rmrk) SELECT "
+                              "'m'||lpad(i::text,3,'0'),'M-'||lpad(i::text,3,'0'),'Many',"
+                              "'P'||lpad(i::text,3,'0'),i%2,'1960-01-01','remark '||i FROM n"));
+        QVERIFY(sql(numbers +
+                    "INSERT INTO recd (uuid,dttm,file) SELECT 'm'||lpad(i::text,3,'0'),"
+                    "('2023-'||lpad((1+i%12)::text,2,'0')||'-01 10:00:00.000')::timestamp,"
+                    "'/none/m.png' FROM n WHERE i%3=0"));
+        QVERIFY(sql(numbers + "INSERT INTO recd (uuid,dttm,file) SELECT 'm'||lpad(i::text,3,'0'),"
+                              "'2022-06-06 06:06:06.000','/none/old.png' FROM n WHERE i%3=0"));
+    } else {
+        QVERIFY(sql(numbers + "INSERT INTO user (uuid,idno,fnam,lnam,gend,bday,rmrk) SELECT "
+                              "printf('m%03d',i),printf('M-%03d',i),'Many',printf('P%03d',i),i%2,"
+                              "'1960-01-01',printf('remark %d',i) FROM n"));
+        QVERIFY(sql(numbers + "INSERT INTO recd (uuid,dttm,file) SELECT printf('m%03d',i),"
+                              "printf('2023-%02d-01 10:00:00.000',1+i%12),'/none/m.png' FROM n "
+                              "WHERE i%3=0"));
+        QVERIFY(sql(numbers + "INSERT INTO recd (uuid,dttm,file) SELECT printf('m%03d',i),"
+                              "'2022-06-06 06:06:06.000','/none/old.png' FROM n WHERE i%3=0"));
+    }
     QList<QList<QVariant>> stored;
     QVERIFY(sql(QStringLiteral("SELECT uuid FROM user ORDER BY uuid"), {}, &stored));
     QStringList everyone;

@@ -8,6 +8,11 @@
 #include "tests/patients/patientsdbkit.h"
 #include "tests/support/testhome.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <algorithm>
 
 namespace {
@@ -87,13 +92,17 @@ QList<PatientSummary> joinOfEveryRecord(const PatientFilter &filter)
                                        "u.rmrk FROM user u LEFT JOIN recd r ON r.uuid=u.uuid");
     QList<QVariant> values;
     QStringList where;
+    // The same matches in the server's words: its LIKE minds the case of
+    // letters and takes "\\" as an escape, and its times are no text.
+    const bool server = TestHome::onPostgres();
+    const QString like = server ? QStringLiteral(" ILIKE ? ESCAPE ''") : QStringLiteral(" LIKE ?");
     if (!filter.name.isEmpty()) {
-        where << QStringLiteral("(u.fnam LIKE ? or u.lnam LIKE ?)");
+        where << "(u.fnam" + like + " or u.lnam" + like + ")";
         values << "%" + filter.name + "%"
                << "%" + filter.name + "%";
     }
     if (!filter.idNumber.isEmpty()) {
-        where << QStringLiteral("u.idno LIKE ?");
+        where << "u.idno" + like;
         values << "%" + filter.idNumber + "%";
     }
     if (filter.gender == 0 || filter.gender == 1) {
@@ -105,7 +114,8 @@ QList<PatientSummary> joinOfEveryRecord(const PatientFilter &filter)
         values << filter.birthday;
     }
     if (!filter.recordDay.isEmpty()) {
-        where << QStringLiteral("r.dttm LIKE ?");
+        where << (server ? QStringLiteral("to_char(r.dttm,'YYYY-MM-DD HH24:MI:SS.MS') LIKE ?")
+                         : QStringLiteral("r.dttm LIKE ?"));
         values << filter.recordDay + "%";
     }
     if (!where.isEmpty())
@@ -187,6 +197,7 @@ private slots:
     void removeTakesRecordsThenPatient();
     void removeKeepsPatientWhenRecordsCannotGo();
     void deleteRecordByFile();
+    void pendingRecordsOfAnEarlierRunAreWrittenOnce();
     void failuresCarryTheDriverText();
 
 private:
@@ -495,14 +506,13 @@ void TestPatientStore::removeKeepsPatientWhenRecordsCannotGo()
 {
     const Patient &anne = anne_;
     // A trigger makes every delete of a record fail.
-    QVERIFY(sql(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON recd "
-                               "BEGIN SELECT RAISE(ABORT, 'records are kept'); END")));
+    QVERIFY(PatientsTestKit::keepRecords(true));
     QObject receiver;
     QVERIFY(PatientStore::addRecord({anne.uuid, "2024-06-14 09:00:00.000", "/r/a.png"}, &receiver));
     QTest::ignoreMessage(QtDebugMsg,
                          QRegularExpression(QStringLiteral("^delete form recd failed.*kept")));
     QVERIFY(!PatientStore::remove(anne.uuid, &receiver));
-    QVERIFY(sql(QStringLiteral("DROP TRIGGER keep")));
+    QVERIFY(PatientsTestKit::keepRecords(false));
     Patient loaded;
     QVERIFY(PatientStore::load(anne.uuid, &receiver, &loaded));
     QCOMPARE(loaded.idNumber, anne.idNumber);
@@ -521,28 +531,58 @@ void TestPatientStore::deleteRecordByFile()
     QCOMPARE(files, QStringList{"/r/a.png"});
 }
 
+// A run ended (or crashed) while records waited for the server; one of
+// them had reached the table just before. Writing them enters the other one
+// and empties the file, and nothing is entered twice.
+void TestPatientStore::pendingRecordsOfAnEarlierRunAreWrittenOnce()
+{
+    const Patient &anne = anne_;
+    QObject receiver;
+    const Record stored{anne.uuid, "2024-06-14 09:00:00.000", "/r/stored.png"};
+    const Record waiting{anne.uuid, "2024-06-14 09:00:01.000", "/r/waiting.png"};
+    QVERIFY(PatientStore::addRecord(stored, &receiver));
+    {
+        QFile file(PatientStore::pendingFilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QJsonArray entries;
+        for (const Record &record : {stored, waiting})
+            entries.append(
+                QJsonObject{{"uuid", record.uuid}, {"dttm", record.time}, {"file", record.file}});
+        QVERIFY(file.write(QJsonDocument(entries).toJson()) > 0);
+    }
+    QCOMPARE(PatientStore::pendingRecords().size(), 2);
+    PatientStore::writePendingRecords();
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(PatientStore::pendingFilePath()), 30000);
+    QStringList files;
+    QVERIFY(PatientStore::recordFiles(anne.uuid, &receiver, &files));
+    files.sort();
+    QCOMPARE(files, (QStringList{"/r/stored.png", "/r/waiting.png"}));
+}
+
 void TestPatientStore::failuresCarryTheDriverText()
 {
     const Patient &anne = anne_;
     QVERIFY(sql(QStringLiteral("ALTER TABLE recd RENAME TO gone")));
     QVERIFY(sql(QStringLiteral("ALTER TABLE user RENAME TO gone_user")));
 
+    // The driver's words for a missing table.
+    const QLatin1String missing(TestHome::onPostgres() ? "does not exist" : "no such table");
     QObject receiver;
     QString error;
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^insert failed")));
     QVERIFY(!addAndWait(anne, &error));
-    QVERIFY2(error.contains(QLatin1String("no such table")), qPrintable(error));
+    QVERIFY2(error.contains(missing), qPrintable(error));
 
     error.clear();
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^update failed")));
     QVERIFY(!PatientStore::save(anne, &receiver, &error));
-    QVERIFY2(error.contains(QLatin1String("no such table")), qPrintable(error));
+    QVERIFY2(error.contains(missing), qPrintable(error));
 
     error.clear();
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^insert record failed")));
     QVERIFY(!PatientStore::addRecord({anne.uuid, "2024-06-14 09:00:00.000", "/r/a.png"}, &receiver,
                                      &error));
-    QVERIFY2(error.contains(QLatin1String("no such table")), qPrintable(error));
+    QVERIFY2(error.contains(missing), qPrintable(error));
 
     QList<Record> found{{anne.uuid, "x", "/r/x.png"}};
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^query failed:")));

@@ -6,10 +6,12 @@
 
 #include "tests/patients/brokendatabase.h"
 #include "tests/support/orvexprocess.h"
+#include "tests/support/pgserver.h"
 #include "tests/support/testhome.h"
 #include "tests/support/x11windows.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <X11/keysym.h>
@@ -27,6 +29,7 @@ private slots:
     void noticeAtStart_data();
     void noticeAtStart();
     void lockedByAnotherProgram();
+    void serverAwayAtStart();
 };
 
 void TestUnusableDatabase::noticeAtStart_data()
@@ -144,6 +147,45 @@ void TestUnusableDatabase::lockedByAnotherProgram()
     }
     QSqlDatabase::removeDatabase(holderName);
     QCOMPARE(home.fingerprint(), untouched);
+}
+
+// The patient register is on a database server that is away when Orvex
+// starts: one "Warning" box says so, the program runs on, and it connects
+// by itself once the server is there.
+void TestUnusableDatabase::serverAwayAtStart()
+{
+    QString why;
+    if (PgServer::binDir(&why).isEmpty())
+        QSKIP(qPrintable(why));
+    PgServer server;
+    QVERIFY2(server.start(&why), qPrintable(why));
+    QTemporaryDir home;
+    QVERIFY(home.isValid() && server.configureHome(home.path()));
+    QVERIFY(server.stop());
+
+    const char lost[] = "patient database server lost:";
+    OrvexProcess orvex(home.path());
+    QVERIFY(orvex.start());
+    const unsigned long window = orvex.waitForMainWindow(&why);
+    QVERIFY2(window, qPrintable(why + QLatin1Char('\n') + orvex.log()));
+    const unsigned long box = X11Windows::waitFor(QStringLiteral("Warning"), timeout);
+    QVERIFY2(box, "no warning at start");
+    QTRY_VERIFY2_WITH_TIMEOUT(orvex.log().contains(QLatin1String("set video dev:")),
+                              qPrintable(orvex.log()), timeout);
+    QCOMPARE(orvex.log().count(QLatin1String(lost)), 1);
+    // The file's notice is not given besides.
+    QVERIFY2(!orvex.log().contains(QLatin1String(notice)), qPrintable(orvex.log()));
+    QVERIFY(X11Windows::pressKey(box, XK_Return));
+    QTRY_VERIFY_WITH_TIMEOUT(X11Windows::find(QStringLiteral("Warning")).isEmpty(), timeout);
+
+    QVERIFY2(server.restart(&why), qPrintable(why));
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        orvex.log().contains(QLatin1String("patient database server is back")),
+        qPrintable(orvex.log()), timeout);
+    QCOMPARE(orvex.process().state(), QProcess::Running);
+    QCOMPARE(orvex.quitThroughQuestion(window), QString());
+    QCOMPARE(orvex.log().count(QLatin1String(lost)), 1);
+    QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("Orvex.db"))));
 }
 
 ORVEX_TEST_GUILESS_MAIN(TestUnusableDatabase)

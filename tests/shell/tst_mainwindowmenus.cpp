@@ -305,12 +305,13 @@ private slots:
         QSignalSpy watermark(UtilHelper::instance(), &UtilHelper::setWaterMark);
         {
             ModalWatcher watcher;
-            for (const char *data : {"path", "pacs", "hospital", "reportname", "key", "water"})
+            for (const char *data :
+                 {"path", "pacs", "hospital", "reportname", "key", "water", "database"})
                 entry(data)->trigger();
-            QCOMPARE(
-                watcher.dialogClasses,
-                (QStringList{"SavePathDialog", "PACSDialog", "HospitalDialog", "ReportNameDialog",
-                             "KeySettingDialog", "WaterMarkSettingDialog"}));
+            QCOMPARE(watcher.dialogClasses,
+                     (QStringList{"SavePathDialog", "PACSDialog", "HospitalDialog",
+                                  "ReportNameDialog", "KeySettingDialog", "WaterMarkSettingDialog",
+                                  "DatabaseDialog"}));
         }
         QCOMPARE(watermark.size(), 0);
 

@@ -1,9 +1,14 @@
 #include "tests/support/testhome.h"
 
+#include "tests/support/pgserver.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace TestHome {
 
@@ -15,6 +20,20 @@ QTemporaryDir *home()
     static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/orvex-home-XXXXXX"));
     return &dir;
 }
+
+PgServer *&server()
+{
+    static PgServer *theServer = nullptr;
+    return theServer;
+}
+
+// Stops the server of the run at process exit, before the home goes.
+void stopServer()
+{
+    delete server();
+    server() = nullptr;
+}
+
 } // namespace
 
 void setUp()
@@ -23,6 +42,31 @@ void setUp()
     if (!dir->isValid())
         qFatal("cannot create a temporary home folder");
     qputenv("HOME", QFile::encodeName(dir->path()));
+    if (!onPostgres())
+        return;
+    // The run on PostgreSQL: a server of its own, and the home's settings
+    // pointing at it. The password goes to the file, never to a secret
+    // service of the machine the tests run on.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    QString why;
+    if (PgServer::binDir(&why).isEmpty()) {
+        std::fprintf(stderr, "SKIP: the PostgreSQL run needs the server: %s\n", qPrintable(why));
+        std::exit(SkipExitCode);
+    }
+    server() = new PgServer;
+    std::atexit(stopServer);
+    if (!server()->start(&why) || !server()->configureHome(dir->path()))
+        qFatal("cannot start the PostgreSQL server of the test: %s", qPrintable(why));
+}
+
+bool onPostgres()
+{
+    return qgetenv("ORVEX_TEST_DATABASE") == "postgresql";
+}
+
+PgServer *postgres()
+{
+    return server();
 }
 
 QString path()

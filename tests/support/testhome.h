@@ -8,13 +8,27 @@
 #include <QStringList>
 #include <QtTest>
 
+class PgServer;
+
 // Every test process runs with a fresh, empty HOME of its own, so the settings
 // file, the database and the record root never touch the real home folder.
+// With ORVEX_TEST_DATABASE=postgresql (the second run of the database and
+// examination tests) the home's settings point at a PostgreSQL server the
+// process starts for itself; without the server programs the test exits
+// with SkipExitCode and says why.
 namespace TestHome {
+
+// The exit code CTest counts as "skipped" (SKIP_RETURN_CODE).
+constexpr int SkipExitCode = 77;
 
 // Creates the temporary home and points HOME at it. Call before the
 // application object exists; the folder is removed when the process ends.
 void setUp();
+
+// True in the run on PostgreSQL.
+bool onPostgres();
+// The server of that run (null in the run on SQLite).
+PgServer *postgres();
 
 // The temporary home folder.
 QString path();

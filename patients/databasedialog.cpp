@@ -1,0 +1,155 @@
+#include "patients/databasedialog.h"
+
+#include "app/utilhelper.h"
+#include "patients/database.h"
+#include "patients/databaseconfig.h"
+#include "shell/dialogbuttonrow.h"
+
+#include <QComboBox>
+#include <QDebug>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+DatabaseDialog::DatabaseDialog(QWidget *parent) : MessageBoxBase(parent)
+{
+    QWidget *contents = contentsWidget();
+    auto *layout = new QVBoxLayout(contents);
+    layout->setContentsMargins(40, 30, 40, 30);
+    layout->setSpacing(16);
+
+    auto *form = new QFormLayout;
+    form->setSpacing(12);
+    comboBoxDriver = new QComboBox(contents);
+    comboBoxDriver->setObjectName(QStringLiteral("comboBoxDriver"));
+    comboBoxDriver->addItem(QStringLiteral("SQLite"));
+    comboBoxDriver->addItem(QStringLiteral("PostgreSQL"));
+    lineEditHost = new QLineEdit(contents);
+    lineEditHost->setObjectName(QStringLiteral("lineEditHost"));
+    spinBoxPort = new QSpinBox(contents);
+    spinBoxPort->setObjectName(QStringLiteral("spinBoxPort"));
+    spinBoxPort->setRange(1, 65535);
+    lineEditName = new QLineEdit(contents);
+    lineEditName->setObjectName(QStringLiteral("lineEditName"));
+    lineEditUser = new QLineEdit(contents);
+    lineEditUser->setObjectName(QStringLiteral("lineEditUser"));
+    lineEditPassword = new QLineEdit(contents);
+    lineEditPassword->setObjectName(QStringLiteral("lineEditPassword"));
+    lineEditPassword->setEchoMode(QLineEdit::Password);
+    QWidget *fields[] = {comboBoxDriver, lineEditHost, spinBoxPort,
+                         lineEditName,   lineEditUser, lineEditPassword};
+    for (QWidget *field : fields) {
+        auto *label = new QLabel(contents);
+        labels_ << label;
+        form->addRow(label, field);
+    }
+    layout->addLayout(form);
+
+    auto *testRow = new QHBoxLayout;
+    pushButtonTest = new QPushButton(contents);
+    pushButtonTest->setObjectName(QStringLiteral("msgButtonTest"));
+    testRow->addWidget(pushButtonTest);
+    labelResult = new QLabel(contents);
+    labelResult->setObjectName(QStringLiteral("labelResult"));
+    labelResult->setWordWrap(true);
+    testRow->addWidget(labelResult, 1);
+    layout->addLayout(testRow);
+    layout->addStretch();
+
+    DialogButtonRow buttons(contents);
+    pushButtonCancel = buttons.cancel;
+    pushButtonOk = buttons.ok;
+    layout->addLayout(buttons.layout);
+    resize(700, 520);
+
+    const DatabaseConfig stored = DatabaseConfig::read();
+    comboBoxDriver->setCurrentIndex(stored.postgres ? 1 : 0);
+    lineEditHost->setText(stored.host);
+    spinBoxPort->setValue(stored.port);
+    lineEditName->setText(stored.name);
+    lineEditUser->setText(stored.user);
+    lineEditPassword->setText(stored.password);
+
+    connect(comboBoxDriver, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &DatabaseDialog::slot_comboBoxDriver_currentIndexChanged);
+    connect(pushButtonTest, &QPushButton::clicked, this,
+            &DatabaseDialog::slot_pushButtonTest_clicked);
+    connect(pushButtonCancel, &QPushButton::clicked, this,
+            &DatabaseDialog::slot_pushButtonCancel_clicked);
+    connect(pushButtonOk, &QPushButton::clicked, this, &DatabaseDialog::slot_pushButtonOk_clicked);
+    connect(UtilHelper::instance(), &UtilHelper::retranslate, this,
+            &DatabaseDialog::slot_retranslate);
+    slot_comboBoxDriver_currentIndexChanged(comboBoxDriver->currentIndex());
+    slot_retranslate();
+}
+
+QString DatabaseDialog::resultText() const
+{
+    return labelResult->text();
+}
+
+DatabaseConfig DatabaseDialog::typed() const
+{
+    DatabaseConfig config;
+    config.postgres = comboBoxDriver->currentIndex() == 1;
+    config.host = lineEditHost->text().trimmed();
+    config.port = spinBoxPort->value();
+    config.name = lineEditName->text().trimmed();
+    config.user = lineEditUser->text().trimmed();
+    config.password = config.postgres ? lineEditPassword->text() : QString();
+    return config;
+}
+
+void DatabaseDialog::slot_comboBoxDriver_currentIndexChanged(int index)
+{
+    // The server's fields mean nothing for the file in the home folder.
+    const bool server = index == 1;
+    QWidget *fields[] = {lineEditHost, spinBoxPort, lineEditName, lineEditUser, lineEditPassword};
+    for (QWidget *field : fields)
+        field->setEnabled(server);
+    labelResult->clear();
+}
+
+void DatabaseDialog::slot_pushButtonTest_clicked(bool)
+{
+    labelResult->setText(tr("Connecting..."));
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString found = Database::probe(typed());
+    QGuiApplication::restoreOverrideCursor();
+    qDebug().noquote() << "database test:" << typed().describe() << "-" << found;
+    labelResult->setText(found);
+}
+
+void DatabaseDialog::slot_pushButtonCancel_clicked(bool)
+{
+    reject();
+}
+
+void DatabaseDialog::slot_pushButtonOk_clicked(bool)
+{
+    const DatabaseConfig config = typed();
+    QString reason;
+    if (!config.write(&reason)) {
+        labelResult->setText(tr("The password could not be stored: %1").arg(reason));
+        return;
+    }
+    qDebug().noquote() << "database set to" << config.describe();
+    accept();
+}
+
+void DatabaseDialog::slot_retranslate()
+{
+    setTitle(tr("Database"));
+    const QString texts[] = {tr("Database"),      tr("Host"), tr("Port"),
+                             tr("Database name"), tr("User"), tr("Password")};
+    for (int i = 0; i < labels_.size(); ++i)
+        labels_.at(i)->setText(texts[i]);
+    pushButtonTest->setText(tr("Test"));
+    pushButtonCancel->setText(tr("Cancel"));
+    pushButtonOk->setText(tr("OK"));
+    lineEditPassword->setPlaceholderText(tr("kept in the secret store, not in Orvex.ini"));
+}

@@ -1,0 +1,149 @@
+// The "Database" dialog of the Setup menu against a real PostgreSQL server:
+// its "Test" button says what it found, OK stores the settings keys and keeps
+// the password out of the settings file and out of the log.
+#include "patients/database.h"
+#include "patients/databaseconfig.h"
+#include "patients/databasedialog.h"
+#include "tests/support/pgserver.h"
+#include "tests/support/testhome.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtTest>
+
+namespace {
+
+// Every message of the process while the test runs, to look for the password.
+QStringList messages;
+QtMessageHandler previous = nullptr;
+
+void keep(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    messages << text;
+    if (previous)
+        previous(type, context, text);
+}
+
+} // namespace
+
+class TestDatabaseDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void testSaysWhatItFound_data();
+    void testSaysWhatItFound();
+    void okKeepsThePasswordOutOfTheSettings();
+
+private:
+    void fill(DatabaseDialog &dialog, int port, const QString &password);
+
+    PgServer server_;
+};
+
+void TestDatabaseDialog::initTestCase()
+{
+    QString why;
+    if (PgServer::binDir(&why).isEmpty())
+        QSKIP(qPrintable(why));
+    QVERIFY2(server_.start(&why), qPrintable(why));
+    previous = qInstallMessageHandler(keep);
+}
+
+void TestDatabaseDialog::cleanupTestCase()
+{
+    qInstallMessageHandler(previous);
+    // Nothing the program said holds the password.
+    for (const QString &text : qAsConst(messages))
+        QVERIFY2(!text.contains(server_.password()), qPrintable(text));
+}
+
+void TestDatabaseDialog::fill(DatabaseDialog &dialog, int port, const QString &password)
+{
+    dialog.findChild<QComboBox *>(QStringLiteral("comboBoxDriver"))->setCurrentIndex(1);
+    dialog.findChild<QLineEdit *>(QStringLiteral("lineEditHost"))->setText(server_.host());
+    dialog.findChild<QSpinBox *>(QStringLiteral("spinBoxPort"))->setValue(port);
+    dialog.findChild<QLineEdit *>(QStringLiteral("lineEditName"))->setText(server_.database());
+    dialog.findChild<QLineEdit *>(QStringLiteral("lineEditUser"))->setText(server_.user());
+    dialog.findChild<QLineEdit *>(QStringLiteral("lineEditPassword"))->setText(password);
+}
+
+void TestDatabaseDialog::testSaysWhatItFound_data()
+{
+    QTest::addColumn<bool>("rightPort");
+    QTest::addColumn<bool>("rightPassword");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("the server") << true << true << "Connected to PostgreSQL ";
+    QTest::newRow("a wrong password") << true << false << "Connection failed: ";
+    QTest::newRow("nobody at the port") << false << true << "Connection failed: ";
+}
+
+void TestDatabaseDialog::testSaysWhatItFound()
+{
+    QFETCH(bool, rightPort);
+    QFETCH(bool, rightPassword);
+    QFETCH(QString, said);
+    DatabaseDialog dialog;
+    // A port of the loopback that nobody serves: the server's own plus one
+    // is not it (the server listens on one port only).
+    fill(dialog, rightPort ? server_.port() : server_.port() + 1,
+         rightPassword ? server_.password() : QStringLiteral("not-the-password"));
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("msgButtonTest")),
+                      Qt::LeftButton);
+    QVERIFY2(dialog.resultText().startsWith(said), qPrintable(dialog.resultText()));
+    if (rightPassword && rightPort)
+        QVERIFY2(dialog.resultText().contains(QLatin1String("patients")) ||
+                     dialog.resultText().contains(QLatin1String("no patient tables")),
+                 qPrintable(dialog.resultText()));
+    if (!rightPassword)
+        QVERIFY2(dialog.resultText().contains(QLatin1String("password")),
+                 qPrintable(dialog.resultText()));
+}
+
+void TestDatabaseDialog::okKeepsThePasswordOutOfTheSettings()
+{
+    {
+        DatabaseDialog dialog;
+        fill(dialog, server_.port(), server_.password());
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("msgButtonOK")),
+                          Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    const QString ini = TestHome::readTextFile(TestHome::path() + QStringLiteral("/Orvex.ini"));
+    QVERIFY(ini.contains(QStringLiteral("db.driver=PostgreSQL")));
+    QVERIFY(ini.contains(QStringLiteral("db.port=%1").arg(server_.port())));
+    QVERIFY(!ini.contains(server_.password()));
+    // No secret service in the test: the file only the user may read.
+    QFile file(DatabasePassword::filePath());
+    QVERIFY(file.exists());
+    QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                   QFileDevice::WriteGroup | QFileDevice::WriteOther),
+             QFileDevice::Permissions());
+    const DatabaseConfig stored = DatabaseConfig::read();
+    QVERIFY(stored.postgres);
+    QCOMPARE(stored.password, server_.password());
+
+    // The dialog shows what is stored, and the program's connection uses it.
+    DatabaseDialog again;
+    QCOMPARE(again.findChild<QSpinBox *>(QStringLiteral("spinBoxPort"))->value(), server_.port());
+    QVERIFY(Database::instance());
+    QCOMPARE(Database::dialect(), Database::Dialect::PostgreSQL);
+}
+
+int main(int argc, char *argv[])
+{
+    TestHome::setUp();
+    // The password goes to the file here, never to a secret service of the
+    // machine the test runs on.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    QApplication app(argc, argv);
+    TestDatabaseDialog tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_databasedialog.moc"
