@@ -303,5 +303,22 @@ int main(int argc, char *argv[])
     std::printf("peak resident memory:      %ld MiB filling; %ld MiB after, over %ld MiB with a "
                 "window shown: %ld MiB for the list\n",
                 fillPeakKiB / 1024, peakKiB / 1024, idleKiB / 1024, (peakKiB - idleKiB) / 1024);
+    // Against the same statements straight through the driver, and against
+    // the targets where there is no reference.
+    std::printf("compare: patient search, empty filter | ours %.1f ms | reference %.1f ms | "
+                "ratio %.2f\n",
+                all.median, refAll.median, all.median / refAll.median);
+    std::printf("compare: patient search, name filter | ours %.1f ms | reference %.1f ms | "
+                "ratio %.2f\n",
+                letter.median, refLetter.median, letter.median / refLetter.median);
+    std::printf(
+        "compare: patient search, empty filter | ours %.1f ms | target 50 ms | ratio %.2f\n",
+        all.median, all.median / 50);
+    std::printf("compare: patient search, name filter | ours %.1f ms | target 50 ms | ratio %.2f\n",
+                letter.median, letter.median / 50);
+    std::printf("compare: patient list page start | ours %.1f ms | target 200 ms | ratio %.2f\n",
+                start.median, start.median / 200);
+    std::printf("compare: patient list peak memory | ours %ld MiB | target 100 MiB | ratio %.2f\n",
+                (peakKiB - idleKiB) / 1024, (peakKiB - idleKiB) / 1024 / 100.0);
     return 0;
 }
