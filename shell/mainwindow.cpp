@@ -106,11 +106,18 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTranspo
 
     buildLanguageMenu();
 
-    // The first device refresh runs one second from now.
+    // The device refresh repeats every second until a camera opens. The
+    // first one does not wait for the timer: it runs as soon as the event
+    // loop turns, behind the window's showing, so the picture comes without
+    // a fixed second of waiting.
     deviceRetryTimer_.setInterval(1000);
     connect(&deviceRetryTimer_, &QTimer::timeout, this,
             &MainWindow::slot_refreshDevicesAction_triggered);
     deviceRetryTimer_.start();
+    QTimer::singleShot(0, this, [this] {
+        if (deviceRetryTimer_.isActive())
+            slot_refreshDevicesAction_triggered();
+    });
 
     // Polish the new widgets.
     qApp->setStyleSheet(qApp->styleSheet());
