@@ -232,15 +232,25 @@ void CameraViewerWidget::createRenderer()
     if (!qEnvironmentVariableIsEmpty("SDL_RENDER_DRIVER"))
         renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
     if (!renderer_) {
+        // What an attempt found out holds for the process: the display does
+        // not change, and trying a driver again costs as much as the first
+        // time (Mesa's start-up is a good part of a second).
+        static QList<QByteArray> softwareDrivers;
         const int drivers = SDL_GetNumRenderDrivers();
         for (int i = 0; i < drivers && !renderer_; ++i) {
             SDL_RendererInfo info;
             if (SDL_GetRenderDriverInfo(i, &info) != 0 || !(info.flags & SDL_RENDERER_ACCELERATED))
                 continue;
+            if (softwareDrivers.contains(QByteArray(info.name))) {
+                qDebug().noquote()
+                    << "SDL renderer" << info.name << "runs on a software rasteriser, not used";
+                break;
+            }
             renderer_.reset(SDL_CreateRenderer(window_.get(), i, SDL_RENDERER_ACCELERATED));
             if (renderer_ && isSoftwareGl()) {
                 qDebug().noquote()
                     << "SDL renderer" << info.name << "runs on a software rasteriser, not used";
+                softwareDrivers.append(QByteArray(info.name));
                 renderer_.reset();
                 // The OpenGL attempt may have changed SDL's view of the window.
                 window_.reset(SDL_CreateWindowFrom(reinterpret_cast<const void *>(sdlWindowId_)));
