@@ -16,7 +16,7 @@
 //
 // Without a camera size it runs itself twice, with the camera at 1920x1080
 // and at 3840x2160, and sets the two side by side: per second, and per
-// megapixel of the camera's picture (the 4K run should cost no more per pixel
+// megapixel of camera picture drawn (the 4K run should cost no more per pixel
 // than the 1080p one).
 //
 // Usage: liveview [seconds=20] [width=1600] [height=860] [camera=WxH]
@@ -411,14 +411,18 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "liveview: a run failed\n");
         return 1;
     }
-    const double hdMp = hd.camera.width() * hd.camera.height() / 1e6;
-    const double uhdMp = uhd.camera.width() * uhd.camera.height() / 1e6;
-    std::printf(
-        "side by side        GUI CPU ms/s   per Mpixel   frames/s   age median   age p95\n");
+    // Per pixel: the GUI thread's time per second over the megapixels it
+    // presented in that second (a busy machine's camera may deliver fewer
+    // than 30 frames per second, and the bigger one fewer still).
+    const auto perMpixel = [](const Figures &f) {
+        const double mp = f.camera.width() * f.camera.height() / 1e6;
+        return f.drawn > 0 ? f.gui / (f.drawn * mp) : 0.0;
+    };
+    std::printf("side by side        GUI CPU ms/s   frames/s   ms per Mpixel drawn   age median   "
+                "age p95\n");
     for (const Figures *f : {&hd, &uhd}) {
-        const double mp = f->camera.width() * f->camera.height() / 1e6;
-        std::printf("  %4dx%-4d        %9.1f   %10.1f   %8.1f   %7.1f ms   %6.1f ms\n",
-                    f->camera.width(), f->camera.height(), f->gui, f->gui / mp, f->drawn, f->age,
+        std::printf("  %4dx%-4d        %9.1f   %8.1f   %19.2f   %7.1f ms   %6.1f ms\n",
+                    f->camera.width(), f->camera.height(), f->gui, f->drawn, perMpixel(*f), f->age,
                     f->age95);
     }
     std::printf("compare: live view GUI thread CPU, 1080p | ours %.1f ms/s | reference %.1f ms/s | "
@@ -427,9 +431,9 @@ int main(int argc, char *argv[])
     std::printf("compare: live view GUI thread CPU, 4K | ours %.1f ms/s | reference %.1f ms/s | "
                 "ratio %.2f\n",
                 uhd.gui, uhd.reference, ratio(uhd.gui, uhd.reference));
-    std::printf("compare: live view GUI thread CPU per Mpixel, 4K | ours %.1f ms/s | target %.1f "
-                "ms/s | ratio %.2f\n",
-                uhd.gui / uhdMp, hd.gui / hdMp, ratio(uhd.gui / uhdMp, hd.gui / hdMp));
+    std::printf("compare: live view GUI thread CPU per Mpixel drawn, 4K | ours %.2f ms | target "
+                "%.2f ms | ratio %.2f\n",
+                perMpixel(uhd), perMpixel(hd), ratio(perMpixel(uhd), perMpixel(hd)));
     std::printf("compare: live view frame age, 4K | ours %.1f ms | target %.1f ms | ratio %.2f\n",
                 uhd.age, hd.age, ratio(uhd.age, hd.age));
     return 0;

@@ -12,7 +12,8 @@
 // There is no reference program; the target is one and a half seconds to the
 // first picture.
 //
-// Usage: startup [runs=5] [patients=10000] [records-per-patient=20]
+// Usage: startup [runs=5] [patients=10000] [records-per-patient=20] [program]
+// (program: another build of orvex to measure, for example an older one).
 // Needs an X server (DISPLAY) and port 10382 free (no other Orvex running).
 
 #include "patients/database.h"
@@ -120,7 +121,8 @@ const QList<QPair<QString, QString>> &logSteps()
     return steps;
 }
 
-bool runOnce(const QString &templateHome, Moments *moments, QString *why)
+bool runOnce(const QString &programPath, const QString &templateHome, Moments *moments,
+             QString *why)
 {
     QTemporaryDir home;
     if (!home.isValid()) {
@@ -142,7 +144,7 @@ bool runOnce(const QString &templateHome, Moments *moments, QString *why)
                QStringLiteral("orvexstartupprobe:") + probeFile);
     QProcess program;
     program.setProcessEnvironment(env);
-    program.setProgram(QStringLiteral(ORVEX_PROGRAM));
+    program.setProgram(programPath);
     program.setArguments({QStringLiteral("-simulate"), QStringLiteral("-log=") + logFile});
     program.setStandardOutputFile(QProcess::nullDevice());
     program.setStandardErrorFile(QProcess::nullDevice());
@@ -274,6 +276,8 @@ int main(int argc, char *argv[])
     const int runs = std::max(1, argc > 1 ? atoi(argv[1]) : 5);
     const int patients = argc > 2 ? std::max(0, atoi(argv[2])) : 10000;
     const int perPatient = argc > 3 ? std::max(0, atoi(argv[3])) : 20;
+    const QString programPath =
+        argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral(ORVEX_PROGRAM);
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "startup: needs an X server (DISPLAY)\n");
         return 1;
@@ -294,13 +298,15 @@ int main(int argc, char *argv[])
         }
     }
 
+    std::printf("program: %s\n", qPrintable(programPath));
     printLoad();
     QList<Moments> fresh, full;
     for (int i = 0; i < runs; ++i) {
         for (int kind = 0; kind < (patients > 0 ? 2 : 1); ++kind) {
             Moments moments;
             QString why;
-            if (!runOnce(kind == 0 ? QString() : templateHome.path(), &moments, &why)) {
+            if (!runOnce(programPath, kind == 0 ? QString() : templateHome.path(), &moments,
+                         &why)) {
                 std::fprintf(stderr, "startup: run %d: %s\n", i + 1, qPrintable(why));
                 return 1;
             }
