@@ -1,57 +1,100 @@
 #include "viewer/glprobe.h"
 
-#include <GL/gl.h>
-#include <GL/glx.h>
-#include <X11/Xlib.h>
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
 
 #include <future>
-#include <memory>
 #include <mutex>
 
 namespace {
 
-struct DisplayCloser
+// The EGL display, initialised; terminated with the owner, and the thread's
+// EGL state released.
+class EglDisplay
 {
-    void operator()(Display *display) const { XCloseDisplay(display); }
-};
-struct XFreer
-{
-    void operator()(void *data) const { XFree(data); }
+public:
+    explicit EglDisplay(EGLDisplay display) : display_(display)
+    {
+        ready_ = display_ != EGL_NO_DISPLAY && eglInitialize(display_, nullptr, nullptr);
+    }
+    ~EglDisplay()
+    {
+        if (ready_)
+            eglTerminate(display_);
+        eglReleaseThread();
+    }
+    EglDisplay(const EglDisplay &) = delete;
+    EglDisplay &operator=(const EglDisplay &) = delete;
+    bool isReady() const { return ready_; }
+    EGLDisplay get() const { return display_; }
+
+private:
+    EGLDisplay display_;
+    bool ready_ = false;
 };
 
-// Asks a throw-away OpenGL context on a pixel buffer for its renderer.
+// A context, made current without a surface while it lives.
+class EglContext
+{
+public:
+    EglContext(EGLDisplay display, EGLConfig config) : display_(display)
+    {
+        const EGLint attributes[] = {EGL_NONE};
+        context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, attributes);
+        current_ = context_ != EGL_NO_CONTEXT &&
+                   eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
+    }
+    ~EglContext()
+    {
+        if (current_)
+            eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (context_ != EGL_NO_CONTEXT)
+            eglDestroyContext(display_, context_);
+    }
+    EglContext(const EglContext &) = delete;
+    EglContext &operator=(const EglContext &) = delete;
+    bool isCurrent() const { return current_; }
+
+private:
+    EGLDisplay display_;
+    EGLContext context_ = EGL_NO_CONTEXT;
+    bool current_ = false;
+};
+
+// Asks a throw-away OpenGL context for the name of its renderer.
 GlProbe::Answer probe()
 {
-    std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
-    if (!display)
+    const char *clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (!clientExtensions ||
+        !QByteArray(clientExtensions).contains("EGL_MESA_platform_surfaceless"))
         return GlProbe::Unknown;
-    Display *dpy = display.get();
-    const int attributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
-                              None};
-    int count = 0;
-    std::unique_ptr<GLXFBConfig, XFreer> configs(
-        glXChooseFBConfig(dpy, DefaultScreen(dpy), attributes, &count));
-    if (!configs || count <= 0)
+    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+        eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!getPlatformDisplay)
         return GlProbe::Unknown;
-    const GLXFBConfig config = configs.get()[0];
-    const int size[] = {GLX_PBUFFER_WIDTH, 1, GLX_PBUFFER_HEIGHT, 1, None};
-    const GLXPbuffer pbuffer = glXCreatePbuffer(dpy, config, size);
-    if (!pbuffer)
+    EglDisplay display(
+        getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr));
+    if (!display.isReady() || !eglBindAPI(EGL_OPENGL_API))
         return GlProbe::Unknown;
-    GlProbe::Answer answer = GlProbe::Unknown;
-    const GLXContext context = glXCreateNewContext(dpy, config, GLX_RGBA_TYPE, nullptr, True);
-    if (context) {
-        if (glXMakeContextCurrent(dpy, pbuffer, pbuffer, context)) {
-            const auto *name = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
-            if (name)
-                answer = GlProbe::isSoftwareRenderer(QByteArray(name)) ? GlProbe::Software
-                                                                       : GlProbe::Hardware;
-            glXMakeContextCurrent(dpy, None, None, nullptr);
-        }
-        glXDestroyContext(dpy, context);
-    }
-    glXDestroyPbuffer(dpy, pbuffer);
-    return answer;
+    // Without a surface no configuration is needed; Mesa's surfaceless
+    // platform may offer none for desktop OpenGL.
+    const EGLint wanted[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    if (!eglChooseConfig(display.get(), wanted, &config, 1, &count) || count < 1)
+        config = EGL_NO_CONFIG_KHR;
+    EglContext context(display.get(), config);
+    if (!context.isCurrent())
+        return GlProbe::Unknown;
+    using GetString = const unsigned char *(*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(eglGetProcAddress("glGetString"));
+    constexpr unsigned int GlRenderer = 0x1F01;
+    const unsigned char *name = getString ? getString(GlRenderer) : nullptr;
+    if (!name)
+        return GlProbe::Unknown;
+    return GlProbe::isSoftwareRenderer(QByteArray(reinterpret_cast<const char *>(name)))
+               ? GlProbe::Software
+               : GlProbe::Hardware;
 }
 
 std::mutex &probeLock()

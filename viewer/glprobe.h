@@ -2,14 +2,15 @@
 
 #include <QByteArray>
 
-// Whether OpenGL on the X display runs on graphics hardware, found out once
+// Whether OpenGL on this machine runs on graphics hardware, found out once
 // per process on a thread of its own. The live view passes over an OpenGL
-// renderer that runs on a software rasteriser (Mesa's llvmpipe on Xvfb or a
-// machine without a graphics driver); trying one costs a good part of a
-// second on the user-interface thread, which the probe spends beside it,
-// while the window is still being built. The probe uses its own display
-// connection and GLX (as SDL's OpenGL renderer does), and a pixel buffer, so
-// no window appears.
+// renderer that runs on a software rasteriser (Mesa's llvmpipe on Xvfb or on
+// a machine without a graphics driver); trying one costs a good part of a
+// second on the user-interface thread, which the probe spends beside it while
+// the window is still being built. The probe asks EGL for a context without
+// any window system (Mesa's surfaceless platform), so it touches no X
+// connection and no window appears; where that platform is missing the
+// answer is Unknown and the live view finds out by trying, as before.
 class GlProbe
 {
 public:
