@@ -313,5 +313,14 @@ int main(int argc, char *argv[])
     print("warm", warm);
     std::printf(
         "targets: first screen <= 500 ms, longest stall <= 100 ms, warm all tiles <= 1000 ms\n");
+    const auto compare = [](const char *what, double ours, double target) {
+        std::printf("compare: %s | ours %.1f ms | target %.1f ms | ratio %.2f\n", what, ours,
+                    target, ours / target);
+    };
+    compare("browser first screen, cold", cold.firstScreen, 500);
+    compare("browser longest stall, cold", cold.longestStall, 100);
+    compare("browser first screen, warm", warm.firstScreen, 500);
+    compare("browser longest stall, warm", warm.longestStall, 100);
+    compare("browser all tiles, warm", warm.complete, 1000);
     return 0;
 }

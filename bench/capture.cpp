@@ -127,5 +127,13 @@ int main(int argc, char *argv[])
     std::printf("  ratio ours/ffmpeg: decode %.2f, camera+decode %.2f\n",
                 (ourDecode / ourVideo) / (refDecode / refVideo),
                 (ourTotal / ourVideo) / (refTotal / refVideo));
+    std::printf("compare: MJPEG decode+convert, 1080p30 | ours %.3f CPU-s/s | reference %.3f "
+                "CPU-s/s | ratio %.2f\n",
+                ourDecode / ourVideo, refDecode / refVideo,
+                (ourDecode / ourVideo) / (refDecode / refVideo));
+    std::printf("compare: camera+decode, 1080p30 | ours %.3f CPU-s/s | reference %.3f CPU-s/s | "
+                "ratio %.2f\n",
+                ourTotal / ourVideo, refTotal / refVideo,
+                (ourTotal / ourVideo) / (refTotal / refVideo));
     return 0;
 }

@@ -14,7 +14,12 @@
 // spy hook, matched to the drawn frame by its time stamp. Present: the
 // moment the frame tick that drew it returned.
 //
-// Usage: liveview [seconds=20] [width=1600] [height=860]
+// Without a camera size it runs itself twice, with the camera at 1920x1080
+// and at 3840x2160, and sets the two side by side: per second, and per
+// megapixel of camera picture drawn (the 4K run should cost no more per pixel
+// than the 1080p one).
+//
+// Usage: liveview [seconds=20] [width=1600] [height=860] [camera=WxH]
 // Needs an X server (DISPLAY); runs in a temporary home folder. The driver is
 // SDL's software renderer unless SDL_RENDER_DRIVER names another.
 
@@ -32,6 +37,8 @@ extern "C" {
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMetaMethod>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -125,11 +132,10 @@ struct Tick
 
 } // namespace
 
-int main(int argc, char *argv[])
+// One run at one camera size (this process); prints its figures and a
+// "figures:" line for the run that compares the sizes.
+int runOne(int argc, char *argv[], int seconds, int width, int height, const QSize &camera)
 {
-    const int seconds = argc > 1 ? std::max(3, atoi(argv[1])) : 20;
-    const int width = argc > 2 ? atoi(argv[2]) : 1600;
-    const int height = argc > 3 ? atoi(argv[3]) : 860;
     constexpr int fps = 30;
 
     QTemporaryDir home;
@@ -141,7 +147,8 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("SDL_RENDER_DRIVER"))
         qputenv("SDL_RENDER_DRIVER", "software");
     qputenv("ORVEX_SIMULATE", "1");
-    qputenv("ORVEX_SIMULATE_SIZE", "1920x1080");
+    qputenv("ORVEX_SIMULATE_SIZE",
+            QStringLiteral("%1x%2").arg(camera.width()).arg(camera.height()).toLatin1());
     qputenv("ORVEX_SIMULATE_FPS", QByteArray::number(fps));
     avdevice_register_all();
     QApplication app(argc, argv);
@@ -229,10 +236,11 @@ int main(int argc, char *argv[])
     for (const Tick &tick : ticks)
         tickMs.push_back((tick.presentUs - tick.startUs) / 1e3);
 
-    std::printf("liveview: simulated camera 1920x1080 at %d fps, viewer %dx%d (picture %dx%d), "
+    std::printf("liveview: simulated camera %dx%d at %d fps, viewer %dx%d (picture %dx%d), "
                 "renderer \"%s\"\n",
-                fps, viewer->width(), viewer->height(), viewer->displaySize().width(),
-                viewer->displaySize().height(), qPrintable(viewer->rendererName()));
+                camera.width(), camera.height(), fps, viewer->width(), viewer->height(),
+                viewer->displaySize().width(), viewer->displaySize().height(),
+                qPrintable(viewer->rendererName()));
     std::printf("  measured %.1f s: %zu ticks, %zu new frames drawn (%.1f per s), source time "
                 "advanced %.1f frames/s\n",
                 wallSeconds, ticks.size(), drawn.size(), drawn.size() / wallSeconds, sourceRate);
@@ -324,5 +332,109 @@ int main(int argc, char *argv[])
                 percentile(referenceMs, 0.95));
     std::printf("  ratio viewer / reference, GUI thread CPU per second: %.2f\n",
                 referenceCpu > 0 ? guiCpu / referenceCpu : 0.0);
+    std::printf("figures: gui %.1f reference %.1f age %.1f age95 %.1f drawn %.1f\n", guiCpu,
+                referenceCpu, percentile(age, 0.5), percentile(age, 0.95),
+                drawn.size() / wallSeconds);
+    return 0;
+}
+
+namespace {
+
+struct Figures
+{
+    QSize camera;
+    double gui = 0;       // GUI thread CPU, ms per s
+    double reference = 0; // bare SDL, ms per s
+    double age = 0;       // frame age median, ms
+    double age95 = 0;
+    double drawn = 0; // frames drawn per s
+};
+
+// Runs this program for one camera size; its output goes through.
+bool runChild(const QString &self, const QStringList &arguments, const QSize &camera,
+              Figures *figures)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(self, QStringList(arguments)
+                          << QStringLiteral("%1x%2").arg(camera.width()).arg(camera.height()));
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit ||
+        child.exitCode() != 0)
+        return false;
+    const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
+    std::fputs(qPrintable(output), stdout);
+    static const QRegularExpression line(QStringLiteral(
+        "figures: gui (\\S+) reference (\\S+) age (\\S+) age95 (\\S+) drawn (\\S+)"));
+    const QRegularExpressionMatch match = line.match(output);
+    if (!match.hasMatch())
+        return false;
+    figures->camera = camera;
+    figures->gui = match.captured(1).toDouble();
+    figures->reference = match.captured(2).toDouble();
+    figures->age = match.captured(3).toDouble();
+    figures->age95 = match.captured(4).toDouble();
+    figures->drawn = match.captured(5).toDouble();
+    return true;
+}
+
+double ratio(double ours, double other)
+{
+    return other > 0 ? ours / other : 0.0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const int seconds = argc > 1 ? std::max(3, atoi(argv[1])) : 20;
+    const int width = argc > 2 ? atoi(argv[2]) : 1600;
+    const int height = argc > 3 ? atoi(argv[3]) : 860;
+    if (argc > 4) {
+        static const QRegularExpression size(QStringLiteral("^(\\d+)x(\\d+)$"));
+        const QRegularExpressionMatch match = size.match(QString::fromLocal8Bit(argv[4]));
+        if (!match.hasMatch()) {
+            std::fprintf(stderr, "liveview: the camera size is WxH, not %s\n", argv[4]);
+            return 1;
+        }
+        return runOne(argc, argv, seconds, width, height,
+                      QSize(match.captured(1).toInt(), match.captured(2).toInt()));
+    }
+
+    // Both sizes, each in a process of its own, one after the other.
+    const QString self = QString::fromLocal8Bit(argv[0]);
+    const QStringList arguments = {QString::number(seconds), QString::number(width),
+                                   QString::number(height)};
+    Figures hd, uhd;
+    std::fflush(stdout);
+    if (!runChild(self, arguments, QSize(1920, 1080), &hd) ||
+        !runChild(self, arguments, QSize(3840, 2160), &uhd)) {
+        std::fprintf(stderr, "liveview: a run failed\n");
+        return 1;
+    }
+    // Per pixel: the GUI thread's time per second over the megapixels it
+    // presented in that second (a busy machine's camera may deliver fewer
+    // than 30 frames per second, and the bigger one fewer still).
+    const auto perMpixel = [](const Figures &f) {
+        const double mp = f.camera.width() * f.camera.height() / 1e6;
+        return f.drawn > 0 ? f.gui / (f.drawn * mp) : 0.0;
+    };
+    std::printf("side by side        GUI CPU ms/s   frames/s   ms per Mpixel drawn   age median   "
+                "age p95\n");
+    for (const Figures *f : {&hd, &uhd}) {
+        std::printf("  %4dx%-4d        %9.1f   %8.1f   %19.2f   %7.1f ms   %6.1f ms\n",
+                    f->camera.width(), f->camera.height(), f->gui, f->drawn, perMpixel(*f), f->age,
+                    f->age95);
+    }
+    std::printf("compare: live view GUI thread CPU, 1080p | ours %.1f ms/s | reference %.1f ms/s | "
+                "ratio %.2f\n",
+                hd.gui, hd.reference, ratio(hd.gui, hd.reference));
+    std::printf("compare: live view GUI thread CPU, 4K | ours %.1f ms/s | reference %.1f ms/s | "
+                "ratio %.2f\n",
+                uhd.gui, uhd.reference, ratio(uhd.gui, uhd.reference));
+    std::printf("compare: live view GUI thread CPU per Mpixel drawn, 4K | ours %.2f ms | target "
+                "%.2f ms | ratio %.2f\n",
+                perMpixel(uhd), perMpixel(hd), ratio(perMpixel(uhd), perMpixel(hd)));
+    std::printf("compare: live view frame age, 4K | ours %.1f ms | target %.1f ms | ratio %.2f\n",
+                uhd.age, hd.age, ratio(uhd.age, hd.age));
     return 0;
 }

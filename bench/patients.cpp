@@ -318,6 +318,8 @@ bool runOn(const char *database, int patients, int perPatient, int repeats, Resu
     std::printf("peak resident memory:      %ld MiB filling; %ld MiB after, over %ld MiB with a "
                 "window shown: %ld MiB for the list\n",
                 fillPeakKiB / 1024, peakKiB / 1024, idleKiB / 1024, (peakKiB - idleKiB) / 1024);
+    std::printf("compare: patient list peak memory, %s | ours %ld MiB | target 100 MiB | ratio %.2f\n",
+                database, (peakKiB - idleKiB) / 1024, (peakKiB - idleKiB) / 1024 / 100.0);
     *result = Result{all, letter, start, refAll, refLetter};
     return true;
 }
@@ -347,6 +349,14 @@ int main(int argc, char *argv[])
             sqlite.refAll);
     compare("patient search, name filter, SQLite (request vs raw query)", sqlite.letter,
             sqlite.refLetter);
+    // Against the targets, where there is no reference.
+    auto target = [](const char *what, const Figures &ours, double limit) {
+        std::printf("compare: %s | ours %.1f ms | target %.0f ms | ratio %.2f\n", what, ours.median,
+                    limit, ours.median / limit);
+    };
+    target("patient search, empty filter, SQLite", sqlite.all, 50);
+    target("patient search, name filter, SQLite", sqlite.letter, 50);
+    target("patient list page start, SQLite", sqlite.start, 200);
 
     // The same on a PostgreSQL server of the bench's own, on this machine
     // (loopback): what a room pays for the shared register.

@@ -50,15 +50,18 @@ bool VideoCapture::open(const QString &name)
     input->flags |= AVFMT_FLAG_NONBLOCK;
     frameRate_ = defaultFrameRate;
 
-    // The camera's capture modes; then give the device time to be released.
+    // The camera's capture modes; then give the device the time its input
+    // needs to release it.
+    const InputFormat *format = InputFormat::find("dshow");
     QMap<QString, int> modes;
     DeviceStore::queryVideoOptions(name, modes);
-    QThread::msleep(queryPauseMs);
+    const int releaseMs = format ? format->modeQueryReleaseMs() : queryPauseMs;
+    if (releaseMs > 0)
+        QThread::msleep(ulong(releaseMs));
 
     // The URL of the camera and the input that opens it.
     char url[512];
     std::snprintf(url, sizeof url, "video=%s", name.toUtf8().constData());
-    const InputFormat *format = InputFormat::find("dshow");
     input.setFormat(format);
 
     // Ask for MJPEG when the camera offers it, and take its frame rate.

@@ -106,7 +106,9 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTranspo
 
     buildLanguageMenu();
 
-    // The first device refresh runs one second from now.
+    // The device refresh repeats every second until a camera opens. The
+    // first one does not wait for the timer when the window is painted
+    // before it (see event()).
     deviceRetryTimer_.setInterval(1000);
     connect(&deviceRetryTimer_, &QTimer::timeout, this,
             &MainWindow::slot_refreshDevicesAction_triggered);
@@ -303,6 +305,21 @@ void MainWindow::slot_previewerDoubleClicked()
 {
     actionFull->setChecked(!actionFull->isChecked());
     setFullScreen(actionFull->isChecked());
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    // Once the window has been painted, the first device refresh runs at the
+    // next turn of the event loop rather than a fixed second after
+    // construction: the window shows first, and the picture follows at once.
+    if (event->type() == QEvent::Paint && !firstPaintSeen_) {
+        firstPaintSeen_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (deviceRetryTimer_.isActive())
+                slot_refreshDevicesAction_triggered();
+        });
+    }
+    return QMainWindow::event(event);
 }
 
 void MainWindow::changeEvent(QEvent *event)

@@ -95,6 +95,7 @@ private slots:
     void slot_retranslate();
 
 protected:
+    bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -182,6 +183,8 @@ private:
     UsbCameraHID *hid_ = nullptr;
     ZMessageBox *deviceBox = nullptr;
     bool deviceBoxDismissed_ = false;
+    // The window has had its first paint (the first device refresh follows it).
+    bool firstPaintSeen_ = false;
     // A device refresh or a camera choice is running. Both wait in local
     // event loops (the device listing, the camera opening) while the window
     // keeps taking input; what would pull the menu entries or the camera

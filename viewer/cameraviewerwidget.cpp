@@ -4,6 +4,7 @@
 #include "capture/ffmpegptr.h"
 #include "core/settings.h"
 #include "recording/avrecorder.h"
+#include "viewer/glprobe.h"
 #include "viewer/textimage.h"
 #include "viewer/viewgeometry.h"
 
@@ -62,6 +63,12 @@ CameraViewerWidget::CameraViewerWidget(AVRecorder *recorder, QWidget *parent)
     displayTimer_.setInterval(DisplayPeriodMs);
     connect(&displayTimer_, &QTimer::timeout, this, &CameraViewerWidget::onTimerDisplay);
     onSetWaterMark();
+
+    // Whether OpenGL runs on graphics hardware is found out beside the
+    // start, before the first picture needs a renderer.
+    if (qEnvironmentVariableIsEmpty("SDL_RENDER_DRIVER") &&
+        QGuiApplication::platformName() == QLatin1String("xcb"))
+        GlProbe::start();
 }
 
 CameraViewerWidget::~CameraViewerWidget()
@@ -232,15 +239,27 @@ void CameraViewerWidget::createRenderer()
     if (!qEnvironmentVariableIsEmpty("SDL_RENDER_DRIVER"))
         renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
     if (!renderer_) {
+        // What an attempt found out holds for the process: the display does
+        // not change, and trying a driver again costs as much as the first
+        // time (Mesa's start-up is a good part of a second).
+        static QList<QByteArray> softwareDrivers;
+        const bool softwareGl = GlProbe::answer() == GlProbe::Software;
         const int drivers = SDL_GetNumRenderDrivers();
         for (int i = 0; i < drivers && !renderer_; ++i) {
             SDL_RendererInfo info;
             if (SDL_GetRenderDriverInfo(i, &info) != 0 || !(info.flags & SDL_RENDERER_ACCELERATED))
                 continue;
+            if (softwareDrivers.contains(QByteArray(info.name)) ||
+                (softwareGl && QByteArray(info.name).startsWith("opengl"))) {
+                qDebug().noquote()
+                    << "SDL renderer" << info.name << "runs on a software rasteriser, not used";
+                break;
+            }
             renderer_.reset(SDL_CreateRenderer(window_.get(), i, SDL_RENDERER_ACCELERATED));
             if (renderer_ && isSoftwareGl()) {
                 qDebug().noquote()
                     << "SDL renderer" << info.name << "runs on a software rasteriser, not used";
+                softwareDrivers.append(QByteArray(info.name));
                 renderer_.reset();
                 // The OpenGL attempt may have changed SDL's view of the window.
                 window_.reset(SDL_CreateWindowFrom(reinterpret_cast<const void *>(sdlWindowId_)));
@@ -279,9 +298,7 @@ bool CameraViewerWidget::isSoftwareGl() const
     const unsigned char *name = getString(GlRenderer);
     if (!name)
         return false;
-    const QByteArray renderer = QByteArray(reinterpret_cast<const char *>(name)).toLower();
-    return renderer.contains("llvmpipe") || renderer.contains("softpipe") ||
-           renderer.contains("swrast") || renderer.contains("software");
+    return GlProbe::isSoftwareRenderer(QByteArray(reinterpret_cast<const char *>(name)));
 }
 
 void CameraViewerWidget::destroySdl()

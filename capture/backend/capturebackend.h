@@ -37,6 +37,10 @@ public:
 
     int openInput(AVFormatContext **ps, const char *url, AVDictionary **options) const override;
     void closeInput(AVFormatContext **ps) const override;
+    // The capture modes are read through a device node that is closed before
+    // they are printed, and a simulated camera holds nothing: a camera is
+    // free again at once.
+    int modeQueryReleaseMs() const override { return 0; }
 
     // The devices there are now: cameras, then microphones.
     QList<Device> devices() const;

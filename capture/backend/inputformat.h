@@ -33,6 +33,11 @@ public:
     // avformat_close_input for a context this format opened (or one that was
     // only allocated); sets *ps to null.
     virtual void closeInput(AVFormatContext **ps) const;
+
+    // How long a camera needs after its capture modes were printed before it
+    // can be opened again, in milliseconds. DirectShow releases the device
+    // some time after the listing's failed opening, hence 500 ms by default.
+    virtual int modeQueryReleaseMs() const { return 500; }
 };
 
 // Owner of a format context, opened or only allocated: it is closed through
