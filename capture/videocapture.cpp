@@ -6,6 +6,10 @@
 #include "capture/capturethread.h"
 #include "capture/streamdecoder.h"
 
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QMap>
@@ -105,7 +109,13 @@ bool VideoCapture::open(const QString &name)
                                             decoder->width, decoder->height, AV_PIX_FMT_YUV420P,
                                             SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
     ffmpeg::PacketPtr packet(av_packet_alloc());
-    if (!converter || !packet) {
+    const int pictureBytes = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, decoder->width,
+                                                      decoder->height, pictureAlign_);
+    ffmpeg::BufferPoolPtr pictures(
+        pictureBytes > 0
+            ? av_buffer_pool_init(size_t(pictureBytes) + AV_INPUT_BUFFER_PADDING_SIZE, nullptr)
+            : nullptr);
+    if (!converter || !packet || !pictures) {
         qDebug().noquote() << "failed: sws_getContext";
         return false;
     }
@@ -119,6 +129,7 @@ bool VideoCapture::open(const QString &name)
     input_.setFormat(format);
     std::swap(*input_.slot(), *input.slot());
     converter_ = std::move(converter);
+    pictures_ = std::move(pictures);
     packet_ = std::move(packet);
     opened_ = true;
     stopped_ = false;
@@ -181,7 +192,13 @@ ffmpeg::FramePtr VideoCapture::decode(AVPacket *packet)
         qDebug().noquote() << "decode packet failed";
         return nullptr;
     }
-    // A YUV 4:2:0 picture of the camera's size receives the conversion.
+    // A picture that is already YUV 4:2:0 of the camera's size is handed on
+    // as it is (a reference to the decoder's buffer): converting it would
+    // be a copy.
+    if (decoded->format == AV_PIX_FMT_YUV420P && decoded->format == sourceFormat_ &&
+        decoded->width == width_ && decoded->height == height_ && decoded->buf[0])
+        return decoded;
+    // A YUV 4:2:0 picture of the camera's size, from the pool, receives the conversion.
     ffmpeg::FramePtr output(av_frame_alloc());
     if (!output) {
         qDebug().noquote() << "av_frame_alloc failed";
@@ -191,7 +208,10 @@ ffmpeg::FramePtr VideoCapture::decode(AVPacket *packet)
     output->width = width_;
     output->height = height_;
     av_frame_copy_props(output.get(), decoded.get());
-    if (av_frame_get_buffer(output.get(), 0) < 0) {
+    output->buf[0] = av_buffer_pool_get(pictures_.get());
+    if (!output->buf[0] ||
+        av_image_fill_arrays(output->data, output->linesize, output->buf[0]->data,
+                             AV_PIX_FMT_YUV420P, width_, height_, pictureAlign_) < 0) {
         qDebug().noquote() << "av_frame_get_buffer failed";
         return nullptr;
     }
@@ -221,6 +241,7 @@ void VideoCapture::close()
     decoder_.reset();
     input_.reset();
     converter_.reset();
+    pictures_.reset();
     packet_.reset();
     width_ = -1;
     height_ = -1;

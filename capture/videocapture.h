@@ -58,6 +58,11 @@ private:
     ffmpeg::CodecContextPtr decoder_;
     InputContext input_;
     ffmpeg::SwsPtr converter_;
+    // The buffers of the converted pictures: they come back when the live
+    // view, the muxer and the encoder are done with them, so the grab loop
+    // does not allocate a picture's worth of memory for every picture.
+    ffmpeg::BufferPoolPtr pictures_;
+    int pictureAlign_ = 64;
     AVPixelFormat sourceFormat_ = AV_PIX_FMT_NONE;
     // The grab loop's packet; owned here so a terminated grab thread leaves
     // nothing behind.
