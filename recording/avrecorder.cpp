@@ -10,6 +10,10 @@
 #include <QFileInfo>
 #include <QImageWriter>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -28,6 +32,18 @@ qint64 nowMs()
 void sleepMs(qint64 ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Hands memory that is free again back to the system. The encoder of a
+// segment and the pictures it held are freed on several threads; the C
+// library keeps such memory in per-thread pools of its own, so a finished
+// segment would otherwise leave the process as large as it was while
+// recording.
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 // Tries the lock for at most limit: neither the grab thread nor the live
@@ -464,6 +480,7 @@ void AVRecorder::stopMuxer()
         // the failure and announced like any other; the user is told why.
         const QString writeError = finished->writeError();
         finished.reset(); // the file is complete before it is announced
+        releaseFreedMemory();
         emit saved(false, path);
         if (!writeError.isEmpty())
             emit recordFailed(firstPath, writeError);
