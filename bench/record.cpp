@@ -6,9 +6,11 @@
 // goes on the machine meets both alike.
 //
 //   bench/record [seconds] [rounds]     (default 60 s, 1 round)
+//   bench/record --ours [seconds]       ours alone, for a profiler (perf,
+//       heaptrack) that should see no ffmpeg
 //   bench/record --long [seconds]       (default 1800) memory over a long
-//       recording: ours and ffmpeg record at the same time and the resident
-//       memory of both is sampled every 10 s.
+//       recording: our resident memory sampled every 10 s, then ffmpeg's
+//       over at most 2 minutes of the same recording.
 
 #include "core/settings.h"
 #include "capture/backend/simulateddevices.h"
@@ -108,8 +110,9 @@ void compare(const char *what, double ours, double reference, const char *unit)
 QJsonObject videoStream(const QString &path)
 {
     QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_packets",
-                            "-show_entries", "stream=duration,nb_read_packets", "-of", "json", path});
+    probe.start("ffprobe",
+                {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                 "stream=duration,nb_read_packets", "-of", "json", path});
     probe.waitForFinished(600000);
     const QJsonObject json = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
     return json.value("streams").toArray().at(0).toObject();
@@ -133,29 +136,56 @@ QStringList ffmpegArguments(const SimulatedDevices::Camera &camera, int seconds,
 {
     const QString graph = QString::fromLatin1(
         SimulatedDevices::cameraGraph(camera, SimulatedDevices::rawPixelFormat, true));
-    QStringList arguments{"-v", "error", "-nostdin", "-f", "lavfi", "-i", graph, "-f", "lavfi", "-i",
+    QStringList arguments{"-v",
+                          "error",
+                          "-nostdin",
+                          "-f",
+                          "lavfi",
+                          "-i",
+                          graph,
+                          "-f",
+                          "lavfi",
+                          "-i",
                           "sine=frequency=440:sample_rate=48000:samples_per_frame=960,"
                           "aformat=sample_fmts=s16:channel_layouts=stereo,arealtime",
-                          "-t", QString::number(seconds), "-pix_fmt", "yuv420p", "-c:v", "libx264",
-                          "-preset", "ultrafast", "-tune", "zerolatency"};
+                          "-t",
+                          QString::number(seconds),
+                          "-pix_fmt",
+                          "yuv420p",
+                          "-c:v",
+                          "libx264",
+                          "-preset",
+                          "ultrafast",
+                          "-tune",
+                          "zerolatency"};
     if (highProfile)
-        arguments << "-x264-params" << "8x8dct=1" << "-profile:v" << "high" << "-level"
-                  << AVMuxer::levelFor(camera.width, camera.height, camera.fps);
-    arguments << "-bf" << "2" << "-g" << "30" << "-b:v"
-              << QString::number(qint64(camera.width) * camera.height * 4) << "-c:a" << "aac"
-              << "-b:a" << "128000" << "-ar" << QString::number(AVMuxer::SoundRate) << "-y"
-              << output;
+        arguments << "-x264-params"
+                  << "8x8dct=1"
+                  << "-profile:v"
+                  << "high"
+                  << "-level" << AVMuxer::levelFor(camera.width, camera.height, camera.fps);
+    arguments << "-bf"
+              << "2"
+              << "-g"
+              << "30"
+              << "-b:v" << QString::number(qint64(camera.width) * camera.height * 4) << "-c:a"
+              << "aac"
+              << "-b:a"
+              << "128000"
+              << "-ar" << QString::number(AVMuxer::SoundRate) << "-y" << output;
     return arguments;
 }
 
 struct Run
 {
-    double cpu = 0;     // CPU seconds
-    double video = 0;   // seconds of video in the file
-    long peakKiB = 0;   // resident peak while recording
-    int dropped = 0;    // pictures dropped (ours)
-    int framesIn = 0;   // pictures taken into the file (ours)
-    int pictures = 0;   // pictures in the file
+    double cpu = 0;    // CPU seconds
+    double video = 0;  // seconds of video in the file
+    long peakKiB = 0;  // resident peak while recording
+    long idleKiB = 0;  // resident with the camera open, before recording (ours)
+    long afterKiB = 0; // resident once the file is saved (ours)
+    int dropped = 0;   // pictures dropped (ours)
+    int framesIn = 0;  // pictures taken into the file (ours)
+    int pictures = 0;  // pictures in the file
     qint64 finishMs = 0;
     double writtenPerByte = 0;
 };
@@ -179,6 +209,13 @@ Run recordOurs(const QString &path, int seconds)
             loop.quit();
         }
     });
+    // A second of live pictures first, so idle means the camera running.
+    {
+        QEventLoop settle;
+        QTimer::singleShot(1000, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
+    run.idleKiB = statusKiB(QStringLiteral("self"), "VmRSS");
     resetPeak();
     const double before = cpuSeconds(RUSAGE_SELF);
     const qint64 writtenBefore = bytesWritten();
@@ -193,6 +230,7 @@ Run recordOurs(const QString &path, int seconds)
     loop.exec();
     run.cpu = cpuSeconds(RUSAGE_SELF) - before;
     run.peakKiB = statusKiB(QStringLiteral("self"), "VmHWM");
+    run.afterKiB = statusKiB(QStringLiteral("self"), "VmRSS");
     const qint64 written = bytesWritten() - writtenBefore;
     run.dropped = droppedFrames;
     run.framesIn = framesIn;
@@ -227,13 +265,31 @@ double loadAverage()
     return file.readAll().split(' ').value(0).toDouble();
 }
 
-// Ours and ffmpeg record at the same time for seconds; every 10 s the
-// resident memory of both is printed, then the curve's start, end and peak.
+// Samples a process's resident memory every 10 s while it records.
+struct Curve
+{
+    std::vector<long> kib;
+    void sample(const QString &pid, const QElapsedTimer &clock, const char *who)
+    {
+        const long now = statusKiB(pid, "VmRSS");
+        if (now <= 0)
+            return;
+        kib.push_back(now);
+        printf("  %-6s %6lld s  %8.1f MiB  load %.2f\n", who, clock.elapsed() / 1000, now / 1024.0,
+               loadAverage());
+        fflush(stdout);
+    }
+    long peak() const { return kib.empty() ? 0 : *std::max_element(kib.begin(), kib.end()); }
+};
+
+// Ours records for seconds with its resident memory sampled every 10 s,
+// then ffmpeg records the same for a shorter while (its memory settles in
+// seconds) so the two levels can be compared; one after the other, so
+// neither slows the other down.
 int longRun(const QString &folder, int seconds)
 {
     const SimulatedDevices::Camera camera = SimulatedDevices::camera();
     const QString ours = folder + "/ours-long.mp4";
-    const QString reference = folder + "/ffmpeg-long.mp4";
     droppedFrames = 0;
     framesIn = 0;
     AVRecorder recorder;
@@ -241,41 +297,31 @@ int longRun(const QString &folder, int seconds)
         fprintf(stderr, "record: the simulated camera did not open\n");
         return 1;
     }
+    {
+        QEventLoop settle;
+        QTimer::singleShot(1000, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
     const long idleKiB = statusKiB(QStringLiteral("self"), "VmRSS");
-    QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ffmpeg.start("ffmpeg", ffmpegArguments(camera, seconds, true, reference));
-    ffmpeg.waitForStarted(-1);
-    const QString ffmpegPid = QString::number(ffmpeg.processId());
+    printf("record --long: %d s of %dx%d at %d fps with sound\n", seconds, camera.width,
+           camera.height, camera.fps);
+    printf("  ours idle with the camera open: %.1f MiB\n", idleKiB / 1024.0);
+    fflush(stdout);
     if (recorder.startRecord(ours) != 0) {
         fprintf(stderr, "record: recording did not start with sound\n");
         return 1;
     }
-    printf("record --long: %d s of %dx%d at %d fps with sound, ours and ffmpeg at the same time\n",
-           seconds, camera.width, camera.height, camera.fps);
-    printf("  ours idle with the camera open: %ld MiB\n", idleKiB / 1024);
-    printf("  %6s  %10s  %12s  %6s\n", "time s", "ours MiB", "ffmpeg MiB", "load");
-    fflush(stdout);
     QElapsedTimer clock;
     clock.start();
-    std::vector<long> oursCurve;
-    std::vector<long> ffmpegCurve;
+    Curve oursCurve;
     QEventLoop loop;
     QTimer sampler;
-    auto sample = [&] {
-        const long oursKiB = statusKiB(QStringLiteral("self"), "VmRSS");
-        const long ffmpegKiB = statusKiB(ffmpegPid, "VmRSS");
-        oursCurve.push_back(oursKiB);
-        ffmpegCurve.push_back(ffmpegKiB);
-        printf("  %6lld  %10.1f  %12.1f  %6.2f\n", clock.elapsed() / 1000, oursKiB / 1024.0,
-               ffmpegKiB / 1024.0, loadAverage());
-        fflush(stdout);
-    };
-    QObject::connect(&sampler, &QTimer::timeout, sample);
+    QObject::connect(&sampler, &QTimer::timeout,
+                     [&] { oursCurve.sample(QStringLiteral("self"), clock, "ours"); });
     sampler.start(10000);
     QTimer::singleShot(seconds * 1000, [&] {
         sampler.stop();
-        sample();
+        oursCurve.sample(QStringLiteral("self"), clock, "ours");
         recorder.stopRecord();
     });
     QObject::connect(&recorder, &AVRecorder::saved, &loop, [&](bool isImage, const QString &) {
@@ -284,23 +330,38 @@ int longRun(const QString &folder, int seconds)
     });
     loop.exec();
     const long afterKiB = statusKiB(QStringLiteral("self"), "VmRSS");
-    ffmpeg.waitForFinished(-1);
     const int pictures = videoPictures(ours);
-    printf("  ours after the stop: %ld MiB; peak %ld MiB\n", afterKiB / 1024,
-           statusKiB(QStringLiteral("self"), "VmHWM") / 1024);
+    printf("  ours after the stop: %.1f MiB; peak %.1f MiB\n", afterKiB / 1024.0,
+           statusKiB(QStringLiteral("self"), "VmHWM") / 1024.0);
     printf("  pictures: %d taken in, %d in the file, %d dropped\n", framesIn.load(), pictures,
            droppedFrames.load());
-    if (oursCurve.size() < 2)
+    fflush(stdout);
+
+    const int referenceSeconds = std::min(seconds, 120);
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ffmpeg.start("ffmpeg",
+                 ffmpegArguments(camera, referenceSeconds, true, folder + "/ffmpeg-long.mp4"));
+    ffmpeg.waitForStarted(-1);
+    const QString ffmpegPid = QString::number(ffmpeg.processId());
+    clock.restart();
+    Curve ffmpegCurve;
+    while (!ffmpeg.waitForFinished(10000))
+        ffmpegCurve.sample(ffmpegPid, clock, "ffmpeg");
+
+    if (oursCurve.kib.size() < 2)
         return 0;
-    // Flat: the memory of the last sample against the one a minute in.
-    const size_t settled = std::min<size_t>(6, oursCurve.size() - 1);
-    printf("compare: memory growth from minute 1 to the end | ours %.1f MiB | target 0 MiB\n",
-           (oursCurve.back() - oursCurve[settled]) / 1024.0);
-    const long oursPeak = *std::max_element(oursCurve.begin(), oursCurve.end());
-    const long ffmpegPeak = *std::max_element(ffmpegCurve.begin(), ffmpegCurve.end());
-    compare("resident memory over a long recording, peak of the samples", oursPeak / 1024.0,
-            ffmpegPeak / 1024.0, "MiB");
-    printf("compare: pictures dropped over a long recording | ours %d pictures | target 0 pictures\n",
+    // Flat: the last sample against the one a minute in.
+    const size_t settled = std::min<size_t>(6, oursCurve.kib.size() - 1);
+    printf("compare: memory growth from minute 1 to the end of a long recording | ours %.1f MiB | "
+           "target 0 MiB\n",
+           (oursCurve.kib.back() - oursCurve.kib[settled]) / 1024.0);
+    compare("resident memory while recording, peak of the 10 s samples", oursCurve.peak() / 1024.0,
+            ffmpegCurve.peak() / 1024.0, "MiB");
+    printf("compare: memory kept after the stop above idle | ours %.1f MiB | target 0 MiB\n",
+           (afterKiB - idleKiB) / 1024.0);
+    printf("compare: pictures dropped over a long recording | ours %d pictures | target 0 "
+           "pictures\n",
            droppedFrames.load());
     return 0;
 }
@@ -323,6 +384,13 @@ int main(int argc, char *argv[])
     if (arguments.value(0) == QLatin1String("--long")) {
         const int seconds = arguments.size() > 1 ? arguments.at(1).toInt() : 1800;
         return longRun(home.path(), seconds);
+    }
+    if (arguments.value(0) == QLatin1String("--ours")) {
+        const int seconds = arguments.size() > 1 ? arguments.at(1).toInt() : 60;
+        const Run our = recordOurs(home.filePath("ours.mp4"), seconds);
+        printf("record --ours: %.2f CPU s, peak %ld MiB, %d pictures taken in, %d dropped\n",
+               our.cpu, our.peakKiB / 1024, our.framesIn, our.dropped);
+        return 0;
     }
     const int seconds = arguments.size() > 0 ? arguments.at(0).toInt() : 60;
     const int rounds = std::max(1, arguments.size() > 1 ? arguments.at(1).toInt() : 1);
@@ -348,6 +416,9 @@ int main(int argc, char *argv[])
         printf("round %d (load %.2f before, %.2f after):\n", round, loadBefore, loadAverage());
         printf("  ours:   %.1f s of video, %.2f CPU s, %.3f CPU s per s of video, peak %ld MiB\n",
                our.video, our.cpu, ourRate, our.peakKiB / 1024);
+        printf("  ours resident: %ld MiB with the camera open before, %ld MiB after the file was "
+               "saved\n",
+               our.idleKiB / 1024, our.afterKiB / 1024);
         printf("  ffmpeg: %.1f s of video, %.2f CPU s, %.3f CPU s per s of video, peak %ld MiB\n",
                theirs.video, theirs.cpu, theirRate, theirs.peakKiB / 1024);
         printf("  ratio ours/ffmpeg: CPU %.2f (target <= 1.00), memory %.2f (target <= 1.20)\n",
@@ -359,7 +430,8 @@ int main(int argc, char *argv[])
         // Finishing a segment (stop until saved) grows with its length: the
         // rewrite as a regular MP4 copies the whole file.
         printf("  finishing: %lld ms for %.1f s of video, about %.1f s for a 30-minute segment\n",
-               our.finishMs, our.video, our.video > 0 ? our.finishMs / 1000.0 * 1800.0 / our.video : 0.0);
+               our.finishMs, our.video,
+               our.video > 0 ? our.finishMs / 1000.0 * 1800.0 / our.video : 0.0);
         printf("  disk bytes written per byte of video: %.2f\n", our.writtenPerByte);
         fflush(stdout);
     }
@@ -384,7 +456,8 @@ int main(int argc, char *argv[])
     const double baselineVideo = videoSeconds(baseline);
     const double baselineRate = baselineVideo > 0 ? plain.cpu / baselineVideo : 0;
     const double theirRate = theirVideo > 0 ? theirCpu / theirVideo : 0;
-    printf("  High profile cost: ffmpeg without the 8x8 transform (ultrafast alone) %.3f CPU s per s of video; ratio %.2f\n",
+    printf("  High profile cost: ffmpeg without the 8x8 transform (ultrafast alone) %.3f CPU s per "
+           "s of video; ratio %.2f\n",
            baselineRate, baselineRate > 0 ? theirRate / baselineRate : 0.0);
     compare("CPU per second of 1080p30 video", ourVideo > 0 ? ourCpu / ourVideo : 0, theirRate,
             "CPU-s/s");
