@@ -187,6 +187,7 @@ struct Run
     int framesIn = 0;  // pictures taken into the file (ours)
     int pictures = 0;  // pictures in the file
     qint64 finishMs = 0;
+    double finishCpu = 0; // CPU seconds from the stop until the file is saved (ours)
     double writtenPerByte = 0;
 };
 
@@ -223,12 +224,15 @@ Run recordOurs(const QString &path, int seconds)
         fprintf(stderr, "record: recording did not start with sound\n");
         return run;
     }
+    double atStop = 0;
     QTimer::singleShot(seconds * 1000, [&] {
         finishing.start();
+        atStop = cpuSeconds(RUSAGE_SELF);
         recorder.stopRecord();
     });
     loop.exec();
     run.cpu = cpuSeconds(RUSAGE_SELF) - before;
+    run.finishCpu = cpuSeconds(RUSAGE_SELF) - atStop;
     run.peakKiB = statusKiB(QStringLiteral("self"), "VmHWM");
     run.afterKiB = statusKiB(QStringLiteral("self"), "VmRSS");
     const qint64 written = bytesWritten() - writtenBefore;
@@ -429,8 +433,9 @@ int main(int argc, char *argv[])
                our.framesIn, our.pictures, our.dropped);
         // Finishing a segment (stop until saved) grows with its length: the
         // rewrite as a regular MP4 copies the whole file.
-        printf("  finishing: %lld ms for %.1f s of video, about %.1f s for a 30-minute segment\n",
-               our.finishMs, our.video,
+        printf("  finishing (the last pictures, the rewrite as a regular MP4): %.2f CPU s, %lld ms "
+               "for %.1f s of video, about %.1f s for a 30-minute segment\n",
+               our.finishCpu, our.finishMs, our.video,
                our.video > 0 ? our.finishMs / 1000.0 * 1800.0 / our.video : 0.0);
         printf("  disk bytes written per byte of video: %.2f\n", our.writtenPerByte);
         fflush(stdout);
