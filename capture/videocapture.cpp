@@ -111,10 +111,11 @@ bool VideoCapture::open(const QString &name)
     ffmpeg::PacketPtr packet(av_packet_alloc());
     const int pictureBytes = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, decoder->width,
                                                       decoder->height, pictureAlign_);
+    poolCount_.made = 0;
     ffmpeg::BufferPoolPtr pictures(
-        pictureBytes > 0
-            ? av_buffer_pool_init(size_t(pictureBytes) + AV_INPUT_BUFFER_PADDING_SIZE, nullptr)
-            : nullptr);
+        pictureBytes > 0 ? av_buffer_pool_init2(size_t(pictureBytes) + AV_INPUT_BUFFER_PADDING_SIZE,
+                                                &poolCount_, &VideoCapture::allocatePooled, nullptr)
+                         : nullptr);
     if (!converter || !packet || !pictures) {
         qDebug().noquote() << "failed: sws_getContext";
         return false;
@@ -130,6 +131,7 @@ bool VideoCapture::open(const QString &name)
     std::swap(*input_.slot(), *input.slot());
     converter_ = std::move(converter);
     pictures_ = std::move(pictures);
+    pictureBytes_ = pictureBytes + AV_INPUT_BUFFER_PADDING_SIZE;
     packet_ = std::move(packet);
     opened_ = true;
     stopped_ = false;
@@ -181,6 +183,18 @@ void VideoCapture::run()
     }
 }
 
+AVBufferRef *VideoCapture::allocatePooled(void *count, size_t size)
+{
+    // A null answer leaves the pool as it is; decode() then allocates.
+    PoolCount *pooled = static_cast<PoolCount *>(count);
+    if (pooled->made >= PooledPictures)
+        return nullptr;
+    AVBufferRef *buffer = av_buffer_alloc(size);
+    if (buffer)
+        ++pooled->made;
+    return buffer;
+}
+
 ffmpeg::FramePtr VideoCapture::decode(AVPacket *packet)
 {
     ffmpeg::FramePtr decoded(av_frame_alloc());
@@ -209,6 +223,8 @@ ffmpeg::FramePtr VideoCapture::decode(AVPacket *packet)
     output->height = height_;
     av_frame_copy_props(output.get(), decoded.get());
     output->buf[0] = av_buffer_pool_get(pictures_.get());
+    if (!output->buf[0])
+        output->buf[0] = av_buffer_alloc(size_t(pictureBytes_)); // the pool is at its limit
     if (!output->buf[0] ||
         av_image_fill_arrays(output->data, output->linesize, output->buf[0]->data,
                              AV_PIX_FMT_YUV420P, width_, height_, pictureAlign_) < 0) {
