@@ -54,6 +54,8 @@ using AudioFifoPtr = std::unique_ptr<AVAudioFifo, Deleter<av_audio_fifo_free>>;
 using FifoPtr = std::unique_ptr<AVFifo, Deleter<av_fifo_freep2>>;
 using BufferPtr = std::unique_ptr<uint8_t, Deleter<av_free>>;
 using OutputContextPtr = std::unique_ptr<AVFormatContext, Deleter<closeOutput>>;
+// A pool of equal buffers; it goes when the last buffer taken from it is back.
+using BufferPoolPtr = std::unique_ptr<AVBufferPool, Deleter<av_buffer_pool_uninit>>;
 
 // An FFmpeg dictionary; FFmpeg's functions take the address of the pointer,
 // so the owner hands out its slot.

@@ -6,6 +6,10 @@
 #include "capture/capturethread.h"
 #include "capture/streamdecoder.h"
 
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QMap>
@@ -108,7 +112,14 @@ bool VideoCapture::open(const QString &name)
                                             decoder->width, decoder->height, AV_PIX_FMT_YUV420P,
                                             SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
     ffmpeg::PacketPtr packet(av_packet_alloc());
-    if (!converter || !packet) {
+    const int pictureBytes = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, decoder->width,
+                                                      decoder->height, pictureAlign_);
+    poolCount_.made = 0;
+    ffmpeg::BufferPoolPtr pictures(
+        pictureBytes > 0 ? av_buffer_pool_init2(size_t(pictureBytes) + AV_INPUT_BUFFER_PADDING_SIZE,
+                                                &poolCount_, &VideoCapture::allocatePooled, nullptr)
+                         : nullptr);
+    if (!converter || !packet || !pictures) {
         qDebug().noquote() << "failed: sws_getContext";
         return false;
     }
@@ -122,6 +133,8 @@ bool VideoCapture::open(const QString &name)
     input_.setFormat(format);
     std::swap(*input_.slot(), *input.slot());
     converter_ = std::move(converter);
+    pictures_ = std::move(pictures);
+    pictureBytes_ = pictureBytes + AV_INPUT_BUFFER_PADDING_SIZE;
     packet_ = std::move(packet);
     opened_ = true;
     stopped_ = false;
@@ -173,6 +186,18 @@ void VideoCapture::run()
     }
 }
 
+AVBufferRef *VideoCapture::allocatePooled(void *count, size_t size)
+{
+    // A null answer leaves the pool as it is; decode() then allocates.
+    PoolCount *pooled = static_cast<PoolCount *>(count);
+    if (pooled->made >= PooledPictures)
+        return nullptr;
+    AVBufferRef *buffer = av_buffer_alloc(size);
+    if (buffer)
+        ++pooled->made;
+    return buffer;
+}
+
 ffmpeg::FramePtr VideoCapture::decode(AVPacket *packet)
 {
     ffmpeg::FramePtr decoded(av_frame_alloc());
@@ -184,7 +209,13 @@ ffmpeg::FramePtr VideoCapture::decode(AVPacket *packet)
         qDebug().noquote() << "decode packet failed";
         return nullptr;
     }
-    // A YUV 4:2:0 picture of the camera's size receives the conversion.
+    // A picture that is already YUV 4:2:0 of the camera's size is handed on
+    // as it is (a reference to the decoder's buffer): converting it would
+    // be a copy.
+    if (decoded->format == AV_PIX_FMT_YUV420P && decoded->format == sourceFormat_ &&
+        decoded->width == width_ && decoded->height == height_ && decoded->buf[0])
+        return decoded;
+    // A YUV 4:2:0 picture of the camera's size, from the pool, receives the conversion.
     ffmpeg::FramePtr output(av_frame_alloc());
     if (!output) {
         qDebug().noquote() << "av_frame_alloc failed";
@@ -194,7 +225,12 @@ ffmpeg::FramePtr VideoCapture::decode(AVPacket *packet)
     output->width = width_;
     output->height = height_;
     av_frame_copy_props(output.get(), decoded.get());
-    if (av_frame_get_buffer(output.get(), 0) < 0) {
+    output->buf[0] = av_buffer_pool_get(pictures_.get());
+    if (!output->buf[0])
+        output->buf[0] = av_buffer_alloc(size_t(pictureBytes_)); // the pool is at its limit
+    if (!output->buf[0] ||
+        av_image_fill_arrays(output->data, output->linesize, output->buf[0]->data,
+                             AV_PIX_FMT_YUV420P, width_, height_, pictureAlign_) < 0) {
         qDebug().noquote() << "av_frame_get_buffer failed";
         return nullptr;
     }
@@ -224,6 +260,7 @@ void VideoCapture::close()
     decoder_.reset();
     input_.reset();
     converter_.reset();
+    pictures_.reset();
     packet_.reset();
     width_ = -1;
     height_ = -1;

@@ -58,6 +58,22 @@ private:
     ffmpeg::CodecContextPtr decoder_;
     InputContext input_;
     ffmpeg::SwsPtr converter_;
+    // The buffers of the converted pictures: they come back when the live
+    // view, the muxer and the encoder are done with them, so the grab loop
+    // does not allocate a picture's worth of memory for every picture. The
+    // pool keeps at most PooledPictures buffers: pictures beyond them (while
+    // the muxer's FIFO holds many) get buffers of their own, which are freed
+    // when done, so a busy moment does not keep its memory for good.
+    static constexpr int PooledPictures = 8;
+    struct PoolCount
+    {
+        int made = 0; // grab thread only (the pool asks for buffers there)
+    };
+    static AVBufferRef *allocatePooled(void *count, size_t size);
+    ffmpeg::BufferPoolPtr pictures_;
+    PoolCount poolCount_;
+    int pictureBytes_ = 0;
+    int pictureAlign_ = 64;
     AVPixelFormat sourceFormat_ = AV_PIX_FMT_NONE;
     // The grab loop's packet; owned here so a terminated grab thread leaves
     // nothing behind.

@@ -111,22 +111,9 @@ void AVMuxer::open(const QString &filePath, AVCodecContext *audioInputContext)
 
     if (videoEncoder) {
         pictureSize = av_image_get_buffer_size(videoEncoder->pix_fmt, width, height, 1);
-        pictureBuffer.reset(static_cast<uint8_t *>(av_malloc(size_t(pictureSize))));
-        videoFrame.reset(av_frame_alloc());
-        if (pictureBuffer && videoFrame) {
-            av_image_fill_arrays(videoFrame->data, videoFrame->linesize, pictureBuffer.get(),
-                                 videoEncoder->pix_fmt, width, height, 1);
-            videoFrame->format = videoEncoder->pix_fmt;
-            videoFrame->width = width;
-            videoFrame->height = height;
-        }
-        pictureIn.resize(sizeof(int64_t) + size_t(pictureSize));
-        pictureOut.resize(pictureIn.size());
-        videoFifo.reset(av_fifo_alloc2(FifoDepth, sizeof(int64_t) + size_t(pictureSize), 0));
-        if (!videoFifo)
-            qDebug() << "av_fifo_alloc_array failed";
+        videoReady = pictureSize > 0;
     }
-    if (!videoFifo || !pictureBuffer || !videoFrame) {
+    if (!videoReady) {
         release();
         return;
     }
@@ -359,12 +346,14 @@ bool AVMuxer::setupAudioStream()
 void AVMuxer::release()
 {
     resampler.reset();
-    videoFrame.reset();
-    pictureBuffer.reset();
+    {
+        std::lock_guard<std::mutex> lock(videoLock);
+        videoFifo.clear();
+        videoReady = false;
+    }
     output.reset();
     videoEncoder.reset();
     audioEncoder.reset();
-    videoFifo.reset();
     audioFifo.reset();
     convertedAudio.reset();
     silence.reset();
@@ -399,17 +388,26 @@ void AVMuxer::onVFrame(AVFrame **frame)
     if (!frame || !*frame || stopped || writeFailed_)
         return;
     const AVFrame *picture = *frame;
+    // The reference (or, for a picture of another size, the copy) is made
+    // before the lock: the mux thread never waits for it.
+    ffmpeg::FramePtr element = videoReady ? pictureFor(picture) : nullptr;
     std::unique_lock<std::mutex> lock(videoLock);
-    if (!videoFifo)
+    if (!videoReady)
         return;
-    if (av_fifo_can_write(videoFifo.get()) < 1)
+    auto hasRoom = [this] { return int(videoFifo.size()) < FifoDepth; };
+    if (!hasRoom())
         videoSpace.wait_for(lock, std::chrono::microseconds(30),
-                            [this] { return stopped || av_fifo_can_write(videoFifo.get()) >= 1; });
+                            [&] { return stopped || hasRoom(); });
     if (stopped)
         return;
-    if (av_fifo_can_write(videoFifo.get()) < 1) {
+    if (!element) {
         ++videoDropped;
-        qDebug() << "buf full, video frame dropped" << av_fifo_can_write(videoFifo.get())
+        qDebug() << "video frame dropped, out of memory";
+        return;
+    }
+    if (!hasRoom()) {
+        ++videoDropped;
+        qDebug() << "buf full, video frame dropped" << FifoDepth - int(videoFifo.size())
                  << pictureSize;
         return;
     }
@@ -434,27 +432,57 @@ void AVMuxer::onVFrame(AVFrame **frame)
     if (stamp <= lastPictureTs)
         stamp = lastPictureTs + 1;
     lastPictureTs = stamp;
+    element->pts = stamp;
+    videoFifo.push_back(std::move(element));
+    videoData.notify_one();
+}
 
-    uint8_t *element = pictureIn.data();
-    std::memcpy(element, &stamp, sizeof stamp);
-    uint8_t *out = element + sizeof stamp;
-    const int w = width;
-    const int h = height;
-    const int planeWidth[3] = {w, (w + 1) / 2, (w + 1) / 2};
-    const int planeHeight[3] = {h, (h + 1) / 2, (h + 1) / 2};
+ffmpeg::FramePtr AVMuxer::pictureFor(const AVFrame *picture) const
+{
+    ffmpeg::FramePtr element(av_frame_alloc());
+    if (!element)
+        return element;
+    element->format = AV_PIX_FMT_YUV420P;
+    element->width = width;
+    element->height = height;
+    // Only the picture's buffers go along: none of its other properties
+    // (a picture type, side data) may steer the encoder.
+    const bool fits = picture->format == AV_PIX_FMT_YUV420P && picture->width == width &&
+                      picture->height == height && picture->buf[0] && !picture->extended_buf &&
+                      picture->extended_data == picture->data;
+    if (fits) {
+        for (int i = 0; i < AV_NUM_DATA_POINTERS; ++i) {
+            if (picture->buf[i]) {
+                element->buf[i] = av_buffer_ref(picture->buf[i]);
+                if (!element->buf[i])
+                    return nullptr;
+            }
+            element->data[i] = picture->data[i];
+            element->linesize[i] = picture->linesize[i];
+        }
+        return element;
+    }
+    // Another size (or a picture that cannot be shared): copied into the
+    // encoder's size, cut off or completed with black.
+    if (av_frame_get_buffer(element.get(), 0) < 0)
+        return nullptr;
+    const ptrdiff_t linesizes[4] = {element->linesize[0], element->linesize[1],
+                                    element->linesize[2], 0};
+    av_image_fill_black(element->data, linesizes, AV_PIX_FMT_YUV420P, AVCOL_RANGE_MPEG, width,
+                        height);
+    const int planeWidth[3] = {width, (width + 1) / 2, (width + 1) / 2};
+    const int planeHeight[3] = {height, (height + 1) / 2, (height + 1) / 2};
     for (int plane = 0; plane < 3; ++plane) {
+        if (!picture->data[plane])
+            continue;
         const int copyWidth = std::min(planeWidth[plane], std::abs(picture->linesize[plane]));
         const int rows =
             std::min(planeHeight[plane], plane == 0 ? picture->height : (picture->height + 1) / 2);
-        for (int row = 0; row < planeHeight[plane]; ++row) {
-            if (row < rows)
-                std::memcpy(out, picture->data[plane] + row * picture->linesize[plane],
-                            size_t(copyWidth));
-            out += planeWidth[plane];
-        }
+        for (int row = 0; row < rows; ++row)
+            std::memcpy(element->data[plane] + row * element->linesize[plane],
+                        picture->data[plane] + row * picture->linesize[plane], size_t(copyWidth));
     }
-    av_fifo_write(videoFifo.get(), element, 1);
-    videoData.notify_one();
+    return element;
 }
 
 void AVMuxer::onAFrame(AVFrame **frame)
@@ -541,7 +569,7 @@ void AVMuxer::run()
             std::scoped_lock both(videoLock, audioLock);
             if (videoFinished && audioFinished)
                 break;
-            const bool pictureLeft = !videoFinished && av_fifo_can_read(videoFifo.get()) >= 1;
+            const bool pictureLeft = !videoFinished && !videoFifo.empty();
             const bool soundLeft =
                 !audioFinished && av_audio_fifo_size(audioFifo.get()) >= audioFrameSize;
             if (!pictureLeft && !soundLeft) {
@@ -606,32 +634,31 @@ void AVMuxer::rewriteRegular()
 
 bool AVMuxer::takeVideo(bool finishing)
 {
-    int64_t stamp = 0;
+    ffmpeg::FramePtr picture;
     {
         std::unique_lock<std::mutex> lock(videoLock);
         if (finishing) {
-            if (av_fifo_can_read(videoFifo.get()) < 1) {
+            if (videoFifo.empty()) {
                 qDebug() << "video wirte done";
                 videoFinished = true;
                 lastVideoTs = finishedStream;
                 return false;
             }
         } else {
-            videoData.wait(lock,
-                           [this] { return stopped || av_fifo_can_read(videoFifo.get()) >= 1; });
-            if (av_fifo_can_read(videoFifo.get()) < 1) {
+            videoData.wait(lock, [this] { return stopped || !videoFifo.empty(); });
+            if (videoFifo.empty()) {
                 videoFinished = true;
                 lastVideoTs = finishedStream;
                 return false;
             }
         }
-        av_fifo_read(videoFifo.get(), pictureOut.data(), 1);
+        picture = std::move(videoFifo.front());
+        videoFifo.pop_front();
         videoSpace.notify_one();
     }
-    std::memcpy(&stamp, pictureOut.data(), sizeof stamp);
-    std::memcpy(pictureBuffer.get(), pictureOut.data() + sizeof stamp, size_t(pictureSize));
-    videoFrame->pts = stamp;
-    encodeOne(videoEncoder.get(), videoFrame.get(), false, false);
+    // The encoder copies the picture (or keeps its own reference): the
+    // camera's buffer goes back as soon as no one else holds it.
+    encodeOne(videoEncoder.get(), picture.get(), false, false);
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -17,6 +18,8 @@
 // Pictures and samples arrive on the capture threads and wait in two bounded
 // FIFOs; the mux thread encodes them, interleaves the packets by time stamp
 // and writes them, and on stop drains the encoders and writes the trailer.
+// The picture FIFO holds references to the camera's pictures, not copies:
+// a waiting picture costs its own buffer only, and only while it waits.
 // A full picture FIFO drops the picture (the camera thread never waits more
 // than 30 µs); a full sound FIFO makes the microphone thread wait. The mux
 // thread waits for sound only while the microphone delivers: after
@@ -78,6 +81,9 @@ private:
     void run();
     bool takeVideo(bool finishing);
     bool takeAudio(bool finishing);
+    // A picture for the FIFO: a new reference to picture's buffers when it
+    // has the encoder's format and size, else a copy fitted to it.
+    ffmpeg::FramePtr pictureFor(const AVFrame *picture) const;
     // Sends frame (null: end of stream) when send is set, then receives and
     // writes at most one packet. Returns the receive result, or a failed send.
     int encodeOne(AVCodecContext *encoder, AVFrame *frame, bool audio, bool flushing,
@@ -119,14 +125,12 @@ private:
     ffmpeg::SwrPtr resampler;
     AVCodecContext *audioInput = nullptr;
 
-    // One FIFO element: the picture's time stamp (int64, encoder time base)
-    // followed by its Y, U and V planes back to back.
+    // The pictures waiting for the encoder, oldest first, at most FifoDepth;
+    // each references the camera's buffers and carries its time stamp
+    // (encoder time base). Under the video lock.
     int pictureSize = 0;
-    ffmpeg::BufferPtr pictureBuffer;
-    ffmpeg::FramePtr videoFrame;
-    ffmpeg::FifoPtr videoFifo;
-    std::vector<uint8_t> pictureIn;  // the grab thread's element being filled
-    std::vector<uint8_t> pictureOut; // the mux thread's element being emptied
+    std::deque<ffmpeg::FramePtr> videoFifo;
+    std::atomic<bool> videoReady{false}; // the encoder is open and pictures are taken
 
     int audioFrameSize = 1024;
     ffmpeg::AudioFifoPtr audioFifo;

@@ -13,6 +13,10 @@
 #include <QFileInfo>
 #include <QImageWriter>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -31,6 +35,18 @@ qint64 nowMs()
 void sleepMs(qint64 ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Hands memory that is free again back to the system. The encoder of a
+// segment and the pictures it held are freed on several threads; the C
+// library keeps such memory in per-thread pools of its own, so a finished
+// segment would otherwise leave the process as large as it was while
+// recording.
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 // Tries the lock for at most limit: neither the grab thread nor the live
@@ -489,6 +505,7 @@ void AVRecorder::stopMuxer()
         // An anonymous segment gets no row: finished, it needs no journal.
         if (patient.isEmpty())
             RecordingJournal::remove(path);
+        releaseFreedMemory();
         emit saved(false, path);
         if (!writeError.isEmpty())
             emit recordFailed(firstPath, writeError);

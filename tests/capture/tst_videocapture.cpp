@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <mutex>
+#include <set>
 
 #include <atomic>
 #include <vector>
@@ -179,6 +180,7 @@ private slots:
     void refusesEmptyNameAndSecondOpen();
     void deliversFramesAtTheConfiguredRate_data();
     void deliversFramesAtTheConfiguredRate();
+    void receiverKeepsTheFrame_data();
     void receiverKeepsTheFrame();
     void mjpegGoesThroughTheDecoder();
     void opensWithTheChosenModes_data();
@@ -296,8 +298,21 @@ void TestVideoCapture::deliversFramesAtTheConfiguredRate()
              qPrintable(QStringLiteral("%1 frames per second").arg(rate)));
 }
 
+void TestVideoCapture::receiverKeepsTheFrame_data()
+{
+    // A raw camera's pictures are handed on as decoded; an MJPEG camera's
+    // are converted into buffers of a pool, and more kept pictures than
+    // the pool holds get buffers of their own.
+    QTest::addColumn<bool>("mjpeg");
+    QTest::newRow("raw") << false;
+    QTest::newRow("MJPEG") << true;
+}
+
 void TestVideoCapture::receiverKeepsTheFrame()
 {
+    QFETCH(bool, mjpeg);
+    if (mjpeg)
+        qputenv("ORVEX_SIMULATE_MJPEG", "1");
     LogCapture log;
     auto capture = std::make_unique<VideoCapture>();
     FrameKeeper keeper;
@@ -305,7 +320,7 @@ void TestVideoCapture::receiverKeepsTheFrame()
     FrameWatcher after; // connected second: sees the pointer the keeper nulled
     after.attach(capture.get());
     QVERIFY(capture->open(simulatedCamera));
-    QVERIFY(waitFor([&] { return keeper.count() >= 10; }, 10000));
+    QVERIFY(waitFor([&] { return keeper.count() >= 12; }, 10000));
     capture.reset(); // closes: the grab thread is gone
 
     std::lock_guard<std::mutex> locker(keeper.lock);
@@ -329,6 +344,11 @@ void TestVideoCapture::receiverKeepsTheFrame()
         }
         QVERIFY(sum > 0);
     }
+    // No buffer is handed out twice while a receiver keeps it.
+    std::set<const uint8_t *> buffers;
+    for (const AVFrame *frame : keeper.kept)
+        buffers.insert(frame->buf[0]->data);
+    QCOMPARE(int(buffers.size()), int(keeper.kept.size()));
 }
 
 void TestVideoCapture::mjpegGoesThroughTheDecoder()

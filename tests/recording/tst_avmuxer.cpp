@@ -466,6 +466,75 @@ private slots:
                  qPrintable(QString("%1 %2").arg(seconds).arg(fed)));
     }
 
+    // Every picture the muxer takes is in the file, whatever the camera's
+    // picture is like: one of the encoder's size (the muxer keeps a reference
+    // to it), one of another size (fitted: cut off or completed with black)
+    // or one whose buffers FFmpeg does not own (copied). Once the file is
+    // finished the muxer holds none of the camera's buffers any more.
+    void everyPictureTakenIsInTheFile_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("owned");
+        QTest::newRow("the encoder's size") << 320 << 240 << true;
+        QTest::newRow("larger") << 352 << 288 << true;
+        QTest::newRow("smaller") << 160 << 120 << true;
+        QTest::newRow("buffers not owned by FFmpeg") << 320 << 240 << false;
+    }
+    void everyPictureTakenIsInTheFile()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, owned);
+        const QString path = TestHome::path() + "/taken.mp4";
+        std::vector<ffmpeg::FramePtr> pictures;
+        for (int i = 0; i < 4; ++i)
+            pictures.push_back(makePicture(width, height, i));
+        // The same pictures seen through frames without buffers of their own.
+        std::vector<ffmpeg::FramePtr> borrowed;
+        for (const ffmpeg::FramePtr &picture : pictures) {
+            ffmpeg::FramePtr view(av_frame_alloc());
+            view->format = picture->format;
+            view->width = picture->width;
+            view->height = picture->height;
+            for (int plane = 0; plane < 3; ++plane) {
+                view->data[plane] = picture->data[plane];
+                view->linesize[plane] = picture->linesize[plane];
+            }
+            borrowed.push_back(std::move(view));
+        }
+        AVMuxer muxer;
+        muxer.setParams({{"width", 320}, {"height", 240}, {"fps", 30}});
+        muxer.open(path, nullptr);
+        QVERIFY(muxer.isRunning());
+        QElapsedTimer clock;
+        clock.start();
+        const int fed = 45;
+        for (int i = 0; i < fed; ++i) {
+            while (clock.elapsed() < qint64(i) * 1000 / 30)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            AVFrame *picture = (owned ? pictures : borrowed)[size_t(i) % pictures.size()].get();
+            AVFrame *raw = picture;
+            muxer.onVFrame(&raw);
+            QCOMPARE(raw, picture); // never taken over
+        }
+        QCOMPARE(muxer.stop(), path);
+        for (const ffmpeg::FramePtr &picture : pictures)
+            QCOMPARE(av_buffer_get_ref_count(picture->buf[0]), 1);
+
+        if (!TestHome::underSanitizer()) {
+            QCOMPARE(muxer.droppedVideoFrames(), 0);
+            QCOMPARE(muxer.videoFramesIn(), fed);
+        }
+        const QJsonObject probed = FfProbe::probe(path);
+        const QJsonObject video = FfProbe::stream(probed, "video");
+        QCOMPARE(video.value("nb_frames").toString().toInt(), muxer.videoFramesIn());
+        QCOMPARE(video.value("width").toInt(), 320);
+        QCOMPARE(video.value("height").toInt(), 240);
+        QString errors;
+        QVERIFY2(FfProbe::decodesCleanly(path, &errors), qPrintable(errors));
+    }
+
     // Pictures arriving back to back (a camera catching up) still give a
     // file with increasing time stamps.
     void burstOfPictures()
