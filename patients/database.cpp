@@ -15,6 +15,7 @@
 #include <QSqlRecord>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -276,7 +277,9 @@ Database::Dialect Database::dialect()
 
 QString Database::probe(const DatabaseConfig &config)
 {
-    const QString name = QStringLiteral("orvex-probe");
+    // Tests may overlap (a dialog closed while its test runs, another opened).
+    static std::atomic<int> probes{0};
+    const QString name = QStringLiteral("orvex-probe-%1").arg(++probes);
     QString found;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(

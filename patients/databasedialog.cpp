@@ -8,12 +8,14 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QFormLayout>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QThread>
 #include <QVBoxLayout>
+
+#include <memory>
 
 DatabaseDialog::DatabaseDialog(QWidget *parent) : MessageBoxBase(parent)
 {
@@ -116,12 +118,23 @@ void DatabaseDialog::slot_comboBoxDriver_currentIndexChanged(int index)
 
 void DatabaseDialog::slot_pushButtonTest_clicked(bool)
 {
+    // Connecting may take the server's whole time-out (an address nobody
+    // answers): it runs on a thread of its own, so the window stays alive.
+    // One test at a time; a dialog closed meanwhile just gets no answer.
+    if (!pushButtonTest->isEnabled())
+        return;
+    pushButtonTest->setEnabled(false);
     labelResult->setText(tr("Connecting..."));
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString found = Database::probe(typed());
-    QGuiApplication::restoreOverrideCursor();
-    qDebug().noquote() << "database test:" << typed().describe() << "-" << found;
-    labelResult->setText(found);
+    const DatabaseConfig config = typed();
+    auto found = std::make_shared<QString>();
+    QThread *probe = QThread::create([config, found]() { *found = Database::probe(config); });
+    connect(probe, &QThread::finished, this, [this, config, found]() {
+        qDebug().noquote() << "database test:" << config.describe() << "-" << *found;
+        labelResult->setText(*found);
+        pushButtonTest->setEnabled(true);
+    });
+    connect(probe, &QThread::finished, probe, &QObject::deleteLater);
+    probe->start();
 }
 
 void DatabaseDialog::slot_pushButtonCancel_clicked(bool)

@@ -14,6 +14,11 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 // Every message of the process while the test runs, to look for the password.
@@ -37,6 +42,7 @@ private slots:
     void cleanupTestCase();
     void testSaysWhatItFound_data();
     void testSaysWhatItFound();
+    void silentServerLeavesTheWindowAlive();
     void okKeepsThePasswordOutOfTheSettings();
 
 private:
@@ -94,6 +100,9 @@ void TestDatabaseDialog::testSaysWhatItFound()
          rightPassword ? server_.password() : QStringLiteral("not-the-password"));
     QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("msgButtonTest")),
                       Qt::LeftButton);
+    // The test connects on a thread of its own; the window answers meanwhile.
+    auto *test = dialog.findChild<QPushButton *>(QStringLiteral("msgButtonTest"));
+    QTRY_VERIFY_WITH_TIMEOUT(test->isEnabled(), 60000);
     QVERIFY2(dialog.resultText().startsWith(said), qPrintable(dialog.resultText()));
     if (rightPassword && rightPort)
         QVERIFY2(dialog.resultText().contains(QLatin1String("patients")) ||
@@ -102,6 +111,41 @@ void TestDatabaseDialog::testSaysWhatItFound()
     if (!rightPassword)
         QVERIFY2(dialog.resultText().contains(QLatin1String("password")),
                  qPrintable(dialog.resultText()));
+}
+
+// A host that takes the connection and never answers holds the test for the
+// whole connect time-out; the dialog goes on answering meanwhile.
+void TestDatabaseDialog::silentServerLeavesTheWindowAlive()
+{
+    // The system completes the connection into the backlog; nobody reads it.
+    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(silent >= 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QVERIFY(::bind(silent, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+    QVERIFY(::listen(silent, 4) == 0);
+    QVERIFY(::getsockname(silent, reinterpret_cast<sockaddr *>(&address), &length) == 0);
+
+    DatabaseDialog dialog;
+    fill(dialog, ntohs(address.sin_port), server_.password());
+    auto *test = dialog.findChild<QPushButton *>(QStringLiteral("msgButtonTest"));
+    int turnsWhileConnecting = 0;
+    QTimer turns;
+    connect(&turns, &QTimer::timeout, &dialog, [&]() {
+        if (!test->isEnabled())
+            ++turnsWhileConnecting;
+    });
+    turns.start(20);
+    QTest::mouseClick(test, Qt::LeftButton);
+    QCOMPARE(dialog.resultText(), QStringLiteral("Connecting..."));
+    QVERIFY(!test->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(test->isEnabled(), 60000);
+    ::close(silent);
+    QVERIFY2(dialog.resultText().startsWith(QLatin1String("Connection failed: ")),
+             qPrintable(dialog.resultText()));
+    QVERIFY2(turnsWhileConnecting > 1, qPrintable(QString::number(turnsWhileConnecting)));
 }
 
 void TestDatabaseDialog::okKeepsThePasswordOutOfTheSettings()
