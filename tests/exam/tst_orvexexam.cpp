@@ -238,8 +238,13 @@ public:
             return result;
         while (query.next()) {
             QStringList row;
-            for (int i = 0; i < query.record().count(); ++i)
-                row << query.value(i).toString();
+            for (int i = 0; i < query.record().count(); ++i) {
+                // A server's time stamps in the text form SQLite keeps.
+                const QVariant value = query.value(i);
+                row << (value.type() == QVariant::DateTime
+                            ? value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"))
+                            : value.toString());
+            }
             result << row;
         }
         db.close(); // the program's writes are seen by the next query
@@ -500,6 +505,7 @@ private slots:
     {
         QFETCH(bool, stopFirst);
         QTemporaryDir home;
+        QVERIFY(freshServerRegister(home.path()));
         {
             QSettings settings(home.filePath("Orvex.ini"), QSettings::IniFormat);
             settings.setValue("lastAudioDevice", "sim#audio#mic");
@@ -582,6 +588,7 @@ private slots:
             QSKIP("mounting a small tmpfs for the patient's folder needs root");
         QTemporaryDir home;
         QVERIFY(home.isValid());
+        QVERIFY(freshServerRegister(home.path()));
         const QString drive = home.filePath("RecFiles/e2e42_anne-smith");
         QVERIFY(QDir().mkpath(drive));
         if (::mount("tmpfs", QFile::encodeName(drive).constData(), "tmpfs", 0, "size=1m") != 0)
