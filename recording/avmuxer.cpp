@@ -131,6 +131,7 @@ void AVMuxer::open(const QString &filePath, AVCodecContext *audioInputContext)
     silenceOwed = 0;
     soundOriginNs = -1;
     soundQueued = 0;
+    soundGiven = soundSilence = soundDropped = 0;
     // The thread is started here rather than clearing the flag itself, so
     // pictures that arrive before it runs are already kept.
     stopped = false;
@@ -530,6 +531,7 @@ void AVMuxer::onAFrame(AVFrame **frame)
     std::unique_lock<std::mutex> lock(audioLock);
     const int64_t now = startClock.nsecsElapsed();
     lastSoundNs = now;
+    soundGiven += converted;
     const int rate = audioEncoder->sample_rate;
     // The samples just converted end now; the first ones set the clock.
     if (soundOriginNs < 0)
@@ -550,6 +552,7 @@ void AVMuxer::onAFrame(AVFrame **frame)
         // it as is ahead of the clock is dropped.
         late = int(std::min<int64_t>({silenceOwed, -lag, int64_t(converted)}));
         silenceOwed -= late;
+        soundDropped += late;
     }
     const int fresh = converted - late;
     if (fresh == 0)
@@ -593,6 +596,7 @@ bool AVMuxer::writeSilence(std::unique_lock<std::mutex> &lock, int64_t samples)
         samples -= written;
         soundQueued += written;
         silenceOwed += written;
+        soundSilence += written;
         audioData.notify_one();
     }
     return true;
@@ -646,6 +650,14 @@ void AVMuxer::run()
     qDebug() << videoInCount << videoOutCount;
     qDebug() << "audio frame(collect encode):";
     qDebug() << audioInCount << audioOutCount;
+    if (hasAudio) {
+        // The sound's account in samples at the file's rate: what the
+        // microphone gave, the silence that stood in for lost sound, and the
+        // late sound dropped because silence had already taken its place.
+        std::lock_guard<std::mutex> audio(audioLock);
+        qDebug() << "audio samples (given silence dropped):";
+        qDebug() << soundGiven << soundSilence << soundDropped;
+    }
 }
 
 void AVMuxer::finishFile()
@@ -749,6 +761,7 @@ bool AVMuxer::takeAudio(bool finishing)
                 if (written > 0) {
                     silenceOwed += written;
                     soundQueued += written;
+                    soundSilence += written;
                     // A microphone that never spoke: its clock starts with this silence.
                     if (soundOriginNs < 0)
                         soundOriginNs =

@@ -35,7 +35,7 @@ public:
     static constexpr int SoundGapMs = 500;
     // Sound that arrives this much later than its place on the clock was lost
     // (a stalled process, a microphone overrun): silence takes its place.
-    static constexpr int SoundLagMs = 250;
+    static constexpr int SoundLagMs = 400;
     // The sound of every file: 48 kHz (stereo), whatever the microphone gives.
     static constexpr int SoundRate = 48000;
 
@@ -157,6 +157,11 @@ private:
     // the time that was lost. Under the audio lock.
     int64_t soundOriginNs = -1;
     int64_t soundQueued = 0;
+    // The sound's account for the log (samples at the file's rate); under
+    // the audio lock.
+    int64_t soundGiven = 0;
+    int64_t soundSilence = 0;
+    int64_t soundDropped = 0;
     ffmpeg::FramePtr convertedAudio;
     int convertedCapacity = 0;
 
