@@ -10,6 +10,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -128,6 +129,9 @@ void AVMuxer::open(const QString &filePath, AVCodecContext *audioInputContext)
     lastSoundNs = 0; // the microphone gets its full grace from the start
     soundMissing = false;
     silenceOwed = 0;
+    soundOriginNs = -1;
+    soundQueued = 0;
+    soundGiven = soundSilence = soundDropped = 0;
     // The thread is started here rather than clearing the flag itself, so
     // pictures that arrive before it runs are already kept.
     stopped = false;
@@ -525,10 +529,31 @@ void AVMuxer::onAFrame(AVFrame **frame)
         return;
 
     std::unique_lock<std::mutex> lock(audioLock);
-    lastSoundNs = startClock.nsecsElapsed();
-    // Sound that silence already stood in for is dropped.
-    const int late = int(std::min<int64_t>(silenceOwed, converted));
-    silenceOwed -= late;
+    const int64_t now = startClock.nsecsElapsed();
+    lastSoundNs = now;
+    soundGiven += converted;
+    const int rate = audioEncoder->sample_rate;
+    // The samples just converted end now; the first ones set the clock.
+    if (soundOriginNs < 0)
+        soundOriginNs = now - av_rescale(converted, 1000000000, rate);
+    // How far this sound is behind its place on the clock (negative: ahead).
+    const int64_t lag = av_rescale(now - soundOriginNs, rate, 1000000000) - soundQueued - converted;
+    int late = 0;
+    if (lag > av_rescale(SoundLagMs, rate, 1000)) {
+        // Sound was lost (the process stood still, the microphone overran):
+        // silence stands in for it, so the sound stays with the pictures and
+        // the mux thread does not hold them back waiting for sound that
+        // never comes.
+        qDebug() << "sound lost for" << av_rescale(lag, 1000, rate) << "ms, silence written";
+        if (!writeSilence(lock, lag))
+            return;
+    } else if (lag < 0 && silenceOwed > 0) {
+        // Sound that silence already stood in for comes after all: as much of
+        // it as is ahead of the clock is dropped.
+        late = int(std::min<int64_t>({silenceOwed, -lag, int64_t(converted)}));
+        silenceOwed -= late;
+        soundDropped += late;
+    }
     const int fresh = converted - late;
     if (fresh == 0)
         return;
@@ -549,7 +574,32 @@ void AVMuxer::onAFrame(AVFrame **frame)
         av_audio_fifo_write(audioFifo.get(), reinterpret_cast<void **>(planes.data()), fresh);
     if (written < fresh)
         qDebug() << "av_audio_fifo_write" << written << fresh;
+    if (written > 0)
+        soundQueued += written;
     audioData.notify_one();
+}
+
+bool AVMuxer::writeSilence(std::unique_lock<std::mutex> &lock, int64_t samples)
+{
+    while (samples > 0) {
+        audioSpace.wait(lock, [&] {
+            return stopped || writeFailed_ || av_audio_fifo_space(audioFifo.get()) > 0;
+        });
+        if (stopped || writeFailed_)
+            return false;
+        const int chunk = int(std::min<int64_t>(
+            {samples, int64_t(av_audio_fifo_space(audioFifo.get())), int64_t(audioFrameSize)}));
+        const int written = av_audio_fifo_write(
+            audioFifo.get(), reinterpret_cast<void **>(silence->extended_data), chunk);
+        if (written <= 0)
+            return false;
+        samples -= written;
+        soundQueued += written;
+        silenceOwed += written;
+        soundSilence += written;
+        audioData.notify_one();
+    }
+    return true;
 }
 
 void AVMuxer::run()
@@ -600,6 +650,14 @@ void AVMuxer::run()
     qDebug() << videoInCount << videoOutCount;
     qDebug() << "audio frame(collect encode):";
     qDebug() << audioInCount << audioOutCount;
+    if (hasAudio) {
+        // The sound's account in samples at the file's rate: what the
+        // microphone gave, the silence that stood in for lost sound, and the
+        // late sound dropped because silence had already taken its place.
+        std::lock_guard<std::mutex> audio(audioLock);
+        qDebug() << "audio samples (given silence dropped):";
+        qDebug() << soundGiven << soundSilence << soundDropped;
+    }
 }
 
 void AVMuxer::finishFile()
@@ -700,8 +758,16 @@ bool AVMuxer::takeAudio(bool finishing)
                 const int written = av_audio_fifo_write(
                     audioFifo.get(), reinterpret_cast<void **>(silence->extended_data),
                     audioFrameSize - buffered);
-                if (written > 0)
+                if (written > 0) {
                     silenceOwed += written;
+                    soundQueued += written;
+                    soundSilence += written;
+                    // A microphone that never spoke: its clock starts with this silence.
+                    if (soundOriginNs < 0)
+                        soundOriginNs =
+                            startClock.nsecsElapsed() -
+                            av_rescale(soundQueued, 1000000000, audioEncoder->sample_rate);
+                }
             } else {
                 soundMissing = false;
             }

@@ -33,6 +33,9 @@ class AVMuxer : public QObject
 public:
     static constexpr int FifoDepth = 30;
     static constexpr int SoundGapMs = 500;
+    // Sound that arrives this much later than its place on the clock was lost
+    // (a stalled process, a microphone overrun): silence takes its place.
+    static constexpr int SoundLagMs = 400;
     // The sound of every file: 48 kHz (stereo), whatever the microphone gives.
     static constexpr int SoundRate = 48000;
 
@@ -89,6 +92,9 @@ private:
     int encodeOne(AVCodecContext *encoder, AVFrame *frame, bool audio, bool flushing,
                   bool send = true);
     void drain();
+    // Appends samples of silence to the sound FIFO, waiting for room (the
+    // audio lock is held by lock). False when the muxer stopped meanwhile.
+    bool writeSilence(std::unique_lock<std::mutex> &lock, int64_t samples);
     // Writes the file's ending and closes it (on the mux thread).
     void finishFile();
     // Rewrites a fragmented MP4 as a regular one (in stop(), after the mux
@@ -140,9 +146,22 @@ private:
     int64_t lastSoundNs = 0;
     bool soundMissing = false; // the mux thread is filling a gap with silence
     // Samples of silence written in place of sound that had not come; sound
-    // that comes late drops as many, so the sound keeps to the pictures'
-    // time. Under the audio lock.
+    // that then comes ahead of the clock drops up to as many, so the sound
+    // keeps to the pictures' time. Under the audio lock.
     int64_t silenceOwed = 0;
+    // The sound's clock: when the first sample was heard (start clock, ns;
+    // -1 before any) and how many samples, sound and silence, have gone into
+    // the FIFO since. A stall of the process loses the microphone's sound
+    // while the pictures, stamped with their arrival, jump ahead; sound that
+    // comes more than SoundLagMs behind this clock is preceded by silence for
+    // the time that was lost. Under the audio lock.
+    int64_t soundOriginNs = -1;
+    int64_t soundQueued = 0;
+    // The sound's account for the log (samples at the file's rate); under
+    // the audio lock.
+    int64_t soundGiven = 0;
+    int64_t soundSilence = 0;
+    int64_t soundDropped = 0;
     ffmpeg::FramePtr convertedAudio;
     int convertedCapacity = 0;
 

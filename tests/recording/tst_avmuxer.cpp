@@ -74,9 +74,18 @@ ffmpeg::CodecContextPtr microphoneContext(int rate = 48000, int channels = 2)
 // alone would record more sound than there are pictures, which a camera and a
 // microphone running side by side never do.
 // The microphone gives 20 ms frames at micRate with micChannels.
+// A process that stands still (a busy machine, a slow disk) comes with
+// stallSeconds > 0: after stallAfter seconds of pictures neither pictures nor
+// sound come for stallSeconds; then the pictures go on at their time and the
+// sound goes on where it stopped, the sound of the stall being lost, as it is
+// when a microphone overruns.
 double feed(AVMuxer &muxer, int width, int height, int rate, double seconds, bool sound,
-            int burst = 0, double soundStopsAfter = 0, int micRate = 48000, int micChannels = 2)
+            int burst = 0, double soundStopsAfter = 0, int micRate = 48000, int micChannels = 2,
+            double stallAfter = 0, double stallSeconds = 0)
 {
+    const int64_t stallNs = int64_t(stallSeconds * 1e9);
+    const int stallFrame = stallSeconds > 0 ? int(stallAfter * rate) : INT_MAX;
+    std::atomic<bool> stalled{false};
     const int chunk = micRate / 50;
     // A few moving pictures, made once, shown in turn.
     std::vector<ffmpeg::FramePtr> pictures;
@@ -94,7 +103,8 @@ double feed(AVMuxer &muxer, int width, int height, int rate, double seconds, boo
                 soundStopsAfter > 0 ? int64_t(soundStopsAfter * micRate) : INT64_MAX;
             for (bool last = false; !last;) {
                 last = done;
-                const int64_t due = std::min<int64_t>(spanNs * micRate / 1000000000, lastDue);
+                const int64_t heardNs = stalled ? spanNs - stallNs : int64_t(spanNs);
+                const int64_t due = std::min<int64_t>(heardNs * micRate / 1000000000, lastDue);
                 while (sent + chunk <= due) {
                     ffmpeg::FramePtr frame(av_frame_alloc());
                     frame->format = AV_SAMPLE_FMT_S16;
@@ -120,9 +130,14 @@ double feed(AVMuxer &muxer, int width, int height, int rate, double seconds, boo
     bool kept = true;
     const int frames = int(seconds * rate);
     for (int i = 0; i < frames; ++i) {
-        const qint64 due = i < burst ? 0 : qint64(i - burst) * 1000 / rate;
+        qint64 due = i < burst ? 0 : qint64(i - burst) * 1000 / rate;
+        if (i >= stallFrame)
+            due += stallNs / 1000000;
+        // The stall: no picture and no sound until its end.
         while (clock.elapsed() < due)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (i == stallFrame)
+            stalled = true;
         AVFrame *picture = pictures[size_t(i) % pictures.size()].get();
         AVFrame *raw = picture;
         const int dropped = muxer.droppedVideoFrames();
@@ -235,6 +250,47 @@ private slots:
         QVERIFY2(FfProbe::decodesCleanly(path, &errors), qPrintable(errors));
         QVERIFY2(FfProbe::timestampsIncrease(path, &errors), qPrintable(errors));
         QVERIFY(logged(QString("no sound for %1 ms, silence written").arg(AVMuxer::SoundGapMs)));
+    }
+
+    // The process stands still for two seconds in the middle of a recording
+    // and the microphone's sound of that time is lost, while the pictures,
+    // stamped with their arrival, jump ahead. Silence takes the lost sound's
+    // place, so the sound stays with the pictures, and the mux thread does
+    // not keep them waiting for sound: every picture after the stall is in
+    // the file.
+    void stallLosesNoPictureAndKeepsSync()
+    {
+        const QString path = TestHome::path() + "/stall.mp4";
+        ffmpeg::CodecContextPtr microphone = microphoneContext();
+        AVMuxer muxer;
+        muxer.setParams({{"width", 320}, {"height", 240}, {"fps", 30}});
+        muxer.open(path, microphone.get());
+        QVERIFY(muxer.hasAudioStream());
+        // One second, the stall, then three seconds more: 120 pictures.
+        const double fed = feed(muxer, 320, 240, 30, 4.0, true, 0, 0, 48000, 2, 1.0, 2.0);
+        QVERIFY(fed > 0);
+        QCOMPARE(muxer.stop(), path);
+
+        const QJsonObject probed = FfProbe::probe(path);
+        QCOMPARE(FfProbe::count(probed, "video"), 1);
+        QCOMPARE(FfProbe::count(probed, "audio"), 1);
+        if (!TestHome::underSanitizer()) {
+            QCOMPARE(muxer.droppedVideoFrames(), 0);
+            QCOMPARE(muxer.videoFramesIn(), 120);
+            QCOMPARE(FfProbe::stream(probed, "video").value("nb_frames").toString(),
+                     QStringLiteral("120"));
+            const double videoSeconds = FfProbe::duration(probed, "video");
+            const double audioSeconds = FfProbe::duration(probed, "audio");
+            QVERIFY2(std::abs(videoSeconds - fed) < 0.3,
+                     qPrintable(QString("video %1 s, fed %2 s").arg(videoSeconds).arg(fed)));
+            QVERIFY2(
+                std::abs(audioSeconds - videoSeconds) < 0.3,
+                qPrintable(QString("audio %1 s, video %2 s").arg(audioSeconds).arg(videoSeconds)));
+        }
+        QString errors;
+        QVERIFY2(FfProbe::decodesCleanly(path, &errors), qPrintable(errors));
+        QVERIFY2(FfProbe::timestampsIncrease(path, &errors), qPrintable(errors));
+        QVERIFY(logged("silence written"));
     }
 
     // Whatever the microphone gives, the file's sound is AAC at 48 kHz in two

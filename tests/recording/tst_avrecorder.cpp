@@ -305,14 +305,33 @@ private slots:
         if (!TestHome::underSanitizer()) {
             QVERIFY2(std::abs(videoSeconds - recorded) < 0.5,
                      qPrintable(QString("video %1 s of %2 s").arg(videoSeconds).arg(recorded)));
-            // All the sound the muxer was given is in the file, up to the part
-            // of a frame left at the stop: the simulated microphone gives
-            // frames of 960 samples at 48 kHz. Whether sound and pictures span
-            // the same time at this size depends on how busy the machine is
-            // (soundKeepsStepWithPictures checks it where the encoder keeps up).
-            const double given = loggedCount("input audio frame count:") * 960 / 48000.0;
-            QVERIFY2(std::abs(audioSeconds - given) < 0.1,
-                     qPrintable(QString("audio %1 s of %2 s").arg(audioSeconds).arg(given)));
+            // All the sound the muxer was given is in the file, with the
+            // silence that stood in for sound lost while the machine was too
+            // busy, less the late sound that silence had replaced; up to the
+            // part of a frame left at the stop. Whether sound and pictures
+            // span the same time at this size depends on how busy the machine
+            // is (soundKeepsStepWithPictures checks it where the encoder keeps
+            // up).
+            // The sound is counted in its samples, AAC frames of 1024: the
+            // stream's duration also counts the lead-in the MP4 gives the
+            // sound so that it starts with the pictures, and that grows with
+            // the gaps between the first pictures on a busy machine.
+            const QStringList account =
+                loggedLineAfter("audio samples (given silence dropped):")
+                    .split(' ', Qt::SkipEmptyParts);
+            QCOMPARE(account.size(), 3);
+            const double expected =
+                (account.at(0).toDouble() + account.at(1).toDouble() - account.at(2).toDouble()) /
+                48000.0;
+            const double inFile =
+                FfProbe::stream(probed, "audio").value("nb_frames").toString().toDouble() * 1024 /
+                48000.0;
+            QVERIFY2(std::abs(inFile - expected) < 0.1,
+                     qPrintable(QString("audio %1 s of %2 s (%3)")
+                                    .arg(inFile)
+                                    .arg(expected)
+                                    .arg(account.join(' '))));
+            QVERIFY2(audioSeconds >= inFile, qPrintable(QString::number(audioSeconds)));
         }
         VERIFY_DECODES(path);
 
