@@ -4,6 +4,7 @@
 #include "capture/videocapture.h"
 #include "core/settings.h"
 #include "recording/avmuxer.h"
+#include "recording/imagefile.h"
 #include "recording/recordingjournal.h"
 #include "recording/segmentrecovery.h"
 
@@ -11,7 +12,6 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -525,28 +525,6 @@ void AVRecorder::closeAudio()
     retire(std::move(capture));
 }
 
-namespace {
-// Writes image to path in the format its suffix names. On failure returns
-// false with why in reason: the system's text when the file could not be
-// opened or written, else the image writer's; a partly written file is removed.
-bool writeImage(const QImage &image, const QString &path, QString *reason)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *reason = file.errorString();
-        return false;
-    }
-    QImageWriter writer(&file, QFileInfo(path).suffix().toLatin1());
-    const bool written = writer.write(image);
-    file.close();
-    if (written && file.error() == QFileDevice::NoError)
-        return true;
-    *reason = file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
-    file.remove();
-    return false;
-}
-} // namespace
-
 void AVRecorder::saveImage(const AVFrame *frame, const QString &path, double scale)
 {
     if (!frame || path.isEmpty() || scale <= 0)
@@ -594,7 +572,7 @@ void AVRecorder::saveImage(const AVFrame *frame, const QString &path, double sca
     runTask([this, image, path] {
         const bool thumbnail = path.contains(QLatin1String(".mp4-thumbnail."));
         QString reason;
-        if (writeImage(image, path, &reason)) {
+        if (writeImageFile(image, path, &reason)) {
             if (!thumbnail)
                 emit saved(true, path);
             qDebug().noquote() << "save image success:" << path;

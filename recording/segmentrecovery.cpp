@@ -1,13 +1,13 @@
 #include "recording/segmentrecovery.h"
 
 #include "capture/ffmpegptr.h"
+#include "recording/imagefile.h"
 #include "recording/mp4remuxer.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageWriter>
 
 #include <cerrno>
 #include <cstring>
@@ -184,16 +184,7 @@ bool SegmentRecovery::writeThumbnail(const QString &video, const QString &path)
     if (sws_scale(converter.get(), frame->data, frame->linesize, 0, frame->height, target,
                   stride) <= 0)
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, QFileInfo(path).suffix().toLatin1());
-    const bool written = writer.write(image);
-    file.close();
-    if (written && file.error() == QFileDevice::NoError)
-        return true;
-    file.remove();
-    return false;
+    return writeImageFile(image, path);
 }
 
 SegmentRecovery::Result SegmentRecovery::finish(const QString &file, const QString &thumbnail)
