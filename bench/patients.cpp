@@ -318,8 +318,9 @@ bool runOn(const char *database, int patients, int perPatient, int repeats, Resu
     std::printf("peak resident memory:      %ld MiB filling; %ld MiB after, over %ld MiB with a "
                 "window shown: %ld MiB for the list\n",
                 fillPeakKiB / 1024, peakKiB / 1024, idleKiB / 1024, (peakKiB - idleKiB) / 1024);
-    std::printf("compare: patient list peak memory, %s | ours %ld MiB | target 100 MiB | ratio %.2f\n",
-                database, (peakKiB - idleKiB) / 1024, (peakKiB - idleKiB) / 1024 / 100.0);
+    std::printf(
+        "compare: patient list peak memory, %s | ours %ld MiB | target 100 MiB | ratio %.2f\n",
+        database, (peakKiB - idleKiB) / 1024, (peakKiB - idleKiB) / 1024 / 100.0);
     *result = Result{all, letter, start, refAll, refLetter};
     return true;
 }
