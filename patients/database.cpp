@@ -141,12 +141,7 @@ void Database::tryReconnect()
         bool reached = false;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            db.setHostName(config.host);
-            db.setPort(config.port);
-            db.setDatabaseName(config.name);
-            db.setUserName(config.user);
-            db.setPassword(config.password);
-            db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(ConnectTimeoutS));
+            setServer(db, config);
             reached = db.open();
             db.close();
         }
@@ -248,18 +243,23 @@ Database *Database::instance()
     return database;
 }
 
+void Database::setServer(QSqlDatabase &db, const DatabaseConfig &config)
+{
+    db.setHostName(config.host);
+    db.setPort(config.port);
+    db.setDatabaseName(config.name);
+    db.setUserName(config.user);
+    db.setPassword(config.password);
+    // A server that does not answer must not hold anyone for long.
+    db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(ConnectTimeoutS));
+}
+
 bool Database::openPostgres(const DatabaseConfig &config)
 {
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"));
     if (db_.isValid() && db_.isOpen())
         db_.close();
-    db_.setHostName(config.host);
-    db_.setPort(config.port);
-    db_.setDatabaseName(config.name);
-    db_.setUserName(config.user);
-    db_.setPassword(config.password);
-    // A server that does not answer must not hold the window for long.
-    db_.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(ConnectTimeoutS));
+    setServer(db_, config);
     if (!db_.open())
         return false;
     // "already exists, skipping" of the table statements is no news.
@@ -285,12 +285,7 @@ QString Database::probe(const DatabaseConfig &config)
         QSqlDatabase db = QSqlDatabase::addDatabase(
             config.postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name);
         if (config.postgres) {
-            db.setHostName(config.host);
-            db.setPort(config.port);
-            db.setDatabaseName(config.name);
-            db.setUserName(config.user);
-            db.setPassword(config.password);
-            db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(ConnectTimeoutS));
+            setServer(db, config);
         } else {
             db.setDatabaseName(filePath());
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));

@@ -89,6 +89,9 @@ public:
 
     // How long opening a connection to a database server may take.
     static constexpr int ConnectTimeoutS = 5;
+    // Points a QPSQL connection at the server config names, with the
+    // connect time-out above.
+    static void setServer(QSqlDatabase &db, const DatabaseConfig &config);
 
     // Which kind of database the statements run on.
     enum class Dialect

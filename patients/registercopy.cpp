@@ -25,13 +25,7 @@ public:
         QSqlDatabase db = QSqlDatabase::addDatabase(
             server_ ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name_);
         if (server_) {
-            db.setHostName(config.host);
-            db.setPort(config.port);
-            db.setDatabaseName(config.name);
-            db.setUserName(config.user);
-            db.setPassword(config.password);
-            db.setConnectOptions(
-                QStringLiteral("connect_timeout=%1").arg(Database::ConnectTimeoutS));
+            Database::setServer(db, config);
         } else {
             db.setDatabaseName(config.file.isEmpty() ? Database::filePath() : config.file);
         }
