@@ -8,20 +8,20 @@
 //   bench/record [seconds] [rounds]     (default 60 s, 1 round)
 //   bench/record --ours [seconds]       ours alone, for a profiler (perf,
 //       heaptrack) that should see no ffmpeg
-//   bench/record --long [seconds]       (default 1800) memory over a long
+//   bench/record --long [seconds]       (default 1860) memory over a long
 //       recording: our resident memory sampled every 10 s, then ffmpeg's
 //       over at most 2 minutes of the same recording.
 
-#include "core/settings.h"
 #include "capture/backend/simulateddevices.h"
+#include "core/settings.h"
 #include "recording/avmuxer.h"
 #include "recording/avrecorder.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -71,6 +71,27 @@ qint64 bytesWritten()
         if (line.startsWith("wchar:"))
             return line.mid(6).trimmed().toLongLong();
     return -1;
+}
+
+// Minor page faults and context switches (voluntary, forced) so far.
+struct Switches
+{
+    long faults = 0;
+    long waits = 0;
+    long preempted = 0;
+};
+
+Switches switches(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return {usage.ru_minflt, usage.ru_nvcsw, usage.ru_nivcsw};
+}
+
+Switches since(const Switches &before, int who)
+{
+    const Switches now = switches(who);
+    return {now.faults - before.faults, now.waits - before.waits, now.preempted - before.preempted};
 }
 
 long peakKiB(int who)
@@ -189,6 +210,7 @@ struct Run
     qint64 finishMs = 0;
     double finishCpu = 0; // CPU seconds from the stop until the file is saved (ours)
     double writtenPerByte = 0;
+    Switches switches; // page faults and context switches while recording
 };
 
 // Our recorder for seconds; the camera is opened before the clock starts.
@@ -219,6 +241,7 @@ Run recordOurs(const QString &path, int seconds)
     run.idleKiB = statusKiB(QStringLiteral("self"), "VmRSS");
     resetPeak();
     const double before = cpuSeconds(RUSAGE_SELF);
+    const Switches switchesBefore = switches(RUSAGE_SELF);
     const qint64 writtenBefore = bytesWritten();
     if (recorder.startRecord(path) != 0) {
         fprintf(stderr, "record: recording did not start with sound\n");
@@ -233,6 +256,7 @@ Run recordOurs(const QString &path, int seconds)
     loop.exec();
     run.cpu = cpuSeconds(RUSAGE_SELF) - before;
     run.finishCpu = cpuSeconds(RUSAGE_SELF) - atStop;
+    run.switches = since(switchesBefore, RUSAGE_SELF);
     run.peakKiB = statusKiB(QStringLiteral("self"), "VmHWM");
     run.afterKiB = statusKiB(QStringLiteral("self"), "VmRSS");
     const qint64 written = bytesWritten() - writtenBefore;
@@ -248,6 +272,7 @@ Run recordFfmpeg(const QStringList &arguments)
 {
     Run run;
     const double before = cpuSeconds(RUSAGE_CHILDREN);
+    const Switches switchesBefore = switches(RUSAGE_CHILDREN);
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     ffmpeg.start("ffmpeg", arguments);
@@ -256,6 +281,7 @@ Run recordFfmpeg(const QStringList &arguments)
     while (!ffmpeg.waitForFinished(200))
         run.peakKiB = std::max(run.peakKiB, statusKiB(pid, "VmHWM"));
     run.cpu = cpuSeconds(RUSAGE_CHILDREN) - before;
+    run.switches = since(switchesBefore, RUSAGE_CHILDREN);
     if (run.peakKiB <= 0)
         run.peakKiB = peakKiB(RUSAGE_CHILDREN);
     return run;
@@ -279,8 +305,9 @@ struct Curve
         if (now <= 0)
             return;
         kib.push_back(now);
-        printf("  %-6s %6lld s  %8.1f MiB  load %.2f\n", who, clock.elapsed() / 1000, now / 1024.0,
-               loadAverage());
+        // Mapped files are mostly the shared libraries (Qt's, for ours).
+        printf("  %-6s %6lld s  %8.1f MiB (files %.1f)  load %.2f\n", who, clock.elapsed() / 1000,
+               now / 1024.0, statusKiB(pid, "RssFile") / 1024.0, loadAverage());
         fflush(stdout);
     }
     long peak() const { return kib.empty() ? 0 : *std::max_element(kib.begin(), kib.end()); }
@@ -289,7 +316,9 @@ struct Curve
 // Ours records for seconds with its resident memory sampled every 10 s,
 // then ffmpeg records the same for a shorter while (its memory settles in
 // seconds) so the two levels can be compared; one after the other, so
-// neither slows the other down.
+// neither slows the other down. The default of 31 minutes crosses one
+// change of segment (every 30 minutes), where one segment's file is
+// finished while the next one's encoder already runs.
 int longRun(const QString &folder, int seconds)
 {
     const SimulatedDevices::Camera camera = SimulatedDevices::camera();
@@ -307,10 +336,11 @@ int longRun(const QString &folder, int seconds)
         settle.exec();
     }
     const long idleKiB = statusKiB(QStringLiteral("self"), "VmRSS");
-    printf("record --long: %d s of %dx%d at %d fps with sound\n", seconds, camera.width,
-           camera.height, camera.fps);
+    printf("record --long: %d s of %dx%d at %d fps with sound, a new segment every %lld s\n",
+           seconds, camera.width, camera.height, camera.fps, AVRecorder::segmentLength() / 1000);
     printf("  ours idle with the camera open: %.1f MiB\n", idleKiB / 1024.0);
     fflush(stdout);
+    resetPeak();
     if (recorder.startRecord(ours) != 0) {
         fprintf(stderr, "record: recording did not start with sound\n");
         return 1;
@@ -323,22 +353,41 @@ int longRun(const QString &folder, int seconds)
     QObject::connect(&sampler, &QTimer::timeout,
                      [&] { oursCurve.sample(QStringLiteral("self"), clock, "ours"); });
     sampler.start(10000);
+    // Every segment is announced once its file is finished; the run ends
+    // when all the files made so far are, after the stop.
+    bool stopping = false;
+    int segmentsSaved = 0;
+    auto segmentFiles = [&] {
+        int count = 0;
+        while (QFileInfo::exists(AVRecorder::segmentPath(ours, count)))
+            ++count;
+        return count;
+    };
+    QObject::connect(&recorder, &AVRecorder::saved, &loop, [&](bool isImage, const QString &path) {
+        if (isImage)
+            return;
+        ++segmentsSaved;
+        printf("  segment saved at %lld s: %s\n", clock.elapsed() / 1000,
+               qPrintable(QFileInfo(path).fileName()));
+        fflush(stdout);
+        if (stopping && segmentsSaved >= segmentFiles())
+            loop.quit();
+    });
     QTimer::singleShot(seconds * 1000, [&] {
         sampler.stop();
         oursCurve.sample(QStringLiteral("self"), clock, "ours");
+        stopping = true;
         recorder.stopRecord();
-    });
-    QObject::connect(&recorder, &AVRecorder::saved, &loop, [&](bool isImage, const QString &) {
-        if (!isImage)
-            loop.quit();
     });
     loop.exec();
     const long afterKiB = statusKiB(QStringLiteral("self"), "VmRSS");
-    const int pictures = videoPictures(ours);
-    printf("  ours after the stop: %.1f MiB; peak %.1f MiB\n", afterKiB / 1024.0,
-           statusKiB(QStringLiteral("self"), "VmHWM") / 1024.0);
-    printf("  pictures: %d taken in, %d in the file, %d dropped\n", framesIn.load(), pictures,
-           droppedFrames.load());
+    int pictures = 0;
+    for (int index = 0; index < segmentFiles(); ++index)
+        pictures += videoPictures(AVRecorder::segmentPath(ours, index));
+    printf("  ours after the stop: %.1f MiB; peak %.1f MiB (the kernel's high-water mark)\n",
+           afterKiB / 1024.0, statusKiB(QStringLiteral("self"), "VmHWM") / 1024.0);
+    printf("  pictures: %d taken in, %d in %d segment file(s), %d dropped\n", framesIn.load(),
+           pictures, segmentFiles(), droppedFrames.load());
     fflush(stdout);
 
     const int referenceSeconds = std::min(seconds, 120);
@@ -353,13 +402,14 @@ int longRun(const QString &folder, int seconds)
     while (!ffmpeg.waitForFinished(10000))
         ffmpegCurve.sample(ffmpegPid, clock, "ffmpeg");
 
-    if (oursCurve.kib.size() < 2)
+    if (oursCurve.kib.size() < 3)
         return 0;
-    // Flat: the last sample against the one a minute in.
-    const size_t settled = std::min<size_t>(6, oursCurve.kib.size() - 1);
+    // Flat: the last sample before the stop against the one a minute in.
+    const size_t lastBeforeStop = oursCurve.kib.size() - 2;
+    const size_t settled = std::min<size_t>(6, lastBeforeStop);
     printf("compare: memory growth from minute 1 to the end of a long recording | ours %.1f MiB | "
            "target 0 MiB\n",
-           (oursCurve.kib.back() - oursCurve.kib[settled]) / 1024.0);
+           (oursCurve.kib[lastBeforeStop] - oursCurve.kib[settled]) / 1024.0);
     compare("resident memory while recording, peak of the 10 s samples", oursCurve.peak() / 1024.0,
             ffmpegCurve.peak() / 1024.0, "MiB");
     printf("compare: memory kept after the stop above idle | ours %.1f MiB | target 0 MiB\n",
@@ -386,7 +436,7 @@ int main(int argc, char *argv[])
 
     const QStringList arguments = app.arguments().mid(1);
     if (arguments.value(0) == QLatin1String("--long")) {
-        const int seconds = arguments.size() > 1 ? arguments.at(1).toInt() : 1800;
+        const int seconds = arguments.size() > 1 ? arguments.at(1).toInt() : 1860;
         return longRun(home.path(), seconds);
     }
     if (arguments.value(0) == QLatin1String("--ours")) {
@@ -438,6 +488,16 @@ int main(int argc, char *argv[])
                our.finishCpu, our.finishMs, our.video,
                our.video > 0 ? our.finishMs / 1000.0 * 1800.0 / our.video : 0.0);
         printf("  disk bytes written per byte of video: %.2f\n", our.writtenPerByte);
+        // Where CPU goes besides the work itself: fresh memory (each minor
+        // fault clears a page) and threads handing work to each other.
+        printf("  per s of video, ours / ffmpeg: %.0f / %.0f page faults, %.0f / %.0f waits, "
+               "%.0f / %.0f preemptions\n",
+               our.video > 0 ? our.switches.faults / our.video : 0.0,
+               theirs.video > 0 ? theirs.switches.faults / theirs.video : 0.0,
+               our.video > 0 ? our.switches.waits / our.video : 0.0,
+               theirs.video > 0 ? theirs.switches.waits / theirs.video : 0.0,
+               our.video > 0 ? our.switches.preempted / our.video : 0.0,
+               theirs.video > 0 ? theirs.switches.preempted / theirs.video : 0.0);
         fflush(stdout);
     }
 

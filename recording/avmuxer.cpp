@@ -347,9 +347,8 @@ bool AVMuxer::setupAudioStream()
     return true;
 }
 
-void AVMuxer::release()
+void AVMuxer::freeVideo()
 {
-    resampler.reset();
     {
         std::lock_guard<std::mutex> lock(videoLock);
         videoFifo.clear();
@@ -357,6 +356,12 @@ void AVMuxer::release()
     }
     output.reset();
     videoEncoder.reset();
+}
+
+void AVMuxer::release()
+{
+    resampler.reset();
+    freeVideo();
     audioEncoder.reset();
     audioFifo.reset();
     convertedAudio.reset();
@@ -382,6 +387,11 @@ QString AVMuxer::stop()
         audioSpace.notify_all();
     }
     muxThread.join();
+    // The file is closed: the video encoder and the pictures go before the
+    // rewrite, which at the end of a long segment reads the whole file while
+    // the next segment's encoder is already running. The sound side stays
+    // until release(): a microphone thread may still be inside onAFrame().
+    freeVideo();
     rewriteRegular();
     return path;
 }

@@ -81,6 +81,9 @@ private:
     bool setupVideoStream();
     bool setupAudioStream();
     void release();
+    // The video encoder, the output and the queued pictures; onVFrame()
+    // takes nothing once they are gone.
+    void freeVideo();
     void run();
     bool takeVideo(bool finishing);
     bool takeAudio(bool finishing);
