@@ -10,6 +10,7 @@
 #include "patients/databaseconfig.h"
 #include "patients/patientstore.h"
 #include "patients/registercopy.h"
+#include "recording/avrecorder.h"
 #include "shell/mainwindow.h"
 #include "shell/zmessagebox.h"
 
@@ -24,6 +25,9 @@ extern "C" {
 
 int main(int argc, char *argv[])
 {
+    // Before any thread starts.
+    AVRecorder::limitMemoryPools();
+
     // "--version" prints the version and ends at once, without a display.
     {
         QStringList arguments;

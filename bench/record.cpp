@@ -423,6 +423,8 @@ int longRun(const QString &folder, int seconds)
 
 int main(int argc, char *argv[])
 {
+    // As the program does, before any thread starts.
+    AVRecorder::limitMemoryPools();
     QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("ORVEX_SIMULATE", "1");

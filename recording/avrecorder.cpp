@@ -309,6 +309,19 @@ QString AVRecorder::segmentPath(const QString &recordPath, int index)
     return recordPath + number;
 }
 
+void AVRecorder::limitMemoryPools()
+{
+#ifdef __GLIBC__
+    // By default the C library gives threads up to eight pools per core. Each
+    // recording starts new threads (grab, mux, encoder), which land on other
+    // pools than the last recording's; the freed memory stays scattered over
+    // all of them, and the process grew by 10-30 MiB over a few recordings.
+    // Two pools keep it at the size of one recording; a recording allocates
+    // a few blocks a picture, so the threads hardly ever wait for each other.
+    mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
 qint64 AVRecorder::segmentLength()
 {
     bool ok = false;

@@ -66,6 +66,10 @@ public:
     static QString segmentPath(const QString &recordPath, int index);
     // The segment length: 30 minutes, or ORVEX_SEGMENT_MS for tests.
     static qint64 segmentLength();
+    // Run once by main() before any thread starts: the C library keeps
+    // fewer memory pools, so the memory of a finished recording is reused by
+    // the next one instead of staying behind.
+    static void limitMemoryPools();
 
 signals:
     void saved(bool isImage, QString path);

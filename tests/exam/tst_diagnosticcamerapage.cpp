@@ -129,12 +129,13 @@ class TestDiagnosticCameraPage : public QObject
         if (!AVRecorder::isRecording())
             return QString();
         QStringList now;
-        QTest::qWaitFor(
-            [&] {
-                now = filesBelow(root).filter(video);
-                return now.size() > before.size();
-            },
-            fileTimeout);
+        if (!QTest::qWaitFor(
+                [&] {
+                    now = filesBelow(root).filter(video);
+                    return now.size() > before.size();
+                },
+                fileTimeout))
+            return QString(); // no file: the caller's check fails
         for (const QString &file : now) {
             if (!before.contains(file))
                 return QDir::toNativeSeparators(file);
