@@ -573,9 +573,12 @@ private slots:
         FailureLog failures(&recorder);
         const QString clip = folder + "/full-disk.mp4";
         QCOMPARE(recorder.startRecord(clip), 0);
-        // Some seconds reach the disk before it is full.
+        // Some seconds reach the disk before it is full. A fragment (a second
+        // of this camera) is about 115 KB and goes to the disk whole, so the
+        // room left holds a few of them: at least one more fragment is
+        // complete before a write fails.
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(clip).size() > 100000, 30000);
-        FileSizeLimit limit(rlim_t(QFileInfo(clip).size() + 100000));
+        FileSizeLimit limit(rlim_t(QFileInfo(clip).size() + 400000));
         QVERIFY(limit.isActive());
         QTRY_COMPARE_WITH_TIMEOUT(failures.recordings.size(), 1, 30000);
         limit.lift();
