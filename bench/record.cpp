@@ -213,6 +213,20 @@ struct Run
     Switches switches; // page faults and context switches while recording
 };
 
+// Opens the simulated camera and lets it deliver for a second, so idle
+// means the camera running.
+bool openCamera(AVRecorder &recorder)
+{
+    if (recorder.open(QString::fromLatin1(SimulatedDevices::cameraAltName)) != 0) {
+        fprintf(stderr, "record: the simulated camera did not open\n");
+        return false;
+    }
+    QEventLoop settle;
+    QTimer::singleShot(1000, &settle, &QEventLoop::quit);
+    settle.exec();
+    return true;
+}
+
 // Our recorder for seconds; the camera is opened before the clock starts.
 Run recordOurs(const QString &path, int seconds)
 {
@@ -220,10 +234,8 @@ Run recordOurs(const QString &path, int seconds)
     droppedFrames = 0;
     framesIn = 0;
     AVRecorder recorder;
-    if (recorder.open(QString::fromLatin1(SimulatedDevices::cameraAltName)) != 0) {
-        fprintf(stderr, "record: the simulated camera did not open\n");
+    if (!openCamera(recorder))
         return run;
-    }
     QEventLoop loop;
     QElapsedTimer finishing;
     QObject::connect(&recorder, &AVRecorder::saved, &loop, [&](bool isImage, const QString &) {
@@ -232,12 +244,6 @@ Run recordOurs(const QString &path, int seconds)
             loop.quit();
         }
     });
-    // A second of live pictures first, so idle means the camera running.
-    {
-        QEventLoop settle;
-        QTimer::singleShot(1000, &settle, &QEventLoop::quit);
-        settle.exec();
-    }
     run.idleKiB = statusKiB(QStringLiteral("self"), "VmRSS");
     resetPeak();
     const double before = cpuSeconds(RUSAGE_SELF);
@@ -326,15 +332,8 @@ int longRun(const QString &folder, int seconds)
     droppedFrames = 0;
     framesIn = 0;
     AVRecorder recorder;
-    if (recorder.open(QString::fromLatin1(SimulatedDevices::cameraAltName)) != 0) {
-        fprintf(stderr, "record: the simulated camera did not open\n");
+    if (!openCamera(recorder))
         return 1;
-    }
-    {
-        QEventLoop settle;
-        QTimer::singleShot(1000, &settle, &QEventLoop::quit);
-        settle.exec();
-    }
     const long idleKiB = statusKiB(QStringLiteral("self"), "VmRSS");
     printf("record --long: %d s of %dx%d at %d fps with sound, a new segment every %lld s\n",
            seconds, camera.width, camera.height, camera.fps, AVRecorder::segmentLength() / 1000);
