@@ -1,13 +1,10 @@
 #include "exam/diagnosticcamerapage.h"
 
-#include "core/settings.h"
+#include "exam/cameraoperator.h"
 #include "exam/scrollareathumbnail.h"
 #include "patients/patientstore.h"
-#include "patients/record.h"
-#include "patients/recordpath.h"
 #include "recording/avrecorder.h"
 #include "recording/recordingjournal.h"
-#include "shell/zmessagebox.h"
 #include "viewer/cameraviewerstackedwidget.h"
 #include "viewer/cameraviewerwidget.h"
 
@@ -21,19 +18,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-namespace {
-// A failure message with the system's reason on a line of its own.
-QString withReason(const QString &text, const QString &reason)
-{
-    return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
-}
-} // namespace
-
 DiagnosticCameraPage::DiagnosticCameraPage(AVRecorder *recorder, QWidget *parent)
     : QWidget(parent), recorder_(recorder)
 {
     setupUi();
-    uuid_.clear();
 
     // The two grids: one column of 250-pixel tiles that follow new tiles to
     // the bottom, with the "Open" and "Delete" menu and no selection.
@@ -53,16 +41,11 @@ DiagnosticCameraPage::DiagnosticCameraPage(AVRecorder *recorder, QWidget *parent
     pushButtonPhoto->setChecked(true);
     stackedWidgetThumbnail->setCurrentIndex(0);
 
-    // Every file of a capture started here is entered, also while the page
-    // is inactive: a recording's last segment is often finished after the
-    // user went home. Files started elsewhere are not this page's.
-    connect(recorder_, &AVRecorder::saved, this, &DiagnosticCameraPage::on_saved,
-            Qt::QueuedConnection);
-    // So are the failures of captures started here.
-    connect(recorder_, &AVRecorder::snapshotFailed, this, &DiagnosticCameraPage::on_snapshotFailed,
-            Qt::QueuedConnection);
-    connect(recorder_, &AVRecorder::recordFailed, this, &DiagnosticCameraPage::on_recordFailed,
-            Qt::QueuedConnection);
+    // Every file of a capture asked for here is entered, also while the
+    // page is inactive: a recording's last segment is often finished after
+    // the user went home.
+    operator_ = new CameraOperator(recorder_, widgetCameraViewer, this);
+    connect(operator_, &CameraOperator::saved, this, &DiagnosticCameraPage::on_saved);
 }
 
 DiagnosticCameraPage::~DiagnosticCameraPage() = default;
@@ -148,25 +131,53 @@ void DiagnosticCameraPage::on_pushButtonVideo_clicked()
     stackedWidgetThumbnail->setCurrentIndex(1);
 }
 
-void DiagnosticCameraPage::setPatient(const QString &patient)
+void DiagnosticCameraPage::setExamination(const Examination &examination)
 {
-    // A copy: the caller's text may change while the query below waits.
-    const QString uuid = patient;
-    uuid_ = uuid;
-    QStringList photos, photoTimes, videos, videoTimes;
-    QList<Record> records;
-    // Nobody open (the form's start) gives empty grids without a query. A
-    // file of this patient entered while the query waited may be missing
-    // from its result, and the reload below would drop its tile: the query
-    // then runs again.
-    while (!uuid.isEmpty()) {
-        recordAddedDuringLoad_ = false;
-        PatientStore::records(uuid, QDate(), this, &records);
-        if (!recordAddedDuringLoad_ || uuid_ != uuid)
-            break;
+    // The same examination again (its patient's stored edit): only the
+    // names of new captures change.
+    const bool same = examination.number == exam_.number && examination.uuid() == exam_.uuid();
+    exam_ = examination;
+    if (same)
+        return;
+    for (ScrollAreaThumbnail *grid : {photoGrid_, videoGrid_}) {
+        grid->clear();
+        grid->setOwner(exam_.uuid());
     }
-    if (uuid_ != uuid)
-        return; // another patient was opened during the wait
+    queryTiles();
+}
+
+void DiagnosticCameraPage::reloadTiles()
+{
+    queryTiles();
+}
+
+void DiagnosticCameraPage::queryTiles()
+{
+    const quint64 query = ++query_;
+    addedDuringQuery_ = false;
+    if (!exam_.isOpen()) {
+        // Nobody open: empty grids without a query.
+        loading_ = false;
+        showRecords(query, QList<Record>());
+        return;
+    }
+    loading_ = true;
+    PatientStore::records(exam_.uuid(), QDate(), this,
+                          [this, query](bool, const QList<Record> &records) {
+                              // A failed query shows no tiles.
+                              if (query != query_)
+                                  return; // a newer query (or another patient) came meanwhile
+                              if (addedDuringQuery_) {
+                                  queryTiles();
+                                  return;
+                              }
+                              showRecords(query, records);
+                          });
+}
+
+void DiagnosticCameraPage::showRecords(quint64 query, const QList<Record> &records)
+{
+    QStringList photos, photoTimes, videos, videoTimes;
     for (const Record &record : records) {
         if (record.isPhoto()) {
             photos << record.file;
@@ -176,12 +187,20 @@ void DiagnosticCameraPage::setPatient(const QString &patient)
             videoTimes << record.time;
         }
     }
+    // Filling a long grid lets other events run between its rows; one of
+    // them may show another patient, whose query then takes over.
     photoGrid_->setRecords(photos, photoTimes, true);
+    if (query != query_)
+        return;
     videoGrid_->setRecords(videos, videoTimes, true);
+    if (query != query_)
+        return;
+    loading_ = false;
     if (AVRecorder::isRecording())
         on_pushButtonVideo_clicked();
     else
         on_pushButtonPhoto_clicked();
+    emit tilesLoaded();
 }
 
 void DiagnosticCameraPage::setFullScreen(bool on)
@@ -208,137 +227,27 @@ void DiagnosticCameraPage::deactivateCamera()
 
 void DiagnosticCameraPage::on_cameraOpration(CAM_OPERATION type)
 {
-    CameraViewerWidget *viewer = widgetCameraViewer->viewer();
-    // A recording can always be stopped; everything else needs the live view shown.
-    if (!viewer->isVisible() && !(type == CAM_RECORD && AVRecorder::isRecording()))
-        return;
-
-    // Stopping a running recording writes no new file: it needs neither the
-    // one-request-per-second guard nor a record folder, so neither can
-    // swallow it (a stop must get through even when the drive is gone).
-    const bool stopping = type == CAM_RECORD && AVRecorder::isRecording();
-    QString snapshotPath;
-    QString recordingPath;
-    if (type == CAM_SNAPSHOT || (type == CAM_RECORD && !stopping)) {
-        // While a patient is being opened nobody is open yet: a capture
-        // would belong to no one.
-        if (uuid_.isEmpty())
-            return;
-        const QDateTime now = QDateTime::currentDateTime();
-        const qint64 second = now.toSecsSinceEpoch();
-        if (second == lastRequestSecond_)
-            return;
-        lastRequestSecond_ = second;
-
-        // The folders are named after the patient of the header (the hub
-        // keeps his ID and name); typed names are made safe for paths.
-        UtilHelper *hub = UtilHelper::instance();
-        const RecordPath paths(Settings::read(QStringLiteral("path"), QString()), hub->patientId(),
-                               hub->patientName(), now);
-        if (!paths.makeFolder()) {
-            ZMessageBox::information(this, tr("Warning"), tr("Failed to create directory!"));
-            qDebug() << "make save directory failed!" << paths.relativeFolder();
-            return;
-        }
-        snapshotPath = paths.snapshotPath(
-            Settings::read(QStringLiteral("ImageFormat"), QStringLiteral("png")));
-        recordingPath = paths.recordingPath();
-    }
-
-    switch (type) {
-    case CAM_SNAPSHOT:
-        qDebug() << "take snap:" << snapshotPath;
-        snapshotPatients_.insert(snapshotPath, uuid_);
-        recorder_->snapshot(snapshotPath);
-        viewer->showSnapshotHint();
+    std::optional<CaptureOwner> owner;
+    if (exam_.isOpen())
+        owner = CaptureOwner{exam_.uuid(), exam_.patient.idNumber, exam_.folderName()};
+    switch (operator_->operate(type, owner)) {
+    case CameraOperator::SnapshotTaken:
+        // The tile is added later, when the file is reported.
         if (!AVRecorder::isRecording())
             on_pushButtonPhoto_clicked();
         break;
-    case CAM_RECORD:
-        if (stopping) {
-            qDebug() << "finish recording";
-            recorder_->stopRecord();
-            viewer->setRecording(false);
-            on_pushButtonVideo_clicked();
-        } else {
-            qDebug() << "begin recording:" << recordingPath;
-            recordingPatients_.insert(recordingPath, uuid_);
-            const int r = recorder_->startRecord(recordingPath, uuid_);
-            if (r < -10) {
-                recordingPatients_.remove(recordingPath);
-                ZMessageBox::information(this, tr("Warning"),
-                                         tr("Failed to start recording!") + QString::number(r));
-                break;
-            }
-            viewer->setRecording(true);
-            if (r < 0)
-                ZMessageBox::information(
-                    this, tr("Warning"),
-                    tr("Open audio device failed, video will without audio stream.") +
-                        QString::number(r));
-            on_pushButtonVideo_clicked();
-        }
+    case CameraOperator::RecordingStarted:
+    case CameraOperator::RecordingStopped:
+        on_pushButtonVideo_clicked();
         break;
-    case CAM_FREEZE:
-        viewer->setFreeze(true);
-        break;
-    case CAM_UNFREEZE:
-        viewer->setFreeze(false);
-        break;
-    case CAM_ZOOM_IN:
-        viewer->zoom(true);
-        break;
-    case CAM_ZOOM_OUT:
-        viewer->zoom(false);
-        break;
-    case CAM_WHITE_BALANCE:
-        viewer->showWhiteBalanceHint();
+    case CameraOperator::Ignored:
+    case CameraOperator::ViewChanged:
         break;
     }
 }
 
-bool DiagnosticCameraPage::startedFor(bool isImage, const QString &path, QString *uuid)
+void DiagnosticCameraPage::on_saved(bool isImage, QString path, QString owner)
 {
-    if (isImage) {
-        const auto found = snapshotPatients_.constFind(path);
-        if (found == snapshotPatients_.constEnd())
-            return false;
-        *uuid = found.value();
-        snapshotPatients_.erase(found);
-        return true;
-    }
-    for (auto it = recordingPatients_.constBegin(); it != recordingPatients_.constEnd(); ++it) {
-        const QString &first = it.key();
-        if (path == first) {
-            *uuid = it.value();
-            return true;
-        }
-        // Further segments carry "-<number>" where the recorder put "-001"
-        // for the second one.
-        const QString second = AVRecorder::segmentPath(first, 1);
-        const int mark = second.lastIndexOf(QLatin1String("-001"));
-        if (mark < 0)
-            continue;
-        const QString head = second.left(mark + 1);
-        const QString tail = second.mid(mark + 4);
-        if (!path.startsWith(head) || !path.endsWith(tail) ||
-            path.size() < head.size() + tail.size() + 3)
-            continue;
-        bool ok = false;
-        const int index = path.mid(head.size(), path.size() - head.size() - tail.size()).toInt(&ok);
-        if (ok && index > 0 && AVRecorder::segmentPath(first, index) == path) {
-            *uuid = it.value();
-            return true;
-        }
-    }
-    return false;
-}
-
-void DiagnosticCameraPage::on_saved(bool isImage, QString path)
-{
-    QString owner;
-    if (!startedFor(isImage, path, &owner))
-        return;
     // The time the file is reported, not the time it was requested.
     const QString dttm = QDateTime::currentDateTime().toString(Record::timeFormat());
     if (!PatientStore::addRecord(Record{owner, dttm, path}, this))
@@ -347,34 +256,20 @@ void DiagnosticCameraPage::on_saved(bool isImage, QString path)
     // a row the journal stays, and the next start enters the row.)
     if (!isImage)
         RecordingJournal::remove(path);
-    // The tile shows while its patient is shown; another patient's file
-    // shows when he is opened again.
-    if (owner != uuid_)
+    // The tile shows while its patient is shown (the wait above let other
+    // events run); another patient's file shows when he is opened again.
+    if (owner != exam_.uuid())
         return;
-    recordAddedDuringLoad_ = true;
+    ScrollAreaThumbnail *grid = isImage ? photoGrid_ : videoGrid_;
+    if (grid->files().contains(path))
+        return; // the tiles read meanwhile hold it already
+    if (loading_)
+        addedDuringQuery_ = true;
+    grid->addThumbnail(path, dttm);
     if (isImage) {
-        photoGrid_->addThumbnail(path, dttm);
         if (!AVRecorder::isRecording())
             on_pushButtonPhoto_clicked();
     } else {
-        videoGrid_->addThumbnail(path, dttm);
         on_pushButtonVideo_clicked();
     }
-}
-
-void DiagnosticCameraPage::on_snapshotFailed(QString path, QString reason)
-{
-    QString owner;
-    if (!startedFor(true, path, &owner))
-        return;
-    ZMessageBox::information(this, tr("Warning"),
-                             withReason(tr("Failed to save picture!"), reason));
-}
-
-void DiagnosticCameraPage::on_recordFailed(QString recordPath, QString reason)
-{
-    if (!recordingPatients_.contains(recordPath))
-        return;
-    widgetCameraViewer->viewer()->setRecording(false);
-    ZMessageBox::information(this, tr("Warning"), withReason(tr("Failed to save video!"), reason));
 }

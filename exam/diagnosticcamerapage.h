@@ -1,12 +1,15 @@
 #pragma once
 
 #include "app/utilhelper.h"
+#include "exam/examination.h"
+#include "patients/record.h"
 
-#include <QHash>
+#include <QList>
 #include <QString>
 #include <QWidget>
 
 class AVRecorder;
+class CameraOperator;
 class CameraViewerStackedWidget;
 class QButtonGroup;
 class QGridLayout;
@@ -17,11 +20,11 @@ class QVBoxLayout;
 class ScrollAreaThumbnail;
 
 // The camera tab of the examination form: the live view on the left and, on
-// the right, the opened patient's photos and videos in two one-column grids.
-// Snapshots and recordings go into that patient's record folders; every file
-// the recorder reports for a capture started here gets its row in table recd
-// (for the patient it was started for) and, while that patient is shown, its
-// tile.
+// the right, the open examination's photos and videos in two one-column
+// grids. Snapshots and recordings go into the examination patient's record
+// folders; every file the recorder reports for a capture asked for here gets
+// its row in table recd for the patient it was asked for and, while that
+// patient is shown, its tile.
 class DiagnosticCameraPage : public QWidget
 {
     Q_OBJECT
@@ -30,53 +33,58 @@ public:
     explicit DiagnosticCameraPage(AVRecorder *recorder, QWidget *parent = nullptr);
     ~DiagnosticCameraPage() override;
 
-    // Remembers the patient and loads his tiles from table recd.
-    void setPatient(const QString &patient);
-    QString patient() const { return uuid_; }
+    // Shows the examination: the grids empty at once and his tiles follow
+    // from table recd; captures are his from now on. A closed examination
+    // (nobody open) leaves the grids empty and refuses captures.
+    void setExamination(const Examination &examination);
+    const Examination &examination() const { return exam_; }
+    QString patient() const { return exam_.uuid(); }
+    // Reads the examination's tiles again.
+    void reloadTiles();
+    // The examination's tiles are being read or shown.
+    bool isLoading() const { return loading_; }
     // Hides (on) or shows the thumbnail panel.
     void setFullScreen(bool on);
     // Makes this page the one receiver of the hub's operateCamera and starts
     // the live view.
     void activateCamera();
     // Stops receiving camera operations and the live view; releases a freeze.
-    // Files of captures started here are still entered when they come.
+    // Files of captures asked for here are still entered when they come.
     void deactivateCamera();
 
     CameraViewerStackedWidget *cameraViewer() const { return widgetCameraViewer; }
     ScrollAreaThumbnail *photoGrid() const { return photoGrid_; }
     ScrollAreaThumbnail *videoGrid() const { return videoGrid_; }
 
+signals:
+    // The examination's tiles are all shown.
+    void tilesLoaded();
+
 private slots:
     void on_pushButtonPhoto_clicked();
     void on_pushButtonVideo_clicked();
     void on_cameraOpration(CAM_OPERATION type);
-    void on_saved(bool isImage, QString path);
-    void on_snapshotFailed(QString path, QString reason);
-    void on_recordFailed(QString recordPath, QString reason);
+    void on_saved(bool isImage, QString path, QString owner);
 
 private:
     void setupUi();
-    // The patient a reported file was started for; false when it was not
-    // started on this page (for example an anonymous capture of the home
-    // form).
-    bool startedFor(bool isImage, const QString &path, QString *uuid);
+    // Asks the store for the examination's records; the answer fills the
+    // grids unless a newer query was asked for meanwhile.
+    void queryTiles();
+    void showRecords(quint64 query, const QList<Record> &records);
 
     AVRecorder *recorder_ = nullptr;
-    QString uuid_;
+    CameraOperator *operator_ = nullptr;
+    Examination exam_;
     ScrollAreaThumbnail *photoGrid_ = nullptr;
     ScrollAreaThumbnail *videoGrid_ = nullptr;
-    // Whole seconds since the epoch of the last accepted snapshot or start of
-    // a recording: at most one per calendar second (stopping a recording is
-    // always accepted and leaves it alone).
-    qint64 lastRequestSecond_ = 0;
-    // The patient (uuid) each capture was started for: snapshots by their
-    // path (taken off when reported), recordings by the path of their first
-    // segment (the recorder names the further segments after it).
-    QHash<QString, QString> snapshotPatients_;
-    QHash<QString, QString> recordingPatients_;
-    // A file of the shown patient was entered (set by on_saved, cleared by
-    // setPatient before its query).
-    bool recordAddedDuringLoad_ = false;
+    // The number of the latest tile query; answers of earlier ones are
+    // dropped.
+    quint64 query_ = 0;
+    bool loading_ = false;
+    // A file of the shown patient got its tile while his tiles were being
+    // queried: the answer may lack it, so the query runs again.
+    bool addedDuringQuery_ = false;
 
     QHBoxLayout *horizontalLayout_2;
     QVBoxLayout *verticalLayout;

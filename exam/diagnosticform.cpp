@@ -4,10 +4,12 @@
 #include "exam/diagnosticcamerapage.h"
 #include "exam/diagnosticrecordpage.h"
 #include "patients/patientinfodialog.h"
+#include "patients/patientstore.h"
 #include "shell/appcursor.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
+#include <QDate>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,7 +33,6 @@ DiagnosticForm::DiagnosticForm(AVRecorder *recorder, QWidget *parent)
     : QWidget(parent), recorder_(recorder)
 {
     setupUi();
-    uuid_.clear();
     fullScreen_ = false;
 
     UtilHelper *hub = UtilHelper::instance();
@@ -50,10 +51,11 @@ DiagnosticForm::DiagnosticForm(AVRecorder *recorder, QWidget *parent)
     patientInfo_->setModifyMode(true);
     fill(stackedWidgetPagePatientInfo, patientInfo_);
 
-    recordPage_ = new DiagnosticRecordPage(stackedWidgetPageDiagnosticRecord, patientInfo_);
+    recordPage_ = new DiagnosticRecordPage(stackedWidgetPageDiagnosticRecord);
     fill(stackedWidgetPageDiagnosticRecord, recordPage_);
 
     selectCameraTab();
+    showExamination();
 }
 
 DiagnosticForm::~DiagnosticForm() = default;
@@ -177,59 +179,94 @@ void DiagnosticForm::selectCameraTab()
     widgetButtonsDiag->setVisible(!fullScreen_);
     stackedWidgetDiagnosticForm->setCurrentIndex(0);
     // Checking the camera button runs its toggled slot only when it was not
-    // checked; the page is reloaded either way.
+    // checked; the caller hands the pages their examination.
     const QSignalBlocker blocker(pushButtonCamera);
     pushButtonCamera->setChecked(true);
-    cameraPage_->setPatient(uuid_);
     labelIndicatorPatientInfo->hide();
     labelIndicatorDiagnosticRecord->hide();
 }
 
-QString DiagnosticForm::openPatient(const QString &uuid)
+void DiagnosticForm::showExamination()
 {
-    AppCursor::set(Qt::WaitCursor);
-    QCoreApplication::processEvents();
+    cameraPage_->setExamination(exam_);
+    recordPage_->setExamination(exam_);
+    patientInfo_->showPatient(exam_.patient);
+}
 
-    // Back on the camera tab with nobody open (the old patient's tiles are
-    // not loaded again on the way).
-    uuid_.clear();
+void DiagnosticForm::openPatient(const QString &uuid)
+{
+    // Nobody is shown from now on: whatever the user does until the store
+    // answers cannot act on the patient shown before.
+    closePatient();
     selectCameraTab();
-    labelPatient->clear();
+    if (uuid.isEmpty())
+        return;
+    opening_ = uuid;
+    AppCursor::set(Qt::WaitCursor);
+    const quint64 number = openings_;
+    PatientStore::load(uuid, this, [this, number, uuid](bool ok, const Patient &patient) {
+        patientRead(number, uuid, ok, patient);
+    });
+}
 
-    if (uuid.isEmpty()) {
+void DiagnosticForm::patientRead(quint64 number, const QString &uuid, bool ok,
+                                 const Patient &patient)
+{
+    if (number != openings_)
+        return; // another opening, or going home, came first
+    if (!ok) {
+        // No such patient: nothing of him becomes current, and the main
+        // window stays on (or goes back to) the home form.
+        opening_.clear();
         AppCursor::set(Qt::ArrowCursor);
-        return QString();
+        emit patientNotFound(uuid);
+        return;
     }
+    Examination exam;
+    exam.patient = patient;
+    exam.day = QDate::currentDate();
+    exam.number = number;
+    // The day's order, when the examination was taken from the worklist.
+    PatientStore::order(patient.uuid, exam.day.toString(QStringLiteral("yyyy-MM-dd")), this,
+                        [this, exam](int found, const ExamOrder &order) mutable {
+                            if (exam.number != openings_)
+                                return;
+                            if (found == 1)
+                                exam.order = order;
+                            exam_ = exam;
+                            opening_.clear();
+                            updatePatientLabel();
+                            showExamination();
+                            AppCursor::set(Qt::ArrowCursor);
+                            emit patientOpened(labelPatient->text());
+                        });
+}
 
-    const bool stored = patientInfo_->setPatient(uuid);
-    if (!stored) {
-        // No such patient: the main window stays on (or goes back to) the
-        // home form, so nothing of him becomes current.
-        UtilHelper::instance()->setPatientName(QString());
-        UtilHelper::instance()->setPatientId(QString());
+void DiagnosticForm::closePatient()
+{
+    ++openings_;
+    if (!opening_.isEmpty()) {
+        opening_.clear();
         AppCursor::set(Qt::ArrowCursor);
-        return QString();
     }
-    // The header and the hub's patient first: captures taken while the pages
-    // load are named after him.
+    exam_ = Examination();
+    exam_.number = openings_;
     updatePatientLabel();
-    cameraPage_->setPatient(uuid);
-    recordPage_->refreshRecords(uuid);
-    uuid_ = uuid;
-    AppCursor::set(Qt::ArrowCursor);
-    return labelPatient->text();
+    showExamination();
 }
 
 void DiagnosticForm::updatePatientLabel()
 {
-    const QString id = patientInfo_->idNumber();
-    const QString first = patientInfo_->firstName();
-    const QString last = patientInfo_->lastName();
-    const QString name = UtilHelper::instance()->nameLastFirst() ? last + QLatin1Char(' ') + first
-                                                                 : first + QLatin1Char(' ') + last;
-    labelPatient->setText(id + QStringLiteral("  --  ") + name);
-    UtilHelper::instance()->setPatientName(name);
-    UtilHelper::instance()->setPatientId(id);
+    UtilHelper *hub = UtilHelper::instance();
+    if (!exam_.isOpen()) {
+        labelPatient->clear();
+        hub->setPatientName(QString());
+        hub->setPatientId(QString());
+        return;
+    }
+    labelPatient->setText(exam_.header());
+    hub->setPatientName(exam_.displayName());
+    hub->setPatientId(exam_.patient.idNumber);
 }
 
 void DiagnosticForm::setFullScreen(bool on)
@@ -267,8 +304,8 @@ void DiagnosticForm::setReportOpener(ReportOpener opener)
 
 void DiagnosticForm::on_toolButtonReport_clicked()
 {
-    if (reportOpener_ && !uuid_.isEmpty())
-        reportOpener_(stackedWidgetDiagnosticForm->currentWidget(), uuid_);
+    if (reportOpener_ && exam_.isOpen())
+        reportOpener_(stackedWidgetDiagnosticForm->currentWidget(), exam_);
 }
 
 void DiagnosticForm::on_pushButtonCamera_toggled(bool checked)
@@ -279,7 +316,7 @@ void DiagnosticForm::on_pushButtonCamera_toggled(bool checked)
     cameraPage_->setFullScreen(fullScreen_);
     widgetButtonsDiag->setVisible(!fullScreen_);
     stackedWidgetDiagnosticForm->setCurrentIndex(0);
-    cameraPage_->setPatient(uuid_);
+    cameraPage_->reloadTiles();
 }
 
 void DiagnosticForm::on_pushButtonPatientInfo_toggled(bool checked)
@@ -287,9 +324,9 @@ void DiagnosticForm::on_pushButtonPatientInfo_toggled(bool checked)
     labelIndicatorPatientInfo->setVisible(checked);
     if (!checked)
         return;
-    // Reloading drops a modification in progress; modify mode again makes
-    // the next "Modify" start an edit instead of storing the dropped one.
-    patientInfo_->setPatient(uuid_);
+    // Showing the stored patient again drops a modification in progress;
+    // the next "Modify" starts an edit instead of storing the dropped one.
+    patientInfo_->showPatient(exam_.patient);
     stackedWidgetDiagnosticForm->setCurrentIndex(1);
 }
 
@@ -299,12 +336,21 @@ void DiagnosticForm::on_pushButtonDiagnosticRecord_toggled(bool checked)
     if (!checked)
         return;
     stackedWidgetDiagnosticForm->setCurrentIndex(2);
-    recordPage_->refreshRecords(uuid_);
+    recordPage_->refreshRecords();
 }
 
 void DiagnosticForm::slot_patient_updated()
 {
+    // A stored edit of the examination's patient becomes his identity; an
+    // edit that was not stored, or that ended while another patient was
+    // opened, changes nothing.
+    const Patient &stored = patientInfo_->storedPatient();
+    if (!exam_.isOpen() || stored.uuid != exam_.uuid())
+        return;
+    exam_.patient = stored;
     updatePatientLabel();
+    cameraPage_->setExamination(exam_);
+    recordPage_->setExamination(exam_);
 }
 
 void DiagnosticForm::slot_retranslate()

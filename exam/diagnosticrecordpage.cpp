@@ -8,12 +8,12 @@
 #include "exam/scrollareathumbnail.h"
 #include "exam/sendprogressdialog.h"
 #include "exam/worklisttake.h"
-#include "patients/patientinfodialog.h"
 #include "patients/patientstore.h"
 #include "shell/appcursor.h"
 #include "shell/zmessagebox.h"
 
 #include <QComboBox>
+#include <QDebug>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -89,8 +89,7 @@ QVBoxLayout *makeFolder(QWidget *page, QToolButton *&button, QLabel *&name, QLab
 
 } // namespace
 
-DiagnosticRecordPage::DiagnosticRecordPage(QWidget *parent, PatientInfoDialog *patientInfo)
-    : QStackedWidget(parent), patientInfo_(patientInfo)
+DiagnosticRecordPage::DiagnosticRecordPage(QWidget *parent) : QStackedWidget(parent)
 {
     setupUi();
     for (ScrollAreaThumbnail *grid : {widgetThumbnailPhoto, widgetThumbnailVideo}) {
@@ -188,25 +187,59 @@ void DiagnosticRecordPage::retranslateUi()
     pushButtonVDICOMSend->setText(tr("Send"));
 }
 
-void DiagnosticRecordPage::refreshRecords(const QString &uuid)
+void DiagnosticRecordPage::setExamination(const Examination &examination)
 {
-    uuid_ = uuid;
+    // The same examination again (its patient's stored edit): what is shown
+    // stays; what is sent from now on carries the stored edit.
+    const bool same = examination.number == exam_.number && examination.uuid() == exam_.uuid();
+    exam_ = examination;
+    if (same)
+        return;
+    ++gridQuery_;
+    gridShown_ = gridQuery_;
+    setCurrentWidget(RecordTypePage);
+    for (ScrollAreaThumbnail *grid : {widgetThumbnailPhoto, widgetThumbnailVideo}) {
+        grid->clear();
+        grid->setOwner(exam_.uuid());
+    }
     photoFiles_.clear();
     photoTimes_.clear();
     videoFiles_.clear();
     videoTimes_.clear();
-    QList<Record> records;
-    PatientStore::records(uuid_, QDate(), this, &records);
-    for (const Record &record : qAsConst(records)) {
-        if (record.isPhoto()) {
-            photoFiles_ << record.file;
-            photoTimes_ << record.time;
-        } else if (record.isVideo()) {
-            videoFiles_ << record.file;
-            videoTimes_ << record.time;
-        }
-    }
     updateCounts();
+    refreshRecords();
+}
+
+void DiagnosticRecordPage::refreshRecords()
+{
+    const quint64 query = ++countQuery_;
+    const auto show = [this, query](const QList<Record> &records) {
+        if (query != countQuery_)
+            return; // a newer refresh (or another patient) came meanwhile
+        photoFiles_.clear();
+        photoTimes_.clear();
+        videoFiles_.clear();
+        videoTimes_.clear();
+        for (const Record &record : records) {
+            if (record.isPhoto()) {
+                photoFiles_ << record.file;
+                photoTimes_ << record.time;
+            } else if (record.isVideo()) {
+                videoFiles_ << record.file;
+                videoTimes_ << record.time;
+            }
+        }
+        updateCounts();
+        countsShown_ = query;
+        emit recordsShown();
+    };
+    if (!exam_.isOpen()) {
+        show(QList<Record>());
+        return;
+    }
+    // A failed query shows no records.
+    PatientStore::records(exam_.uuid(), QDate(), this,
+                          [show](bool, const QList<Record> &records) { show(records); });
 }
 
 void DiagnosticRecordPage::updateCounts()
@@ -241,45 +274,53 @@ QDate DiagnosticRecordPage::filterStart(int index, const QDate &today)
 
 void DiagnosticRecordPage::applyFilter(ScrollAreaThumbnail *grid, bool video, int index)
 {
-    QList<Record> records;
-    PatientStore::records(uuid_, filterDate(index), this, &records);
-    QStringList files;
-    QStringList times;
-    for (const Record &record : qAsConst(records)) {
-        if (video ? record.isVideo() : (record.isPhoto())) {
-            files << record.file;
-            times << record.time;
+    const quint64 query = ++gridQuery_;
+    grid->clear();
+    grid->setOwner(exam_.uuid());
+    const auto show = [this, query, grid, video](const QList<Record> &records) {
+        if (query != gridQuery_)
+            return; // another filter, folder or patient came meanwhile
+        QStringList files;
+        QStringList times;
+        for (const Record &record : records) {
+            if (video ? record.isVideo() : record.isPhoto()) {
+                files << record.file;
+                times << record.time;
+            }
         }
+        grid->setRecords(files, times, true);
+        if (query != gridQuery_)
+            return;
+        gridShown_ = query;
+        emit recordsShown();
+    };
+    if (!exam_.isOpen()) {
+        show(QList<Record>());
+        return;
     }
-    grid->setRecords(files, times, true);
+    PatientStore::records(exam_.uuid(), filterDate(index), this,
+                          [show](bool, const QList<Record> &records) { show(records); });
 }
 
-QHash<QString, DicomAttributes> DiagnosticRecordPage::recordAttributes() const
+QHash<QString, DicomAttributes>
+DiagnosticRecordPage::recordAttributes(const Examination &examination, const QList<Record> &stored)
 {
-    DicomPatient patient;
-    patient.uuid = uuid_;
-    if (patientInfo_) {
-        patient.idNumber = patientInfo_->idNumber();
-        patient.lastName = patientInfo_->lastName();
-        patient.firstName = patientInfo_->firstName();
-        patient.sex = patientInfo_->genderIndex() == 0 ? QStringLiteral("M") : QStringLiteral("F");
-        patient.birthDate = patientInfo_->birthdayText();
-        patient.age = QString::number(patientInfo_->age());
-        patient.address = patientInfo_->address();
-    }
     // Every record of the patient, not only the ones sent, so the instance
     // numbers stay the same whatever is sent.
     QList<DicomRecord> records;
-    const QStringList *lists[][2] = {{&photoFiles_, &photoTimes_}, {&videoFiles_, &videoTimes_}};
-    for (const auto &list : lists) {
-        for (int i = 0; i < list[0]->size(); ++i)
-            records.append(
-                {list[0]->at(i), QDateTime::fromString(list[1]->value(i), Record::timeFormat())});
-    }
-    QList<DicomAttributes> attributes = DicomStudy::recordAttributes(patient, records);
+    for (const Record &record : stored)
+        records.append({record.file, QDateTime::fromString(record.time, Record::timeFormat())});
+    QList<DicomAttributes> attributes =
+        DicomStudy::recordAttributes(examination.dicomPatient(QDate::currentDate()), records);
     // An examination day taken from the worklist is filed under the ordered
-    // study; each day's order is looked up once.
+    // study: the open examination's day has its order with it, other days'
+    // orders are looked up once each.
     QHash<QDate, DicomAttributes> orders;
+    if (examination.hasOrder()) {
+        DicomAttributes order;
+        WorklistTake::applyOrder(order, examination.order);
+        orders.insert(examination.day, order);
+    }
     for (int i = 0; i < records.size(); ++i) {
         const QFileInfo info(records.at(i).file);
         const QDateTime when = records.at(i).time.isValid() ? records.at(i).time
@@ -288,7 +329,7 @@ QHash<QString, DicomAttributes> DiagnosticRecordPage::recordAttributes() const
         const QDate day = when.date();
         if (!orders.contains(day)) {
             DicomAttributes order;
-            WorklistTake::applyOrder(order, uuid_, day, const_cast<DiagnosticRecordPage *>(this));
+            WorklistTake::applyOrder(order, examination.uuid(), day, this);
             orders.insert(day, order);
         }
         const DicomAttributes &order = orders[day];
@@ -322,7 +363,7 @@ void DiagnosticRecordPage::on_toolButtonVideo_clicked()
 void DiagnosticRecordPage::on_toolButtonPBack_clicked()
 {
     setCurrentWidget(RecordTypePage);
-    refreshRecords(uuid_);
+    refreshRecords();
 }
 
 void DiagnosticRecordPage::on_comboBoxPDate_currentIndexChanged(int index)
@@ -333,7 +374,7 @@ void DiagnosticRecordPage::on_comboBoxPDate_currentIndexChanged(int index)
 void DiagnosticRecordPage::on_toolButtonVBack_clicked()
 {
     setCurrentWidget(RecordTypePage);
-    refreshRecords(uuid_);
+    refreshRecords();
 }
 
 void DiagnosticRecordPage::on_comboBoxVDate_currentIndexChanged(int index)
@@ -368,10 +409,13 @@ void DiagnosticRecordPage::deleteSelected(ScrollAreaThumbnail *grid)
     const QStringList files = grid->selectedFiles();
     if (files.isEmpty())
         return;
+    const quint64 number = exam_.number;
     if (!ZMessageBox::question(this, tr("Confirm"), tr("Delete records?")))
         return;
-    for (const QString &file : files)
-        grid->deleteRecord(file);
+    // The answer is about the patient the question was asked over.
+    if (exam_.number != number)
+        return;
+    grid->deleteRecords(files);
 }
 
 void DiagnosticRecordPage::on_pushButtonImageDel_clicked()
@@ -396,15 +440,49 @@ void DiagnosticRecordPage::on_pushButtonVDICOMSend_clicked()
 
 void DiagnosticRecordPage::send(const QStringList &files, bool video)
 {
-    if (files.isEmpty())
+    if (files.isEmpty() || !exam_.isOpen())
         return;
+    // The examination the user asked over; the waits below let other events
+    // run, and they may open another patient meanwhile: then nothing is sent.
+    const Examination examination = exam_;
     const QString question =
         files.size() == 1 ? tr("Store this record to PACS?") : tr("Store these records to PACS?");
-    if (!ZMessageBox::question(this, tr("Confirm"), question))
+    if (!ZMessageBox::question(this, tr("Confirm"), question) || exam_.number != examination.number)
         return;
 
+    // Each file is sent as the patient its stored row names, at its row's
+    // time; a file without a row of his is not sent.
+    QList<Record> stored;
+    if (!PatientStore::records(examination.uuid(), QDate(), this, &stored)) {
+        ZMessageBox::information(this, tr("Remind"), tr("Failed to operate C-Store"));
+        return;
+    }
+    if (exam_.number != examination.number)
+        return;
+    QStringList storedFiles;
+    for (const Record &record : qAsConst(stored))
+        storedFiles << record.file;
+    QStringList sendable;
+    QStringList kept;
+    for (const QString &file : files) {
+        if (storedFiles.contains(file))
+            sendable << file;
+        else
+            kept << QFileInfo(file).fileName();
+    }
+    if (!kept.isEmpty()) {
+        qDebug() << "records not sent, not stored for the patient shown:" << kept;
+        ZMessageBox::information(
+            this, tr("Warning"),
+            tr("These records are not stored for this patient and were not sent:") +
+                QLatin1Char('\n') + kept.join(QLatin1Char('\n')));
+    }
+    if (sendable.isEmpty())
+        return;
     const PacsEndpoint endpoint = PacsEndpoint::configuredStore();
-    const QHash<QString, DicomAttributes> attributes = recordAttributes();
+    const QHash<QString, DicomAttributes> attributes = recordAttributes(examination, stored);
+    if (exam_.number != examination.number)
+        return;
 
     // The files travel on the sender's thread, one after another; the modal
     // box shows which one and offers to stop after it, while the window
@@ -419,7 +497,7 @@ void DiagnosticRecordPage::send(const QStringList &files, bool video)
         progress.accept();
     });
     AppCursor::set(Qt::BusyCursor);
-    sender.start(files, [endpoint, attributes, video](const QString &file) {
+    sender.start(sendable, [endpoint, attributes, video](const QString &file) {
         const DicomAttributes own = attributes.value(file);
         return video ? ZDicom::storeVideo(endpoint, file, own)
                      : ZDicom::storeImage(endpoint, file, own);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dicom/dicomtag.h"
+#include "exam/examination.h"
+#include "patients/record.h"
 
 #include <QDate>
 #include <QHash>
@@ -10,7 +12,6 @@
 
 #include <functional>
 
-class PatientInfoDialog;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
@@ -20,39 +21,50 @@ class QVBoxLayout;
 class QWidget;
 class ScrollAreaThumbnail;
 
-// The record page of the examination form: a start page with the patient's
-// photo and video counts, and a photo page and a video page, each with a
-// thumbnail grid, a date filter, "Delete" and "Send". The records come from
-// the patient store; the grid shows and deletes the files; sending runs on a
-// worker thread behind a modal progress dialog, so the window stays alive
-// while a long video travels to a slow PACS.
+// The record page of the examination form: a start page with the open
+// examination patient's photo and video counts, and a photo page and a video
+// page, each with a thumbnail grid, a date filter, "Delete" and "Send". The
+// records come from the patient store; the grid shows and deletes the
+// files; sending runs on a worker thread behind a modal progress dialog, so
+// the window stays alive while a long video travels to a slow PACS. What is
+// deleted and sent, and as whose, is decided by the stored rows of the
+// examination's patient, never by what is shown.
 class DiagnosticRecordPage : public QStackedWidget
 {
     Q_OBJECT
 public:
-    // patientInfo (may be null) is the patient editor the DICOM patient
-    // attributes are read from when records are sent.
-    DiagnosticRecordPage(QWidget *parent, PatientInfoDialog *patientInfo);
+    explicit DiagnosticRecordPage(QWidget *parent = nullptr);
     ~DiagnosticRecordPage() override;
 
     // The first day whose records are not listed for a date filter entry
     // ("Today", "Last week", "Last month", "All": invalid, nothing left out).
     static QDate filterStart(int index, const QDate &today);
 
-    // Reads the patient's records into the member lists and shows their
-    // counts on the start page; the current page stays.
-    void refreshRecords(const QString &uuid);
+    // Shows the examination: back on the start page, the grids, their
+    // selections and the counts emptied at once, then his counts read.
+    void setExamination(const Examination &examination);
+    const Examination &examination() const { return exam_; }
+    // Reads the examination patient's records into the member lists and shows
+    // their counts on the start page; the current page stays.
+    void refreshRecords();
+    // Records are being read for the page.
+    bool isLoading() const { return countQuery_ != countsShown_ || gridQuery_ != gridShown_; }
 
     // The source of "today" for the date filters (QDate::currentDate when
     // none is set); tests put a fixed day here.
     void setTodayFunction(std::function<QDate()> today);
 
-    // The DICOM attributes sent with each of files, by file: the patient as
-    // the editor shows him at this moment (nothing of him without an
-    // editor), and the study, series and instance of the record, derived
-    // from the patient, the day and the file name so a resend replaces the
-    // object on the PACS.
-    QHash<QString, DicomAttributes> recordAttributes() const;
+    // The DICOM attributes of each of the patient's stored records, by file:
+    // the examination's patient, and the study, series and instance of the
+    // record, derived from the patient, the day and the file name so a
+    // resend replaces the object on the PACS. A day taken from the worklist
+    // is filed under its ordered study.
+    QHash<QString, DicomAttributes> recordAttributes(const Examination &examination,
+                                                     const QList<Record> &records);
+
+signals:
+    // The counts or a grid were read and shown.
+    void recordsShown();
 
 private slots:
     void on_toolButtonPhoto_clicked();
@@ -78,19 +90,26 @@ private:
     // The day after which the filter of combo box index shows records; null
     // for "All".
     QDate filterDate(int index) const;
-    // Loads grid with the records of the kind it shows dated after day.
+    // Loads grid with the examination's records of the kind it shows, of the
+    // days the filter of combo box index lists.
     void applyFilter(ScrollAreaThumbnail *grid, bool video, int index);
     void deleteSelected(ScrollAreaThumbnail *grid);
-    // Asks, then sends files to the configured PACS and tells the outcome.
+    // Asks, then sends those of files that are stored for the examination's
+    // patient to the configured PACS and tells the outcome.
     void send(const QStringList &files, bool video);
 
-    QString uuid_;
+    Examination exam_;
     QStringList photoFiles_;
     QStringList photoTimes_;
     QStringList videoFiles_;
     QStringList videoTimes_;
-    PatientInfoDialog *patientInfo_ = nullptr;
     std::function<QDate()> today_;
+    // The latest count and grid queries and the ones whose answers are
+    // shown; answers of earlier queries are dropped.
+    quint64 countQuery_ = 0;
+    quint64 countsShown_ = 0;
+    quint64 gridQuery_ = 0;
+    quint64 gridShown_ = 0;
 
     QWidget *RecordTypePage;
     QLabel *labelPhoto;

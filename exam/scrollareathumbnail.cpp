@@ -368,35 +368,67 @@ void ScrollAreaThumbnail::clearThumbnails()
 
 void ScrollAreaThumbnail::clear()
 {
+    owner_.clear();
     files_.clear();
     times_.clear();
     clearThumbnails();
 }
 
-void ScrollAreaThumbnail::deleteRecord(const QString &file)
+int ScrollAreaThumbnail::deleteRecords(const QStringList &files)
+{
+    // The owner when the user asked: the waits below let other events run,
+    // and the grid may be given to another patient meanwhile.
+    const QString owner = owner_;
+    QStringList kept;
+    int deleted = 0;
+    for (const QString &file : files) {
+        const int result = deleteRecord(owner, file);
+        if (result == 1)
+            ++deleted;
+        else if (result == 0)
+            kept << QFileInfo(file).fileName();
+    }
+    if (!kept.isEmpty())
+        ZMessageBox::information(
+            this, tr("Warning"),
+            tr("These records are not stored for this patient and were not deleted:") +
+                QLatin1Char('\n') + kept.join(QLatin1Char('\n')));
+    return deleted;
+}
+
+int ScrollAreaThumbnail::deleteRecord(const QString &owner, const QString &file)
 {
     if (file.isEmpty())
-        return;
+        return -1;
+    if (owner.isEmpty()) {
+        qDebug() << "record not deleted, nobody's records are shown:" << file;
+        return 0;
+    }
+    const int generation = generation_;
+    const int result = PatientStore::deleteRecord(owner, file, this);
+    if (result == 0) {
+        qDebug() << "record not deleted, not stored for the patient shown:" << file;
+        return 0;
+    }
+    if (result < 0)
+        return -1;
     qDebug() << "delete record :" << file;
-
-    const bool deleted = PatientStore::deleteRecord(file, this);
     AppCursor::set(Qt::WaitCursor);
     QApplication::processEvents();
-    if (deleted) {
-        UtilHelper::removeRecordPath(file, true);
-        if (file.endsWith(QLatin1String(".mp4"))) {
-            static const char *const suffixes[] = {"-thumbnail.bmp", "-thumbnail.jpg",
-                                                   "-thumbnail.png", "-thumbnail.BMP",
-                                                   "-thumbnail.JPG", "-thumbnail.PNG"};
-            for (const char *suffix : suffixes)
-                UtilHelper::removeRecordPath(file + QLatin1String(suffix), true);
-        }
-        const int index = files_.indexOf(file);
-        if (index >= 0) {
-            files_.removeAt(index);
-            if (index < times_.size())
-                times_.removeAt(index);
-        }
+    UtilHelper::removeRecordPath(file, true);
+    if (file.endsWith(QLatin1String(".mp4"))) {
+        static const char *const suffixes[] = {"-thumbnail.bmp", "-thumbnail.jpg",
+                                               "-thumbnail.png", "-thumbnail.BMP",
+                                               "-thumbnail.JPG", "-thumbnail.PNG"};
+        for (const char *suffix : suffixes)
+            UtilHelper::removeRecordPath(file + QLatin1String(suffix), true);
+    }
+    // The tile goes, unless the grid shows other records by now.
+    const int index = files_.indexOf(file);
+    if (generation == generation_ && owner == owner_ && index >= 0) {
+        files_.removeAt(index);
+        if (index < times_.size())
+            times_.removeAt(index);
         const int position = verticalScrollBar()->value();
         setRecords(files_, times_, false);
         QApplication::processEvents();
@@ -404,6 +436,7 @@ void ScrollAreaThumbnail::deleteRecord(const QString &file)
         bar->setValue(qBound(bar->minimum(), position, bar->maximum()));
     }
     AppCursor::set(Qt::ArrowCursor);
+    return 1;
 }
 
 void ScrollAreaThumbnail::on_verticalScrollBar_rangeChanged(int minimum, int maximum)
@@ -469,5 +502,5 @@ void ScrollAreaThumbnail::slot_actionDelete_triggered()
         return;
     const QString file = action->data().toString();
     if (ZMessageBox::question(this, tr("Confirm"), tr("Delete this record?")))
-        deleteRecord(file);
+        deleteRecords(QStringList{file});
 }

@@ -39,10 +39,20 @@ public:
     void setRecords(const QStringList &files, const QStringList &times, bool pumpEvents);
     // Removes all tiles and the selection; the file and time lists stay.
     void clearThumbnails();
-    // Empties the file and time lists and removes all tiles.
+    // Empties the file and time lists, removes all tiles and forgets the
+    // owner.
     void clear();
-    // Deletes the file with its thumbnails, its row in the database and its tile.
-    void deleteRecord(const QString &file);
+    // The patient (uuid) whose records the tiles show: deleting removes only
+    // his rows and the files of his rows. Without one nothing is deleted.
+    void setOwner(const QString &uuid) { owner_ = uuid; }
+    QString owner() const { return owner_; }
+    // Deletes each file of the owner with its thumbnails, its row and its
+    // tile. A file the owner has no row of is left alone, and the user is
+    // told which; so is a file whose row could not be deleted. Returns the
+    // number deleted.
+    int deleteRecords(const QStringList &files);
+    // The files of the tiles, in their order.
+    QStringList files() const { return files_; }
     // The selected paths in selection order.
     QStringList selectedFiles() const { return selectedFiles_; }
 
@@ -70,6 +80,9 @@ private:
     void showNewTiles();
     // True when every tile in the view got its picture or failed to.
     bool viewLoaded() const;
+    // Deletes one file of owner: 1 deleted, 0 owner has no row of it, -1 its
+    // row could not be deleted.
+    int deleteRecord(const QString &owner, const QString &file);
 
     int maxSelect_ = 0;
     bool showCaption_ = false;
@@ -77,6 +90,7 @@ private:
     QStringList files_;
     QStringList times_;
     QStringList selectedFiles_;
+    QString owner_;
     int columns_ = 0;
     int row_ = 0;
     int column_ = 0;

@@ -2,6 +2,7 @@
 
 #include "dicom/dicomtag.h"
 #include "dicom/worklist.h"
+#include "patients/patient.h"
 
 #include <QDate>
 #include <QString>
@@ -26,5 +27,7 @@ QString take(const WorklistItem &item, const QDate &day, QObject *receiver,
 // whether there was an order.
 bool applyOrder(DicomAttributes &attributes, const QString &uuid, const QDate &day,
                 QObject *receiver);
+// Puts order (the ordered study's identifiers) into attributes.
+void applyOrder(DicomAttributes &attributes, const ExamOrder &order);
 
 } // namespace WorklistTake

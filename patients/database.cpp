@@ -481,6 +481,7 @@ void Database::exec_finish(DbRequester *request, QObject *dest, db_result db_cbf
         // transaction; the row id is SQLite's.
         if (!server)
             resp->lastInsertId = query.lastInsertId();
+        resp->rowsAffected = query.numRowsAffected();
     } else {
         resp->error = lostError.isEmpty() ? query.lastError().text() : lostError;
     }

@@ -55,6 +55,8 @@ struct DbResponser
     QString error;
     // The last inserted row id after a successful statement (invalid if none).
     QVariant lastInsertId;
+    // The rows an INSERT, UPDATE or DELETE changed; -1 when not known.
+    int rowsAffected = -1;
     // Column name to column index of the result.
     QMap<QString, int> fieldIndex;
     // Every row of the result, each with one value per column.

@@ -246,15 +246,40 @@ void PatientInfoDialog::clear()
 
 bool PatientInfoDialog::setPatient(const QString &uuid)
 {
-    clear();
-    uuid_ = uuid;
-    const bool loaded = load();
+    Patient patient;
+    const bool loaded = PatientStore::load(uuid, this, &patient);
+    if (!loaded)
+        patient = Patient();
+    patient.uuid = uuid;
+    showPatient(patient);
+    return loaded;
+}
+
+void PatientInfoDialog::showPatient(const Patient &patient)
+{
+    stored_ = patient;
+    uuid_ = patient.uuid;
+    fill(patient);
     setReadOnly(true);
-    // An edit in progress ends with the reload: the next "Modify" starts a
-    // new one instead of storing.
+    // An edit in progress ends: the next "Modify" starts a new one instead
+    // of storing. Nobody shown, nobody to modify.
     if (!pushButtonModify->isHidden())
         pushButtonCancel->hide();
-    return loaded;
+    pushButtonModify->setEnabled(!uuid_.isEmpty());
+}
+
+void PatientInfoDialog::fill(const Patient &patient)
+{
+    clear();
+    lineEditIDNumber->setText(patient.idNumber);
+    lineEditFirstName->setText(patient.firstName);
+    lineEditLastName->setText(patient.lastName);
+    comboBoxGender->setCurrentIndex(patient.gender);
+    dateEditBirthday->setDate(QDate::fromString(patient.birthday, dateFormat));
+    lineEditCountry->setText(patient.country);
+    lineEditArea->setText(patient.area);
+    lineEditStreet->setText(patient.street);
+    plainTextEditRemark->setPlainText(patient.remark);
 }
 
 QString PatientInfoDialog::idNumber() const
@@ -342,9 +367,9 @@ void PatientInfoDialog::on_pushButtonCancel_clicked()
         reject();
         return;
     }
+    // Back to what is stored, without asking the store again.
     pushButtonCancel->hide();
-    clear();
-    load();
+    fill(stored_);
     setReadOnly(true);
 }
 
@@ -392,6 +417,9 @@ void PatientInfoDialog::on_pushButtonModify_clicked()
     patient.uuid = uuid_;
     QString reason;
     const bool stored = PatientStore::save(patient, this, &reason);
+    // The wait let other events run: the page may show someone else by now.
+    if (stored && stored_.uuid == patient.uuid)
+        stored_ = patient;
 
     setReadOnly(true);
     pushButtonCancel->hide();
@@ -409,24 +437,6 @@ void PatientInfoDialog::showStoreFailure(const QString &reason)
                                           ? DatabaseConfig::read().describe()
                                           : Database::filePath(),
                                       reason));
-}
-
-bool PatientInfoDialog::load()
-{
-    clear();
-    Patient patient;
-    if (!PatientStore::load(uuid_, this, &patient))
-        return false;
-    lineEditIDNumber->setText(patient.idNumber);
-    lineEditFirstName->setText(patient.firstName);
-    lineEditLastName->setText(patient.lastName);
-    comboBoxGender->setCurrentIndex(patient.gender);
-    dateEditBirthday->setDate(QDate::fromString(patient.birthday, dateFormat));
-    lineEditCountry->setText(patient.country);
-    lineEditArea->setText(patient.area);
-    lineEditStreet->setText(patient.street);
-    plainTextEditRemark->setPlainText(patient.remark);
-    return true;
 }
 
 Patient PatientInfoDialog::enteredPatient() const

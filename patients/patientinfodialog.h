@@ -40,6 +40,12 @@ public:
     // progress; false when he could not be loaded (the fields then stay
     // cleared).
     bool setPatient(const QString &uuid);
+    // Shows patient (as read from the store) read-only, ending an edit in
+    // progress, without asking the store again. A patient without uuid
+    // (nobody) shows cleared fields that cannot be modified.
+    void showPatient(const Patient &patient);
+    // The patient as last shown or stored: what "Cancel" goes back to.
+    const Patient &storedPatient() const { return stored_; }
 
     QString uuid() const { return uuid_; }
 
@@ -73,13 +79,15 @@ private:
     void setupUi();
     void applyIndustrialLayout();
     bool validate();
-    bool load();
+    // Shows patient's stored values in the inputs.
+    void fill(const Patient &patient);
     // The patient as the inputs show him, without a uuid.
     Patient enteredPatient() const;
     // Tells the user, with the driver's reason, that the patient was not stored.
     void showStoreFailure(const QString &reason);
 
     QString uuid_;
+    Patient stored_;
     // An insert was posted and its outcome has not arrived yet.
     bool inserting_ = false;
     bool dragEnabled_ = true;

@@ -67,44 +67,68 @@ QString PatientStore::newUuid()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+namespace {
+
+const char *const loadSql = "SELECT uuid,idno,fnam,lnam,gend,bday,ctry,area,strt,rmrk "
+                            "FROM user where uuid=?";
+
+// Reads the one patient row of a load; false (and the log line) when the
+// query failed or did not find exactly one row.
+bool readPatient(bool ok, DbResponser *resp, Patient *patient)
+{
+    const QString sql = QLatin1String(loadSql);
+    if (!ok) {
+        qDebug() << "query failed:" << sql;
+        return false;
+    }
+    if (resp->rows.size() != 1) {
+        qDebug() << "query failed, count:" << resp->rows.size() << sql;
+        return false;
+    }
+    if (!resp->next()) {
+        qDebug() << "query failed: resp->next() == false";
+        return false;
+    }
+    patient->uuid = resp->value(0).toString();
+    patient->idNumber = resp->value(1).toString();
+    patient->firstName = resp->value(2).toString();
+    patient->lastName = resp->value(3).toString();
+    patient->gender = resp->value(4).toInt();
+    patient->birthday = resp->value(5).toString();
+    patient->country = resp->value(6).toString();
+    patient->area = resp->value(7).toString();
+    patient->street = resp->value(8).toString();
+    patient->remark = resp->value(9).toString();
+    return true;
+}
+
+} // namespace
+
 bool PatientStore::load(const QString &uuid, QObject *receiver, Patient *patient)
 {
-    const QString sql = QStringLiteral("SELECT ") + QStringLiteral("uuid,") +
-                        QStringLiteral("idno,") + QStringLiteral("fnam,") +
-                        QStringLiteral("lnam,") + QStringLiteral("gend,") +
-                        QStringLiteral("bday,") + QStringLiteral("ctry,") +
-                        QStringLiteral("area,") + QStringLiteral("strt,") +
-                        QStringLiteral("rmrk ") + QStringLiteral("FROM user where uuid=?");
     Patient read;
-    const int state = DbWait::exec(sql, {uuid}, receiver, [&read, sql](bool ok, DbResponser *resp) {
-        if (!ok) {
-            qDebug() << "query failed:" << sql;
-            return 0;
-        }
-        if (resp->rows.size() != 1) {
-            qDebug() << "query failed, count:" << resp->rows.size() << sql;
-            return 0;
-        }
-        if (!resp->next()) {
-            qDebug() << "query failed: resp->next() == false";
-            return 0;
-        }
-        read.uuid = resp->value(0).toString();
-        read.idNumber = resp->value(1).toString();
-        read.firstName = resp->value(2).toString();
-        read.lastName = resp->value(3).toString();
-        read.gender = resp->value(4).toInt();
-        read.birthday = resp->value(5).toString();
-        read.country = resp->value(6).toString();
-        read.area = resp->value(7).toString();
-        read.street = resp->value(8).toString();
-        read.remark = resp->value(9).toString();
-        return 1;
-    });
+    const int state =
+        DbWait::exec(QLatin1String(loadSql), {uuid}, receiver, [&read](bool ok, DbResponser *resp) {
+            return readPatient(ok, resp, &read) ? 1 : 0;
+        });
     if (state != 1)
         return false;
     *patient = read;
     return true;
+}
+
+void PatientStore::load(const QString &uuid, QObject *receiver,
+                        std::function<void(bool ok, const Patient &patient)> done)
+{
+    Database::exec(
+        QLatin1String(loadSql), {uuid}, receiver,
+        [done](bool ok, DbResponser *resp) {
+            Patient read;
+            const bool found = readPatient(ok, resp, &read);
+            if (done)
+                done(found, found ? read : Patient());
+        },
+        false);
 }
 
 namespace {
@@ -370,41 +394,76 @@ bool PatientStore::recordFiles(const QString &uuid, QObject *receiver, QStringLi
     return state == 1;
 }
 
-bool PatientStore::records(const QString &uuid, const QDate &after, QObject *receiver,
-                           QList<Record> *records)
+namespace {
+
+// The statement of a record query with its values: every photo and video of
+// the patient in time order, with a valid after date only those of later
+// days.
+QString recordsSql(const QString &uuid, const QDate &after, QList<QVariant> *values)
 {
-    QString sql;
-    QList<QVariant> values{uuid};
+    *values = {uuid};
     if (after.isValid() && onServer()) {
         // The server keeps times: later days start at midnight after it.
-        sql = QStringLiteral("SELECT dttm,file FROM recd WHERE uuid=? and dttm>=? order by dttm");
-        values << after.addDays(1).toString(QStringLiteral("yyyy-MM-dd 00:00:00.000"));
-    } else if (after.isValid()) {
+        *values << after.addDays(1).toString(QStringLiteral("yyyy-MM-dd 00:00:00.000"));
+        return QStringLiteral("SELECT dttm,file FROM recd WHERE uuid=? and dttm>=? order by dttm");
+    }
+    if (after.isValid()) {
         // The bound is the day followed by the time pattern's letters: every
         // stored time of that day has digits where it has letters and sorts
         // below it, so only later days are listed.
-        sql = QStringLiteral("SELECT dttm,file FROM recd WHERE uuid=? and dttm>? order by dttm");
-        values << QString(after.toString(QStringLiteral("yyyy-MM-dd")) +
-                          QStringLiteral(" hh:mm:ss.zzz"));
-    } else {
-        sql = QStringLiteral("SELECT dttm,file FROM recd WHERE uuid=? order by dttm");
+        *values << QString(after.toString(QStringLiteral("yyyy-MM-dd")) +
+                           QStringLiteral(" hh:mm:ss.zzz"));
+        return QStringLiteral("SELECT dttm,file FROM recd WHERE uuid=? and dttm>? order by dttm");
     }
+    return QStringLiteral("SELECT dttm,file FROM recd WHERE uuid=? order by dttm");
+}
+
+// The photos and videos of a record query's answer; false when it failed.
+bool readRecords(bool ok, DbResponser *resp, const QString &uuid, const QString &sql,
+                 QList<Record> *records)
+{
+    if (!ok) {
+        qDebug() << "query failed:" << sql << resp->error;
+        return false;
+    }
+    while (resp->next()) {
+        Record record{uuid, resp->value(0).toString(), resp->value(1).toString()};
+        if (record.isPhoto() || record.isVideo())
+            records->append(record);
+    }
+    return true;
+}
+
+} // namespace
+
+bool PatientStore::records(const QString &uuid, const QDate &after, QObject *receiver,
+                           QList<Record> *records)
+{
+    QList<QVariant> values;
+    const QString sql = recordsSql(uuid, after, &values);
     QList<Record> read;
     const int state =
-        DbWait::exec(sql, values, receiver, [&read, &uuid, sql](bool ok, DbResponser *resp) {
-            if (!ok) {
-                qDebug() << "query failed:" << sql << resp->error;
-                return 0;
-            }
-            while (resp->next()) {
-                Record record{uuid, resp->value(0).toString(), resp->value(1).toString()};
-                if (record.isPhoto() || record.isVideo())
-                    read.append(record);
-            }
-            return 1;
+        DbWait::exec(sql, values, receiver, [&read, &uuid, &sql](bool ok, DbResponser *resp) {
+            return readRecords(ok, resp, uuid, sql, &read) ? 1 : 0;
         });
     *records = state == 1 ? read : QList<Record>();
     return state == 1;
+}
+
+void PatientStore::records(const QString &uuid, const QDate &after, QObject *receiver,
+                           std::function<void(bool ok, const QList<Record> &records)> done)
+{
+    QList<QVariant> values;
+    const QString sql = recordsSql(uuid, after, &values);
+    Database::exec(
+        sql, values, receiver,
+        [done, uuid, sql](bool ok, DbResponser *resp) {
+            QList<Record> read;
+            const bool good = readRecords(ok, resp, uuid, sql, &read);
+            if (done)
+                done(good, good ? read : QList<Record>());
+        },
+        false);
 }
 
 bool PatientStore::addRecord(const Record &record, QObject *receiver, QString *error)
@@ -580,13 +639,28 @@ void PatientStore::writePendingRecords()
     }
 }
 
-bool PatientStore::deleteRecord(const QString &file, QObject *receiver)
+int PatientStore::deleteRecord(const QString &uuid, const QString &file, QObject *receiver)
 {
+    int deleted = 0;
     QString reason;
-    if (run(QStringLiteral("DELETE FROM recd WHERE file=?"), {file}, receiver, &reason))
-        return true;
-    qDebug() << "delete form recd failed" << reason;
-    return false;
+    const int state =
+        DbWait::exec(QStringLiteral("DELETE FROM recd WHERE uuid=? AND file=?"), {uuid, file},
+                     receiver, [&deleted, &reason](bool ok, DbResponser *resp) {
+                         if (!ok) {
+                             reason = resp->error;
+                             return 0;
+                         }
+                         deleted = resp->rowsAffected;
+                         return 1;
+                     });
+    if (state != 1) {
+        qDebug() << "delete form recd failed" << reason;
+        return -1;
+    }
+    // A driver that cannot count the rows is asked whether the row is gone.
+    if (deleted < 0)
+        return hasRecord(uuid, file, receiver) == 0 ? 1 : -1;
+    return deleted > 0 ? 1 : 0;
 }
 
 bool PatientStore::addAndWait(const Patient &patient, QObject *receiver, QString *error)
@@ -664,46 +738,70 @@ bool PatientStore::saveOrder(const ExamOrder &order, QObject *receiver)
 int PatientStore::order(const QString &uuid, const QString &day, QObject *receiver,
                         ExamOrder *order)
 {
-    const QString sql =
-        QStringLiteral("SELECT stuid,accn,rqid,rqds,spid FROM exam_order WHERE uuid=? AND day=?");
-    bool exists = false;
-    const int table = DbWait::exec(
+    int state = -1;
+    int found = -1;
+    ExamOrder read;
+    PatientStore::order(uuid, day, receiver,
+                        [&state, &found, &read](int result, const ExamOrder &answer) {
+                            found = result;
+                            read = answer;
+                            state = 1;
+                        });
+    if (DbWait::until(state, receiver) != 1)
+        return -1;
+    if (found == 1)
+        *order = read;
+    return found;
+}
+
+void PatientStore::order(const QString &uuid, const QString &day, QObject *receiver,
+                         std::function<void(int found, const ExamOrder &order)> done)
+{
+    // The table comes with the first order taken from a worklist: where it
+    // is missing there is no order.
+    const QString table =
         onServer()
             ? QStringLiteral("SELECT table_name FROM information_schema.tables "
                              "WHERE table_schema=current_schema() AND table_name='exam_order'")
             : QStringLiteral(
-                  "SELECT name FROM sqlite_master WHERE type='table' AND name='exam_order'"),
-        {}, receiver, [&exists](bool ok, DbResponser *resp) {
-            exists = ok && resp->next();
-            return ok ? 1 : 0;
-        });
-    if (table != 1)
-        return -1;
-    if (!exists)
-        return 0;
-    ExamOrder read;
-    read.uuid = uuid;
-    read.day = day;
-    bool found = false;
-    const int state =
-        DbWait::exec(sql, {uuid, day}, receiver, [&read, &found, sql](bool ok, DbResponser *resp) {
-            if (!ok) {
-                qDebug() << "query failed:" << sql << resp->error;
-                return 0;
+                  "SELECT name FROM sqlite_master WHERE type='table' AND name='exam_order'");
+    const QPointer<QObject> guard(receiver);
+    Database::exec(
+        table, {}, receiver,
+        [uuid, day, guard, done](bool ok, DbResponser *resp) {
+            if (!ok || !resp->next() || !guard) {
+                if (done)
+                    done(ok ? 0 : -1, ExamOrder());
+                return;
             }
-            if (!resp->next())
-                return 1;
-            found = true;
-            read.studyInstanceUid = resp->value(0).toString();
-            read.accessionNumber = resp->value(1).toString();
-            read.requestedProcedureId = resp->value(2).toString();
-            read.requestedProcedureDescription = resp->value(3).toString();
-            read.scheduledProcedureStepId = resp->value(4).toString();
-            return 1;
-        });
-    if (state != 1)
-        return -1;
-    if (found)
-        *order = read;
-    return found ? 1 : 0;
+            const QString sql = QStringLiteral(
+                "SELECT stuid,accn,rqid,rqds,spid FROM exam_order WHERE uuid=? AND day=?");
+            Database::exec(
+                sql, {uuid, day}, guard,
+                [uuid, day, sql, done](bool ok, DbResponser *resp) {
+                    ExamOrder read;
+                    if (!ok) {
+                        qDebug() << "query failed:" << sql << resp->error;
+                        if (done)
+                            done(-1, read);
+                        return;
+                    }
+                    if (!resp->next()) {
+                        if (done)
+                            done(0, read);
+                        return;
+                    }
+                    read.uuid = uuid;
+                    read.day = day;
+                    read.studyInstanceUid = resp->value(0).toString();
+                    read.accessionNumber = resp->value(1).toString();
+                    read.requestedProcedureId = resp->value(2).toString();
+                    read.requestedProcedureDescription = resp->value(3).toString();
+                    read.scheduledProcedureStepId = resp->value(4).toString();
+                    if (done)
+                        done(1, read);
+                },
+                false);
+        },
+        false);
 }

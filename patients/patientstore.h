@@ -26,6 +26,10 @@ public:
     // Reads the patient with uuid into patient. False when the query fails or
     // does not find exactly one row; patient is then left as it was.
     static bool load(const QString &uuid, QObject *receiver, Patient *patient);
+    // The same without waiting: done gets the patient later (ok false when
+    // the query failed or did not find exactly one row).
+    static void load(const QString &uuid, QObject *receiver,
+                     std::function<void(bool ok, const Patient &patient)> done);
 
     // The statement search runs for filter, with the values to bind to it;
     // with uuidsOnly the one of searchUuids, with a positive limit the one
@@ -76,6 +80,9 @@ public:
     // skipped. A failed query leaves records empty and returns false.
     static bool records(const QString &uuid, const QDate &after, QObject *receiver,
                         QList<Record> *records);
+    // The same without waiting: done gets the records later.
+    static void records(const QString &uuid, const QDate &after, QObject *receiver,
+                        std::function<void(bool ok, const QList<Record> &records)> done);
 
     // Stores one record; on failure error (when given) gets the driver's text.
     // While the database server is away the record is kept in the pending
@@ -96,8 +103,9 @@ public:
     // crash that kept it in the file) is not written twice. Returns at once.
     static void writePendingRecords();
 
-    // Deletes the record of file.
-    static bool deleteRecord(const QString &file, QObject *receiver);
+    // Deletes the patient's record of file: 1 deleted, 0 the patient has no
+    // record of that file (nothing deleted), -1 the statement failed.
+    static int deleteRecord(const QString &uuid, const QString &file, QObject *receiver);
 
     // add, waiting for its outcome (the receiver's wait).
     static bool addAndWait(const Patient &patient, QObject *receiver, QString *error = nullptr);
@@ -112,6 +120,9 @@ public:
     // The order of the patient's examination of day ("yyyy-MM-dd"): 1
     // found, 0 none, -1 the query failed.
     static int order(const QString &uuid, const QString &day, QObject *receiver, ExamOrder *order);
+    // The same without waiting: done gets 1, 0 or -1 and the order later.
+    static void order(const QString &uuid, const QString &day, QObject *receiver,
+                      std::function<void(int found, const ExamOrder &order)> done);
 
 private:
     // Keeps record in the pending file when the server is away; false when

@@ -88,10 +88,10 @@ ExportReportDialog::ExportReportDialog(QWidget *parent) : QDialog(parent)
 
 ExportReportDialog::~ExportReportDialog() = default;
 
-void ExportReportDialog::run(QWidget *parent, const QString &uuid)
+void ExportReportDialog::run(QWidget *parent, const Examination &examination)
 {
     ExportReportDialog dialog(parent);
-    dialog.setPatient(uuid);
+    dialog.setExamination(examination);
     if (parent) {
         const QPoint centre = parent->mapToGlobal(parent->rect().center());
         dialog.move(centre - QPoint(dialog.width() / 2, dialog.height() / 2));
@@ -377,26 +377,33 @@ QDate ExportReportDialog::today() const
     return clock_ ? clock_() : QDate::currentDate();
 }
 
-bool ExportReportDialog::setPatient(const QString &uuid)
+void ExportReportDialog::setExamination(const Examination &examination)
 {
-    uuid_ = uuid;
-    queryPatient();
+    exam_ = examination;
+    showPatient();
     labelExamNumber->setText(UtilHelper::newExamNumber());
     created_ = QDateTime::currentDateTime();
     queryRecords(filterStart(0, today()));
     pushButtonNext->setEnabled(false);
-    return true;
+}
+
+bool ExportReportDialog::setPatient(const QString &uuid)
+{
+    Examination examination;
+    examination.day = QDate::currentDate();
+    const bool read = PatientStore::load(uuid, this, &examination.patient);
+    ExamOrder order;
+    if (read && PatientStore::order(uuid, examination.day.toString(QStringLiteral("yyyy-MM-dd")),
+                                    this, &order) == 1)
+        examination.order = order;
+    setExamination(examination);
+    return read;
 }
 
 QString ExportReportDialog::ageText(const QDate &birthday, const QDate &today)
 {
-    if (!birthday.isValid() || !today.isValid())
-        return QStringLiteral("?");
-    int age = today.year() - birthday.year();
-    if (today.month() < birthday.month() ||
-        (today.month() == birthday.month() && today.day() < birthday.day()))
-        --age;
-    return age >= 0 && age <= 149 ? QString::number(age) : QStringLiteral("?");
+    const int age = Examination::age(birthday, today);
+    return age < 0 ? QStringLiteral("?") : QString::number(age);
 }
 
 QDate ExportReportDialog::filterStart(int index, const QDate &today)
@@ -405,32 +412,23 @@ QDate ExportReportDialog::filterStart(int index, const QDate &today)
     return DiagnosticRecordPage::filterStart(index, today);
 }
 
-void ExportReportDialog::queryPatient()
+void ExportReportDialog::showPatient()
 {
-    labelName->clear();
-    labelGender->clear();
-    Patient patient;
-    if (!PatientStore::load(uuid_, this, &patient))
-        return;
-    firstName_ = patient.firstName;
-    lastName_ = patient.lastName;
-    gender_ = patient.gender;
-    birthdayText_ = patient.birthday;
-    birthday_ = QDate::fromString(patient.birthday, QStringLiteral("yyyy-MM-dd"));
-    address_ =
-        patient.street + QLatin1Char(' ') + patient.area + QLatin1Char(' ') + patient.country;
+    const Patient &patient = exam_.patient;
     labelIDNumber->setText(patient.idNumber);
-    labelName->setText(UtilHelper::instance()->nameLastFirst()
-                           ? lastName_ + QLatin1Char(' ') + firstName_
-                           : firstName_ + QLatin1Char(' ') + lastName_);
-    labelGender->setText(gender_ == 0 ? tr("Male") : tr("Female"));
-    labelAge->setText(ageText(birthday_, today()));
+    labelName->setText(exam_.isOpen() ? exam_.displayName() : QString());
+    labelGender->setText(!exam_.isOpen()       ? QString()
+                         : patient.gender == 0 ? tr("Male")
+                                               : tr("Female"));
+    labelAge->setText(
+        ageText(QDate::fromString(patient.birthday, QStringLiteral("yyyy-MM-dd")), today()));
 }
 
 void ExportReportDialog::queryRecords(const QDate &after)
 {
     QList<Record> records;
-    PatientStore::records(uuid_, after, this, &records);
+    if (exam_.isOpen())
+        PatientStore::records(exam_.uuid(), after, this, &records);
     QStringList files;
     QStringList times;
     for (const Record &record : qAsConst(records)) {
@@ -446,7 +444,7 @@ void ExportReportDialog::queryRecords(const QDate &after)
 ReportDocument *ExportReportDialog::fillReport()
 {
     auto *doc = new ReportDocument(this);
-    doc->setIdNumber(labelIDNumber->text());
+    doc->setIdNumber(exam_.patient.idNumber);
     doc->setName(labelName->text());
     doc->setGender(labelGender->text());
     doc->setAge(labelAge->text());
@@ -534,31 +532,26 @@ void ExportReportDialog::on_toolButtonSendPacs_clicked()
     ReportDocument *doc = fillReport();
     bool ok = temp.isValid() && doc->savePdf(pdf, created_);
     if (ok) {
-        DicomPatient patient;
-        patient.uuid = uuid_;
-        patient.idNumber = labelIDNumber->text();
-        patient.lastName = lastName_;
-        patient.firstName = firstName_;
-        patient.sex = gender_ == 0 ? QStringLiteral("M") : QStringLiteral("F");
-        patient.birthDate = birthdayText_;
-        patient.age =
-            labelAge->text() == QLatin1String("?") ? QStringLiteral("-1") : labelAge->text();
-        patient.address = address_;
+        const DicomPatient patient = exam_.dicomPatient(today());
         DicomAttributes attributes = DicomStudy::patientAttributes(patient);
         // The report joins the study of the examination day, in a series of
         // its own; sent again, it replaces itself.
         const QDate day = QDate::currentDate();
         const QString name = labelExamNumber->text() + QStringLiteral(".pdf");
-        attributes.insert(DicomTag(0x0020, 0x000D), DicomStudy::studyUid(uuid_, day));
+        const QString uuid = exam_.uuid();
+        attributes.insert(DicomTag(0x0020, 0x000D), DicomStudy::studyUid(uuid, day));
         attributes.insert(
             DicomTag(0x0020, 0x000E),
-            DicomStudy::uid(QStringLiteral("report/") + DicomStudy::studyUid(uuid_, day)));
-        attributes.insert(DicomTag(0x0008, 0x0018), DicomStudy::instanceUid(uuid_, day, name));
+            DicomStudy::uid(QStringLiteral("report/") + DicomStudy::studyUid(uuid, day)));
+        attributes.insert(DicomTag(0x0008, 0x0018), DicomStudy::instanceUid(uuid, day, name));
         attributes.insert(DicomTag(0x0020, 0x0011), QStringLiteral("3"));
         attributes.insert(DicomTag(0x0042, 0x0010), doc->reportTitle());
         // An examination taken from the worklist files its report under the
         // ordered study.
-        WorklistTake::applyOrder(attributes, uuid_, day, this);
+        if (exam_.hasOrder() && exam_.day == day)
+            WorklistTake::applyOrder(attributes, exam_.order);
+        else
+            WorklistTake::applyOrder(attributes, uuid, day, this);
 
         const PacsEndpoint endpoint = PacsEndpoint::configuredStore();
         SendProgressDialog progress(this);

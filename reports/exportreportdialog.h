@@ -1,7 +1,9 @@
 #pragma once
 
+#include "exam/examination.h"
 #include <QDate>
 #include <QDateTime>
+
 #include <QDialog>
 #include <QPoint>
 #include <QString>
@@ -49,12 +51,16 @@ public:
     explicit ExportReportDialog(QWidget *parent = nullptr);
     ~ExportReportDialog() override;
 
-    // Runs the wizard for the patient with uuid, centred over parent (the
+    // Runs the wizard for the examination, centred over parent (the
     // examination form's report button).
-    static void run(QWidget *parent, const QString &uuid);
+    static void run(QWidget *parent, const Examination &examination);
 
-    // Reads the patient, takes a new examination number and lists today's
-    // photos. Always true.
+    // Shows the examination's patient, takes a new examination number and
+    // lists today's photos. The report and its DICOM object take their
+    // patient from the examination.
+    void setExamination(const Examination &examination);
+    // The same for the patient with uuid read from the store (today's
+    // examination); false when he could not be read.
     bool setPatient(const QString &uuid);
     void setClock(Clock clock);
     void setSaveFileAsker(SaveFileAsker asker);
@@ -98,21 +104,15 @@ protected:
 
 private:
     void setupUi();
-    void queryPatient();
+    void showPatient();
     void queryRecords(const QDate &after);
     QDate today() const;
     void limitPlainText(QPlainTextEdit *edit, int maxLength, void (ExportReportDialog::*handler)());
 
-    QString uuid_;
+    Examination exam_;
     // When the examination number was taken: the creation date of every PDF
     // of this report.
     QDateTime created_;
-    QString firstName_;
-    QString lastName_;
-    int gender_ = 0;
-    QDate birthday_;
-    QString birthdayText_;
-    QString address_;
     Clock clock_;
     SaveFileAsker saveFileAsker_;
 

@@ -1,11 +1,10 @@
 #include "shell/mainform.h"
 
-#include "core/settings.h"
 #include "dicom/worklistdialog.h"
+#include "exam/cameraoperator.h"
 #include "exam/worklisttake.h"
 #include "patients/patientinfodialog.h"
 #include "patients/patientlistform.h"
-#include "patients/recordpath.h"
 #include "recording/avrecorder.h"
 #include "shell/zmessagebox.h"
 #include "viewer/cameraviewerstackedwidget.h"
@@ -55,18 +54,8 @@ MainForm::MainForm(AVRecorder *recorder, QWidget *parent) : QWidget(parent), rec
     slot_retranslate();
     refreshWorklistButtons();
 
-    // Captures that cannot be written are told to the user who asked for them.
-    connect(
-        recorder_, &AVRecorder::saved, this,
-        [this](bool isImage, const QString &path) {
-            if (isImage)
-                snapshotRequests_.remove(path);
-        },
-        Qt::QueuedConnection);
-    connect(recorder_, &AVRecorder::snapshotFailed, this, &MainForm::slot_snapshotFailed,
-            Qt::QueuedConnection);
-    connect(recorder_, &AVRecorder::recordFailed, this, &MainForm::slot_recordFailed,
-            Qt::QueuedConnection);
+    // The preview's captures; the files get no rows and no tiles here.
+    operator_ = new CameraOperator(recorder_, stackedWidgetCameraViewer, this);
 
     // Start on the preview page.
     labelIndicatorNewPatient->hide();
@@ -279,85 +268,7 @@ void MainForm::slot_patient_open(QString sPatientID)
 
 void MainForm::on_cameraOpration(CAM_OPERATION type)
 {
-    CameraViewerWidget *viewer = stackedWidgetCameraViewer->viewer();
-    // A recording can always be stopped; everything else needs the preview shown.
-    if (!viewer->isVisible() && !(type == CAM_RECORD && AVRecorder::isRecording()))
-        return;
-
-    // Stopping a running recording writes no new file: it needs neither the
-    // one-request-per-second guard nor a record folder, so neither can
-    // swallow it (a stop must get through even when the drive is gone).
-    const bool stopping = type == CAM_RECORD && AVRecorder::isRecording();
-    QString snapshotPath;
-    QString recordingPath;
-    if (type == CAM_SNAPSHOT || (type == CAM_RECORD && !stopping)) {
-        const QDateTime now = QDateTime::currentDateTime();
-        const qint64 second = now.toSecsSinceEpoch();
-        if (second == lastRequestSecond_)
-            return;
-        lastRequestSecond_ = second;
-
-        // Folder and file names are the same in every interface language, so
-        // one day's anonymous captures stay in one folder.
-        const QString anonymous = QStringLiteral("anonymous");
-        const RecordPath paths(Settings::read(QStringLiteral("path"), QString()), anonymous,
-                               anonymous, now);
-        if (!paths.makeFolder()) {
-            ZMessageBox::information(this, tr("Warning"), tr("Failed to create directory!"));
-            qDebug() << "make save directory failed!" << paths.relativeFolder();
-            return;
-        }
-        snapshotPath = paths.snapshotPath(
-            Settings::read(QStringLiteral("ImageFormat"), QStringLiteral("png")));
-        recordingPath = paths.recordingPath();
-    }
-
-    switch (type) {
-    case CAM_SNAPSHOT: {
-        qDebug() << "take snap:" << snapshotPath;
-        snapshotRequests_.insert(snapshotPath);
-        recorder_->snapshot(snapshotPath);
-        viewer->showSnapshotHint();
-        break;
-    }
-    case CAM_RECORD:
-        if (stopping) {
-            qDebug() << "finish recording";
-            recorder_->stopRecord();
-            viewer->setRecording(false);
-        } else {
-            qDebug() << "begin recording:" << recordingPath;
-            const int r = recorder_->startRecord(recordingPath);
-            if (r < -10) {
-                ZMessageBox::information(this, tr("Warning"),
-                                         tr("Failed to start recording!") + QString::number(r));
-                break;
-            }
-            recordingPath_ = recordingPath;
-            viewer->setRecording(true);
-            if (r < 0)
-                ZMessageBox::information(
-                    this, tr("Warning"),
-                    tr("Open audio device failed, video will without audio stream.") +
-                        QString::number(r));
-        }
-        break;
-    case CAM_FREEZE:
-        viewer->setFreeze(true);
-        break;
-    case CAM_UNFREEZE:
-        viewer->setFreeze(false);
-        break;
-    case CAM_ZOOM_IN:
-        viewer->zoom(true);
-        break;
-    case CAM_ZOOM_OUT:
-        viewer->zoom(false);
-        break;
-    case CAM_WHITE_BALANCE:
-        viewer->showWhiteBalanceHint();
-        break;
-    }
+    operator_->operate(type, CaptureOwner::anonymous());
 }
 
 void MainForm::slot_retranslate()
@@ -368,21 +279,4 @@ void MainForm::slot_retranslate()
     pushButtonWorklist->setText(tr("Worklist"));
     if (pushButtonWorklistList)
         pushButtonWorklistList->setText(tr("Worklist"));
-}
-
-void MainForm::slot_snapshotFailed(QString path, QString reason)
-{
-    if (!snapshotRequests_.remove(path))
-        return;
-    ZMessageBox::information(this, tr("Warning"),
-                             withReason(tr("Failed to save picture!"), reason));
-}
-
-void MainForm::slot_recordFailed(QString recordPath, QString reason)
-{
-    if (recordPath.isEmpty() || recordPath != recordingPath_)
-        return;
-    recordingPath_.clear();
-    stackedWidgetCameraViewer->viewer()->setRecording(false);
-    ZMessageBox::information(this, tr("Warning"), withReason(tr("Failed to save video!"), reason));
 }

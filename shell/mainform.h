@@ -2,11 +2,11 @@
 
 #include "app/utilhelper.h"
 
-#include <QSet>
 #include <QString>
 #include <QWidget>
 
 class AVRecorder;
+class CameraOperator;
 class CameraViewerStackedWidget;
 class PatientListForm;
 class QButtonGroup;
@@ -59,8 +59,6 @@ private slots:
     void slot_patient_open(QString sPatientID);
     void on_cameraOpration(CAM_OPERATION type);
     void slot_retranslate();
-    void slot_snapshotFailed(QString path, QString reason);
-    void slot_recordFailed(QString recordPath, QString reason);
 
 private:
     void setupUi();
@@ -68,14 +66,8 @@ private:
     AVRecorder *recorder_ = nullptr;
     PatientListForm *patientListForm = nullptr;
     bool fullScreen_ = false;
-    // Whole seconds since the epoch of the last accepted snapshot or start of
-    // a recording: at most one per calendar second (stopping a recording is
-    // always accepted and leaves it alone).
-    qint64 lastRequestSecond_ = 0;
-    // The captures asked for here, so only their failures are shown here:
-    // snapshots until they are reported, the running recording's path.
-    QSet<QString> snapshotRequests_;
-    QString recordingPath_;
+    // The preview's snapshots and recordings, filed under "anonymous".
+    CameraOperator *operator_ = nullptr;
 
     QVBoxLayout *verticalLayout;
     QWidget *widgetButtons;

@@ -72,6 +72,12 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTranspo
     connect(homeForm, &MainForm::sig_showDiagnosticForm, this,
             &MainWindow::slot_showDiagnosticForm);
     connect(examForm, &DiagnosticForm::sig_showMainForm, this, &MainWindow::slot_showMainForm);
+    // A patient who cannot be read leaves the examination form empty: back home.
+    connect(examForm, &DiagnosticForm::patientNotFound, this, [this](const QString &uuid) {
+        qDebug() << "patient not found, ID =" << uuid;
+        if (stackedWidgetMain->currentIndex() == 1)
+            stackedWidgetMain->setCurrentIndex(0);
+    });
 
     // Free disk space is checked every second, the menu every 100 ms.
     connect(&diskTimer_, &QTimer::timeout, this, &MainWindow::slot_diskTimer_timeout);
@@ -256,15 +262,12 @@ void MainWindow::slot_showDiagnosticForm(QString sPatientID)
 {
     if (actionRecord->isChecked())
         sendCamera(CAM_RECORD);
-    homeForm->deactivateCamera();
     if (sPatientID.isEmpty())
         return;
+    // The examination shows nobody from here on until the patient is read,
+    // so nothing done meanwhile acts on the one shown before.
+    examForm->openPatient(sPatientID);
     stackedWidgetMain->setCurrentIndex(1);
-    QCoreApplication::processEvents();
-    if (examForm->openPatient(sPatientID).isEmpty()) {
-        stackedWidgetMain->setCurrentIndex(0);
-        qDebug() << "patient not found, ID =" << sPatientID;
-    }
 }
 
 void MainWindow::slot_showMainForm()
@@ -276,8 +279,9 @@ void MainWindow::slot_showMainForm()
     }
     sendCamera(CAM_UNFREEZE);
     examForm->deactivateCamera();
-    UtilHelper::instance()->setPatientName(QString());
-    UtilHelper::instance()->setPatientId(QString());
+    // The examination ends: nothing can be captured, deleted or sent for
+    // its patient any more, and an opening under way is dropped.
+    examForm->closePatient();
     stackedWidgetMain->setCurrentIndex(0);
     homeForm->refreshPatientList();
 }

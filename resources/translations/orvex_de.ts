@@ -1,30 +1,8 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
-    <name>CameraViewerStackedWidget</name>
-    <message>
-        <source>Looking for camera...</source>
-        <translation>Kamera wird gesucht...</translation>
-    </message>
-</context>
-<context>
-    <name>CameraViewerWidget</name>
-    <message>
-        <source>Freeze</source>
-        <translation>Standbild</translation>
-    </message>
-    <message>
-        <source>Snapshot</source>
-        <translation>Schnappschuss</translation>
-    </message>
-    <message>
-        <source>White Balance OK</source>
-        <translation>Weißabgleich OK</translation>
-    </message>
-</context>
-<context>
-    <name>DiagnosticCameraPage</name>
+    <name>CameraOperator</name>
     <message>
         <source>Warning</source>
         <translation>Warnung</translation>
@@ -48,6 +26,79 @@
     <message>
         <source>Failed to save video!</source>
         <translation>Video konnte nicht gespeichert werden!</translation>
+    </message>
+</context>
+<context>
+    <name>CameraViewerStackedWidget</name>
+    <message>
+        <source>Looking for camera...</source>
+        <translation>Kamera wird gesucht...</translation>
+    </message>
+</context>
+<context>
+    <name>CameraViewerWidget</name>
+    <message>
+        <source>Freeze</source>
+        <translation>Standbild</translation>
+    </message>
+    <message>
+        <source>Snapshot</source>
+        <translation>Schnappschuss</translation>
+    </message>
+    <message>
+        <source>White Balance OK</source>
+        <translation>Weißabgleich OK</translation>
+    </message>
+</context>
+<context>
+    <name>DatabaseDialog</name>
+    <message>
+        <source>Connecting...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The password could not be stored: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Database</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Host</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Database name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Test</source>
+        <translation type="unfinished">Testen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished">Abbrechen</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished">OK</translation>
+    </message>
+    <message>
+        <source>kept in the secret store, not in Orvex.ini</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -146,6 +197,14 @@
     <message>
         <source>Failed to operate C-Store</source>
         <translation>C-Store fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>These records are not stored for this patient and were not sent:</source>
+        <translation>Diese Aufnahmen sind für diesen Patienten nicht gespeichert und wurden nicht gesendet:</translation>
     </message>
 </context>
 <context>
@@ -355,18 +414,6 @@
         <translation>Warnung</translation>
     </message>
     <message>
-        <source>Failed to create directory!</source>
-        <translation>Ordner konnte nicht angelegt werden!</translation>
-    </message>
-    <message>
-        <source>Failed to start recording!</source>
-        <translation>Aufnahme konnte nicht gestartet werden!</translation>
-    </message>
-    <message>
-        <source>Open audio device failed, video will without audio stream.</source>
-        <translation>Audiogerät konnte nicht geöffnet werden, das Video wird ohne Ton aufgenommen.</translation>
-    </message>
-    <message>
         <source>Add a patient</source>
         <translation>Patient hinzufügen</translation>
     </message>
@@ -377,14 +424,6 @@
     <message>
         <source>Camera preview</source>
         <translation>Kameravorschau</translation>
-    </message>
-    <message>
-        <source>Failed to save picture!</source>
-        <translation>Bild konnte nicht gespeichert werden!</translation>
-    </message>
-    <message>
-        <source>Failed to save video!</source>
-        <translation>Video konnte nicht gespeichert werden!</translation>
     </message>
     <message>
         <source>Worklist</source>
@@ -633,6 +672,14 @@
         <source>Fail to install translation</source>
         <translation>Übersetzung konnte nicht aktiviert werden</translation>
     </message>
+    <message>
+        <source>Database</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Orvex uses the new database from its next start.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PACSDialog</name>
@@ -703,20 +750,20 @@
         <translation>Patientendaten</translation>
     </message>
     <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;* &lt;/span&gt;ID number&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;* &lt;/span&gt;ID-Nummer&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; color:#ff0000;&quot;&gt;* &lt;/span&gt;ID number&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; color:#ff0000;&quot;&gt;* &lt;/span&gt;ID-Nummer&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;* &lt;/span&gt;First Name&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;* &lt;/span&gt;Vorname&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; color:#ff0000;&quot;&gt;* &lt;/span&gt;First Name&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; color:#ff0000;&quot;&gt;* &lt;/span&gt;Vorname&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;*&lt;/span&gt; Last Name&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;*&lt;/span&gt; Nachname&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; color:#ff0000;&quot;&gt;*&lt;/span&gt; Last Name&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; color:#ff0000;&quot;&gt;*&lt;/span&gt; Nachname&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;*&lt;/span&gt; Gender&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;*&lt;/span&gt; Geschlecht&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; color:#ff0000;&quot;&gt;*&lt;/span&gt; Gender&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; color:#ff0000;&quot;&gt;*&lt;/span&gt; Geschlecht&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Male</source>
@@ -875,33 +922,6 @@
     </message>
 </context>
 <context>
-    <name>ReportNameDialog</name>
-    <message>
-        <source>Report name cannot be empty</source>
-        <translation>Der Berichtsname darf nicht leer sein</translation>
-    </message>
-    <message>
-        <source>The maximum length of report name is %1</source>
-        <translation>Der Berichtsname darf höchstens %1 Zeichen lang sein</translation>
-    </message>
-    <message>
-        <source>Report Name Setting</source>
-        <translation>Berichtsname</translation>
-    </message>
-    <message>
-        <source>Name:</source>
-        <translation>Name:</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-</context>
-<context>
     <name>ReportDocument</name>
     <message>
         <source>Endoscopic Examination Report</source>
@@ -961,6 +981,33 @@
     </message>
 </context>
 <context>
+    <name>ReportNameDialog</name>
+    <message>
+        <source>Report name cannot be empty</source>
+        <translation>Der Berichtsname darf nicht leer sein</translation>
+    </message>
+    <message>
+        <source>The maximum length of report name is %1</source>
+        <translation>Der Berichtsname darf höchstens %1 Zeichen lang sein</translation>
+    </message>
+    <message>
+        <source>Report Name Setting</source>
+        <translation>Berichtsname</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>ReportPreviewerDialog</name>
     <message>
         <source>Print preview</source>
@@ -981,29 +1028,6 @@
     <message>
         <source>Fit in View</source>
         <translation>Ganze Seite</translation>
-    </message>
-</context>
-<context>
-    <name>SendProgressDialog</name>
-    <message>
-        <source>C-Store</source>
-        <translation>C-Store</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-    <message>
-        <source>Sending file %1 of %2</source>
-        <translation>Datei %1 von %2 wird gesendet</translation>
-    </message>
-    <message>
-        <source>Preparing to send</source>
-        <translation>Senden wird vorbereitet</translation>
-    </message>
-    <message>
-        <source>Stopping after the current file</source>
-        <translation>Anhalten nach der aktuellen Datei</translation>
     </message>
 </context>
 <context>
@@ -1067,6 +1091,37 @@
         <source>Delete this record?</source>
         <translation>Diese Aufnahme löschen?</translation>
     </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>These records are not stored for this patient and were not deleted:</source>
+        <translation>Diese Aufnahmen sind für diesen Patienten nicht gespeichert und wurden nicht gelöscht:</translation>
+    </message>
+</context>
+<context>
+    <name>SendProgressDialog</name>
+    <message>
+        <source>C-Store</source>
+        <translation>C-Store</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Sending file %1 of %2</source>
+        <translation>Datei %1 von %2 wird gesendet</translation>
+    </message>
+    <message>
+        <source>Preparing to send</source>
+        <translation>Senden wird vorbereitet</translation>
+    </message>
+    <message>
+        <source>Stopping after the current file</source>
+        <translation>Anhalten nach der aktuellen Datei</translation>
+    </message>
 </context>
 <context>
     <name>ThumbnailWidget</name>
@@ -1112,44 +1167,6 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
-    </message>
-</context>
-<context>
-    <name>ZMessageBox</name>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>Yes</source>
-        <translation>Ja</translation>
-    </message>
-    <message>
-        <source>No</source>
-        <translation>Nein</translation>
-    </message>
-</context>
-<context>
-    <name>main</name>
-    <message>
-        <source>Remind</source>
-        <translation>Hinweis</translation>
-    </message>
-    <message>
-        <source>Start failed, check if it is running</source>
-        <translation>Start fehlgeschlagen, läuft das Programm bereits?</translation>
-    </message>
-    <message>
-        <source>Warning</source>
-        <translation>Warnung</translation>
-    </message>
-    <message>
-        <source>The patient database cannot be opened, so no patient can be stored.
-File: %1
-Reason: %2</source>
-        <translation>Die Patientendatenbank kann nicht geöffnet werden, es können keine Patienten gespeichert werden.
-Datei: %1
-Grund: %2</translation>
     </message>
 </context>
 <context>
@@ -1271,6 +1288,50 @@ Grund: %2</translation>
     <message>
         <source>The order could not be kept</source>
         <translation>Der Auftrag konnte nicht gespeichert werden</translation>
+    </message>
+</context>
+<context>
+    <name>ZMessageBox</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Ja</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Nein</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Remind</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>Start failed, check if it is running</source>
+        <translation>Start fehlgeschlagen, läuft das Programm bereits?</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>The patient database cannot be opened, so no patient can be stored.
+File: %1
+Reason: %2</source>
+        <translation>Die Patientendatenbank kann nicht geöffnet werden, es können keine Patienten gespeichert werden.
+Datei: %1
+Grund: %2</translation>
+    </message>
+    <message>
+        <source>The patient database server cannot be reached. Photos and videos are still stored, and their records are written when the server is back.
+Server: %1
+Reason: %2</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>

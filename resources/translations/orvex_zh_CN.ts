@@ -1,30 +1,8 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
-    <name>CameraViewerStackedWidget</name>
-    <message>
-        <source>Looking for camera...</source>
-        <translation>正在查找摄像头...</translation>
-    </message>
-</context>
-<context>
-    <name>CameraViewerWidget</name>
-    <message>
-        <source>Freeze</source>
-        <translation>冻结</translation>
-    </message>
-    <message>
-        <source>Snapshot</source>
-        <translation>拍照</translation>
-    </message>
-    <message>
-        <source>White Balance OK</source>
-        <translation>白平衡完成</translation>
-    </message>
-</context>
-<context>
-    <name>DiagnosticCameraPage</name>
+    <name>CameraOperator</name>
     <message>
         <source>Warning</source>
         <translation>警告</translation>
@@ -48,6 +26,79 @@
     <message>
         <source>Failed to save video!</source>
         <translation>保存录像失败！</translation>
+    </message>
+</context>
+<context>
+    <name>CameraViewerStackedWidget</name>
+    <message>
+        <source>Looking for camera...</source>
+        <translation>正在查找摄像头...</translation>
+    </message>
+</context>
+<context>
+    <name>CameraViewerWidget</name>
+    <message>
+        <source>Freeze</source>
+        <translation>冻结</translation>
+    </message>
+    <message>
+        <source>Snapshot</source>
+        <translation>拍照</translation>
+    </message>
+    <message>
+        <source>White Balance OK</source>
+        <translation>白平衡完成</translation>
+    </message>
+</context>
+<context>
+    <name>DatabaseDialog</name>
+    <message>
+        <source>Connecting...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The password could not be stored: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Database</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Host</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Database name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Test</source>
+        <translation type="unfinished">测试</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished">取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished">确定</translation>
+    </message>
+    <message>
+        <source>kept in the secret store, not in Orvex.ini</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -146,6 +197,14 @@
     <message>
         <source>Failed to operate C-Store</source>
         <translation>C-Store 操作失败</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>These records are not stored for this patient and were not sent:</source>
+        <translation>这些记录未保存在此患者名下，未发送：</translation>
     </message>
 </context>
 <context>
@@ -355,18 +414,6 @@
         <translation>警告</translation>
     </message>
     <message>
-        <source>Failed to create directory!</source>
-        <translation>创建目录失败！</translation>
-    </message>
-    <message>
-        <source>Failed to start recording!</source>
-        <translation>开始录像失败！</translation>
-    </message>
-    <message>
-        <source>Open audio device failed, video will without audio stream.</source>
-        <translation>打开音频设备失败，视频将没有声音。</translation>
-    </message>
-    <message>
         <source>Add a patient</source>
         <translation>新建患者</translation>
     </message>
@@ -377,14 +424,6 @@
     <message>
         <source>Camera preview</source>
         <translation>摄像头预览</translation>
-    </message>
-    <message>
-        <source>Failed to save picture!</source>
-        <translation>保存图片失败！</translation>
-    </message>
-    <message>
-        <source>Failed to save video!</source>
-        <translation>保存录像失败！</translation>
     </message>
     <message>
         <source>Worklist</source>
@@ -633,6 +672,14 @@
         <source>Fail to install translation</source>
         <translation>安装翻译失败</translation>
     </message>
+    <message>
+        <source>Database</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Orvex uses the new database from its next start.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PACSDialog</name>
@@ -703,20 +750,20 @@
         <translation>患者信息</translation>
     </message>
     <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;* &lt;/span&gt;ID number&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;* &lt;/span&gt;ID号&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; color:#ff0000;&quot;&gt;* &lt;/span&gt;ID number&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; color:#ff0000;&quot;&gt;* &lt;/span&gt;ID号&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;* &lt;/span&gt;First Name&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;* &lt;/span&gt;名&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; color:#ff0000;&quot;&gt;* &lt;/span&gt;First Name&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; color:#ff0000;&quot;&gt;* &lt;/span&gt;名&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;*&lt;/span&gt; Last Name&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;*&lt;/span&gt; 姓&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; color:#ff0000;&quot;&gt;*&lt;/span&gt; Last Name&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; color:#ff0000;&quot;&gt;*&lt;/span&gt; 姓&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;*&lt;/span&gt; Gender&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" color:#ff0000;"&gt;*&lt;/span&gt; 性别&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; color:#ff0000;&quot;&gt;*&lt;/span&gt; Gender&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; color:#ff0000;&quot;&gt;*&lt;/span&gt; 性别&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Male</source>
@@ -874,33 +921,6 @@
     </message>
 </context>
 <context>
-    <name>ReportNameDialog</name>
-    <message>
-        <source>Report name cannot be empty</source>
-        <translation>报告名称不能为空</translation>
-    </message>
-    <message>
-        <source>The maximum length of report name is %1</source>
-        <translation>报告名称最大长度为 %1</translation>
-    </message>
-    <message>
-        <source>Report Name Setting</source>
-        <translation>报告名称设置</translation>
-    </message>
-    <message>
-        <source>Name:</source>
-        <translation>名称：</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>取消</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>确定</translation>
-    </message>
-</context>
-<context>
     <name>ReportDocument</name>
     <message>
         <source>Endoscopic Examination Report</source>
@@ -960,6 +980,33 @@
     </message>
 </context>
 <context>
+    <name>ReportNameDialog</name>
+    <message>
+        <source>Report name cannot be empty</source>
+        <translation>报告名称不能为空</translation>
+    </message>
+    <message>
+        <source>The maximum length of report name is %1</source>
+        <translation>报告名称最大长度为 %1</translation>
+    </message>
+    <message>
+        <source>Report Name Setting</source>
+        <translation>报告名称设置</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>名称：</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
     <name>ReportPreviewerDialog</name>
     <message>
         <source>Print preview</source>
@@ -980,29 +1027,6 @@
     <message>
         <source>Fit in View</source>
         <translation>适合页面</translation>
-    </message>
-</context>
-<context>
-    <name>SendProgressDialog</name>
-    <message>
-        <source>C-Store</source>
-        <translation>C-Store</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>取消</translation>
-    </message>
-    <message>
-        <source>Sending file %1 of %2</source>
-        <translation>正在发送第 %1 个文件，共 %2 个</translation>
-    </message>
-    <message>
-        <source>Preparing to send</source>
-        <translation>正在准备发送</translation>
-    </message>
-    <message>
-        <source>Stopping after the current file</source>
-        <translation>当前文件发送完成后停止</translation>
     </message>
 </context>
 <context>
@@ -1066,6 +1090,37 @@
         <source>Delete this record?</source>
         <translation>删除此记录？</translation>
     </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>These records are not stored for this patient and were not deleted:</source>
+        <translation>这些记录未保存在此患者名下，未删除：</translation>
+    </message>
+</context>
+<context>
+    <name>SendProgressDialog</name>
+    <message>
+        <source>C-Store</source>
+        <translation>C-Store</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Sending file %1 of %2</source>
+        <translation>正在发送第 %1 个文件，共 %2 个</translation>
+    </message>
+    <message>
+        <source>Preparing to send</source>
+        <translation>正在准备发送</translation>
+    </message>
+    <message>
+        <source>Stopping after the current file</source>
+        <translation>当前文件发送完成后停止</translation>
+    </message>
 </context>
 <context>
     <name>ThumbnailWidget</name>
@@ -1111,44 +1166,6 @@
     <message>
         <source>OK</source>
         <translation>确定</translation>
-    </message>
-</context>
-<context>
-    <name>ZMessageBox</name>
-    <message>
-        <source>OK</source>
-        <translation>确定</translation>
-    </message>
-    <message>
-        <source>Yes</source>
-        <translation>是</translation>
-    </message>
-    <message>
-        <source>No</source>
-        <translation>否</translation>
-    </message>
-</context>
-<context>
-    <name>main</name>
-    <message>
-        <source>Remind</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>Start failed, check if it is running</source>
-        <translation>启动失败，请检查程序是否已在运行</translation>
-    </message>
-    <message>
-        <source>Warning</source>
-        <translation>警告</translation>
-    </message>
-    <message>
-        <source>The patient database cannot be opened, so no patient can be stored.
-File: %1
-Reason: %2</source>
-        <translation>无法打开患者数据库，无法保存患者。
-文件：%1
-原因：%2</translation>
     </message>
 </context>
 <context>
@@ -1270,6 +1287,50 @@ Reason: %2</source>
     <message>
         <source>The order could not be kept</source>
         <translation>无法保存检查申请</translation>
+    </message>
+</context>
+<context>
+    <name>ZMessageBox</name>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>是</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>否</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Remind</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Start failed, check if it is running</source>
+        <translation>启动失败，请检查程序是否已在运行</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>The patient database cannot be opened, so no patient can be stored.
+File: %1
+Reason: %2</source>
+        <translation>无法打开患者数据库，无法保存患者。
+文件：%1
+原因：%2</translation>
+    </message>
+    <message>
+        <source>The patient database server cannot be reached. Photos and videos are still stored, and their records are written when the server is back.
+Server: %1
+Reason: %2</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>

@@ -107,10 +107,28 @@ class TestDiagnosticCameraPage : public QObject
     {
         return page->findChild<QStackedWidget *>("stackedWidgetThumbnail")->currentIndex();
     }
+    // The patient shown next: his ID and name name the capture folders.
+    QString patientId = QStringLiteral("1001");
+    QString patientName = QStringLiteral("Anne Smith");
+    quint64 openings = 0;
     void setHubPatient(const QString &id, const QString &name)
     {
-        UtilHelper::instance()->setPatientId(id);
-        UtilHelper::instance()->setPatientName(name);
+        patientId = id;
+        patientName = name;
+    }
+    // Shows the patient with uuid (ID and name as set last) as a new
+    // examination and waits for his tiles.
+    void show(const QString &uuid)
+    {
+        Examination examination;
+        examination.patient.uuid = uuid;
+        examination.patient.idNumber = patientId;
+        examination.patient.firstName = patientName.section(QLatin1Char(' '), 0, 0);
+        examination.patient.lastName = patientName.section(QLatin1Char(' '), 1);
+        examination.day = QDate::currentDate();
+        examination.number = ++openings;
+        page->setExamination(examination);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), fileTimeout);
     }
     // Waits until a new calendar second has begun, so the page takes the
     // next snapshot or record request.
@@ -197,7 +215,7 @@ private slots:
     void snapshotAddsRowAndTile()
     {
         const QString uuid = newUuid();
-        page->setPatient(uuid);
+        show(uuid);
         page->findChild<QPushButton *>("pushButtonVideo")->click();
         const QDateTime before = QDateTime::currentDateTime();
         send(CAM_SNAPSHOT);
@@ -216,9 +234,9 @@ private slots:
         QCOMPARE(thumbnailTab(), 0);
 
         // The tiles come back from table recd when the patient is shown again.
-        page->setPatient(newUuid());
+        show(newUuid());
         QCOMPARE(tileFiles(page->photoGrid()), QStringList());
-        page->setPatient(uuid);
+        show(uuid);
         QCOMPARE(tileFiles(page->photoGrid()), QStringList{file});
     }
 
@@ -231,7 +249,7 @@ private slots:
         if (!server)
             QSKIP("only a database server can go away");
         const QString uuid = newUuid();
-        page->setPatient(uuid);
+        show(uuid);
         send(CAM_SNAPSHOT);
         QTRY_COMPARE_WITH_TIMEOUT(rowFiles(uuid).size(), 1, fileTimeout);
 
@@ -270,7 +288,7 @@ private slots:
     // the file would belong to no one.
     void noCaptureWithoutPatient()
     {
-        page->setPatient(QString());
+        show(QString());
         send(CAM_SNAPSHOT);
         QVERIFY(!page->cameraViewer()->viewer()->isSnapshotHintShown());
         send(CAM_RECORD);
@@ -287,7 +305,7 @@ private slots:
     void recordTwiceAddsVideoTile()
     {
         const QString uuid = newUuid();
-        page->setPatient(uuid);
+        show(uuid);
         const QString file = startRecording();
         QVERIFY(!file.isEmpty());
         QCOMPARE(thumbnailTab(), 1);
@@ -307,7 +325,7 @@ private slots:
     void snapshotWhileRecordingKeepsTheVideoTab()
     {
         const QString uuid = newUuid();
-        page->setPatient(uuid);
+        show(uuid);
         QVERIFY(!startRecording().isEmpty());
         QCOMPARE(thumbnailTab(), 1);
         nextSecond();
@@ -335,7 +353,7 @@ private slots:
             QVERIFY(PatientsTestKit::insertRecord(
                 uuid, QString("2024-06-14 09:%1:00.000").arg(minute++, 2, 10, QChar('0')), file));
         page->findChild<QPushButton *>("pushButtonVideo")->click();
-        page->setPatient(uuid);
+        show(uuid);
         QCOMPARE(tileFiles(page->photoGrid()), photos);
         QCOMPARE(tileFiles(page->videoGrid()), videos);
         QCOMPARE(thumbnailTab(), 0);
@@ -348,7 +366,7 @@ private slots:
     void filesReportedTogetherAreAllEntered()
     {
         const QString uuid = newUuid();
-        page->setPatient(uuid);
+        show(uuid);
         const QString first = startRecording();
         QVERIFY(!first.isEmpty());
         const QString second = AVRecorder::segmentPath(first, 1);
@@ -378,12 +396,12 @@ private slots:
     void fileReportedDuringLoadingKeepsItsTile()
     {
         const QString uuid = newUuid();
-        page->setPatient(uuid);
+        show(uuid);
         const QString first = startRecording();
         QVERIFY(!first.isEmpty());
         const QString second = AVRecorder::segmentPath(first, 1);
         emit recorder()->saved(false, second); // handled inside the load's wait
-        page->setPatient(uuid);
+        show(uuid);
         QCOMPARE(rowFiles(uuid), QStringList{second});
         QCOMPARE(tileFiles(page->videoGrid()), QStringList{second});
     }
@@ -393,7 +411,7 @@ private slots:
     void fileReportedAfterDeactivationIsEntered()
     {
         const QString uuid = newUuid();
-        page->setPatient(uuid);
+        show(uuid);
         const QString file = startRecording();
         QVERIFY(!file.isEmpty());
         QTest::qWait(1100);
@@ -409,13 +427,13 @@ private slots:
     {
         const QString anne = newUuid();
         const QString bob = newUuid();
-        page->setPatient(anne);
+        show(anne);
         const QString video = startRecording();
         QVERIFY(!video.isEmpty());
         nextSecond();
         send(CAM_SNAPSHOT);
-        page->setPatient(bob);
         setHubPatient(QStringLiteral("2002"), QStringLiteral("Bob Jones"));
+        show(bob);
         stopRecording();
         QTRY_COMPARE_WITH_TIMEOUT(rowFiles(anne).size(), 2, fileTimeout);
         QVERIFY(rowFiles(anne).contains(video));
@@ -423,7 +441,7 @@ private slots:
         QCOMPARE(tileFiles(page->videoGrid()), QStringList());
         QCOMPARE(tileFiles(page->photoGrid()), QStringList());
 
-        page->setPatient(anne);
+        show(anne);
         QCOMPARE(tileFiles(page->videoGrid()), QStringList{video});
         QCOMPARE(tileFiles(page->photoGrid()).size(), 1);
     }
@@ -462,8 +480,8 @@ private slots:
         QFETCH(QString, id);
         QFETCH(QString, name);
         const QString uuid = newUuid();
-        page->setPatient(uuid);
         setHubPatient(id, name);
+        show(uuid);
         send(CAM_SNAPSHOT);
         QTRY_COMPARE_WITH_TIMEOUT(rowFiles(uuid).size(), 1, fileTimeout);
         const QString file = rowFiles(uuid).first();
@@ -501,7 +519,7 @@ private slots:
             QSKIP("no read-only file system can be made here (root without mount rights)");
         Settings::write(QStringLiteral("path"), readOnly.path());
         const QString uuid = newUuid();
-        page->setPatient(uuid);
+        show(uuid);
         ModalWatcher watcher;
         const QString picture = QStringLiteral("Failed to save picture!\n") + readOnly.reason();
         const QString video = QStringLiteral("Failed to save video!\n") + readOnly.reason();

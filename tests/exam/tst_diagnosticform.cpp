@@ -53,6 +53,19 @@ class TestDiagnosticForm : public QObject
         return found;
     }
     QString shownHeader() { return child<QLabel>("labelPatient")->text(); }
+    // Opens the patient and waits until the form shows him: his header, ""
+    // when he could not be read (or the uuid is empty).
+    QString open(const QString &uuid)
+    {
+        QSignalSpy opened(form.get(), &DiagnosticForm::patientOpened);
+        QSignalSpy missing(form.get(), &DiagnosticForm::patientNotFound);
+        form->openPatient(uuid);
+        if (uuid.isEmpty())
+            return shownHeader();
+        if (!QTest::qWaitFor([&] { return opened.count() + missing.count() > 0; }, 10000))
+            return QStringLiteral("(no answer)");
+        return opened.isEmpty() ? QString() : opened.first().first().toString();
+    }
     int page() { return child<QStackedWidget>("stackedWidgetDiagnosticForm")->currentIndex(); }
     // The indicators shown, in tab order (camera, patient info, record).
     QList<bool> indicators()
@@ -114,9 +127,9 @@ private slots:
         QWidget *parent = nullptr;
         QString uuid;
         int calls = 0;
-        form->setReportOpener([&](QWidget *p, const QString &u) {
+        form->setReportOpener([&](QWidget *p, const Examination &examination) {
             parent = p;
-            uuid = u;
+            uuid = examination.uuid();
             ++calls;
         });
         auto *report = child<QToolButton>("toolButtonReport");
@@ -124,7 +137,7 @@ private slots:
         // Nobody opened: nothing to report on.
         report->click();
         QCOMPARE(calls, 0);
-        QVERIFY(!form->openPatient(anne).isEmpty());
+        QVERIFY(!open(anne).isEmpty());
         child<QPushButton>("pushButtonDiagnosticRecord")->click();
         report->click();
         QCOMPARE(calls, 1);
@@ -154,7 +167,7 @@ private slots:
         QFETCH(QString, header);
         QFETCH(QString, hubName);
         UtilHelper::instance()->setNameLastFirst(lastFirst);
-        QCOMPARE(form->openPatient(anne), header);
+        QCOMPARE(open(anne), header);
         QCOMPARE(shownHeader(), header);
         QCOMPARE(form->patient(), anne);
         QCOMPARE(UtilHelper::instance()->patientId(), QStringLiteral("1001"));
@@ -170,10 +183,10 @@ private slots:
 
     void unknownOrEmptyPatientGivesNoHeader()
     {
-        QCOMPARE(form->openPatient(anne), QStringLiteral("1001  --  Anne Smith"));
-        QCOMPARE(form->openPatient(QString()), QString());
+        QCOMPARE(open(anne), QStringLiteral("1001  --  Anne Smith"));
+        QCOMPARE(open(QString()), QString());
         QCOMPARE(shownHeader(), QString());
-        QCOMPARE(form->openPatient(newUuid()), QString());
+        QCOMPARE(open(newUuid()), QString());
         QCOMPARE(shownHeader(), QString());
         QCOMPARE(form->patient(), QString());
         QCOMPARE(UtilHelper::instance()->patientId(), QString());
@@ -181,7 +194,7 @@ private slots:
 
     void tabsSwitchPagesAndIndicators()
     {
-        QCOMPARE(form->openPatient(anne), QStringLiteral("1001  --  Anne Smith"));
+        QCOMPARE(open(anne), QStringLiteral("1001  --  Anne Smith"));
         child<QPushButton>("pushButtonPatientInfo")->click();
         QCOMPARE(page(), 1);
         QCOMPARE(indicators(), (QList<bool>{false, true, false}));
@@ -209,11 +222,11 @@ private slots:
         const QString bob =
             PatientsTestKit::insertUser(newUuid(), "2002", "Bob", "Jones", 1, "1970-01-01");
         QVERIFY(!bob.isEmpty());
-        QCOMPARE(form->openPatient(anne), QStringLiteral("1001  --  Anne Smith"));
+        QCOMPARE(open(anne), QStringLiteral("1001  --  Anne Smith"));
         child<QPushButton>("pushButtonDiagnosticRecord")->click();
         QCOMPARE(page(), 2);
 
-        QCOMPARE(form->openPatient(bob), QStringLiteral("2002  --  Bob Jones"));
+        QCOMPARE(open(bob), QStringLiteral("2002  --  Bob Jones"));
         QCOMPARE(page(), 0);
         QVERIFY(child<QPushButton>("pushButtonCamera")->isChecked());
         QCOMPARE(indicators(), (QList<bool>{true, false, false}));
@@ -227,7 +240,7 @@ private slots:
         const QString carl =
             PatientsTestKit::insertUser(newUuid(), "3003", "Carl", "Berg", 1, "1960-03-04");
         QVERIFY(!carl.isEmpty());
-        QCOMPARE(form->openPatient(carl), QStringLiteral("3003  --  Carl Berg"));
+        QCOMPARE(open(carl), QStringLiteral("3003  --  Carl Berg"));
         child<QPushButton>("pushButtonPatientInfo")->click();
         auto *modify = form->patientInfo()->findChild<QPushButton *>("pushButtonModify");
         auto *lastName = form->patientInfo()->findChild<QLineEdit *>("lineEditLastName");
@@ -260,7 +273,7 @@ private slots:
     // the bar stays.
     void fullScreenHidesBarAndThumbnails()
     {
-        QCOMPARE(form->openPatient(anne), QStringLiteral("1001  --  Anne Smith"));
+        QCOMPARE(open(anne), QStringLiteral("1001  --  Anne Smith"));
         auto *bar = child<QWidget>("widgetButtonsDiag");
         auto *thumbnails = form->cameraPage()->findChild<QWidget *>("widgetThumbnail");
         QVERIFY(bar->isVisible() && thumbnails->isVisible());

@@ -198,12 +198,20 @@ private slots:
     void sendStoresWithPatientAttributes_data();
     void sendStoresWithPatientAttributes();
     void storeFromContextMenu();
+    void recordAddedAfterRefreshIsSentAsThePatient();
+    void filesNotStoredForThePatientAreNeitherSentNorDeleted();
+    void anotherPatientClearsTilesAndSelection();
     void orderedDayFilesUnderOrderedStudy();
     void sendFailureIsTold();
     void slowSendKeepsWindowResponsive();
     void cancelStopsAfterCurrentFile();
 
 private:
+    // Shows the patient with uuid (as stored, or only his uuid when he has
+    // no row) as a new examination and waits for his counts.
+    void show(const QString &uuid);
+    // Waits until the page has shown what it read.
+    void settle() { QTRY_VERIFY_WITH_TIMEOUT(!page_->isLoading(), 30000); }
     bool startStorescp(const QStringList &extraArgs = QStringList());
     QStringList received() const;
     void openVideos();
@@ -220,8 +228,8 @@ private:
     QTemporaryDir media_;
     std::unique_ptr<QTemporaryDir> store_;
     std::unique_ptr<Peer> peer_;
-    PatientInfoDialog *editor_ = nullptr;
     DiagnosticRecordPage *page_ = nullptr;
+    quint64 examinations_ = 0;
     QDate today_;
     QString root_;
     QString photo_;
@@ -248,8 +256,7 @@ void TestDiagnosticRecordPage::initTestCase()
 void TestDiagnosticRecordPage::init()
 {
     today_ = QDate(2024, 5, 15);
-    editor_ = new PatientInfoDialog(nullptr, true);
-    page_ = new DiagnosticRecordPage(nullptr, editor_);
+    page_ = new DiagnosticRecordPage(nullptr);
     page_->setTodayFunction([this]() { return today_; });
     page_->resize(1200, 800);
     page_->show();
@@ -260,8 +267,6 @@ void TestDiagnosticRecordPage::cleanup()
 {
     delete page_;
     page_ = nullptr;
-    delete editor_;
-    editor_ = nullptr;
     peer_.reset();
     store_.reset();
     Settings::write(QStringLiteral("pacs.host"), QString());
@@ -294,16 +299,30 @@ QStringList TestDiagnosticRecordPage::received() const
     return files;
 }
 
+void TestDiagnosticRecordPage::show(const QString &uuid)
+{
+    Examination examination;
+    QObject receiver;
+    if (!PatientStore::load(uuid, &receiver, &examination.patient))
+        examination.patient.uuid = uuid;
+    examination.day = today_;
+    examination.number = ++examinations_;
+    page_->setExamination(examination);
+    settle();
+}
+
 void TestDiagnosticRecordPage::openPhotos()
 {
     QTest::mouseClick(child<QToolButton>(page_, "toolButtonPhoto"), Qt::LeftButton);
     QCOMPARE(page_->currentWidget()->objectName(), QStringLiteral("RecordImagePage"));
+    settle();
 }
 
 void TestDiagnosticRecordPage::openVideos()
 {
     QTest::mouseClick(child<QToolButton>(page_, "toolButtonVideo"), Qt::LeftButton);
     QCOMPARE(page_->currentWidget()->objectName(), QStringLiteral("RecordVideoPage"));
+    settle();
 }
 
 void TestDiagnosticRecordPage::startPageCounts()
@@ -318,20 +337,21 @@ void TestDiagnosticRecordPage::startPageCounts()
 
     // The form's placeholders never show once a patient was read.
     QCOMPARE(child<QLabel>(page_, "labelPhotoCount")->text(), QStringLiteral("1080 Sheets"));
-    page_->refreshRecords(uuid);
+    show(uuid);
     QCOMPARE(child<QLabel>(page_, "labelPhotoCount")->text(), QStringLiteral("3 Sheets"));
     QCOMPARE(child<QLabel>(page_, "labelVideoCount")->text(), QStringLiteral("2 Paragraph"));
     QCOMPARE(page_->currentIndex(), 0);
 
-    page_->refreshRecords(QStringLiteral("nobody"));
+    show(QStringLiteral("nobody"));
     QCOMPARE(child<QLabel>(page_, "labelPhotoCount")->text(), QStringLiteral("0 Sheets"));
     QCOMPARE(child<QLabel>(page_, "labelVideoCount")->text(), QStringLiteral("0 Paragraph"));
 
     // Back from a folder reads the counts again, after a new record came.
-    page_->refreshRecords(uuid);
+    show(uuid);
     openPhotos();
     QVERIFY(insertRecord(uuid, t, QStringLiteral("/r/h.jpg")));
     QTest::mouseClick(child<QToolButton>(page_, "toolButtonPBack"), Qt::LeftButton);
+    settle();
     QCOMPARE(page_->currentIndex(), 0);
     QCOMPARE(child<QLabel>(page_, "labelPhotoCount")->text(), QStringLiteral("4 Sheets"));
 }
@@ -340,7 +360,7 @@ void TestDiagnosticRecordPage::countsFollowLanguage()
 {
     QVERIFY(insertRecord(QStringLiteral("lang"), QStringLiteral("2024-05-15 10:00:00.000"),
                          QStringLiteral("/r/l.png")));
-    page_->refreshRecords(QStringLiteral("lang"));
+    show(QStringLiteral("lang"));
     emit UtilHelper::instance()->retranslate();
     QCOMPARE(child<QLabel>(page_, "labelPhotoCount")->text(), QStringLiteral("1 Sheets"));
     QCOMPARE(child<QLabel>(page_, "labelVideoCount")->text(), QStringLiteral("0 Paragraph"));
@@ -421,15 +441,18 @@ void TestDiagnosticRecordPage::dateFilters()
         photos << fileOf(time, "jpg");
         videos << fileOf(time, "mp4");
     }
-    page_->refreshRecords(uuid);
+    show(uuid);
 
     openPhotos();
     child<QComboBox>(page_, "comboBoxPDate")->setCurrentIndex(index);
+    settle();
     QCOMPARE(shownFiles(photoGrid()), photos);
     QTest::mouseClick(child<QToolButton>(page_, "toolButtonPBack"), Qt::LeftButton);
+    settle();
 
     openVideos();
     child<QComboBox>(page_, "comboBoxVDate")->setCurrentIndex(index);
+    settle();
     QCOMPARE(shownFiles(videoGrid()), videos);
 }
 
@@ -438,19 +461,22 @@ void TestDiagnosticRecordPage::openingFolderStartsAtToday()
     const QString uuid = QStringLiteral("reopen");
     QVERIFY(insertRecord(uuid, QStringLiteral("2024-05-15 09:00:00.000"), "/r/today.mp4"));
     QVERIFY(insertRecord(uuid, QStringLiteral("2020-01-01 09:00:00.000"), "/r/old.mp4"));
-    page_->refreshRecords(uuid);
+    show(uuid);
     openVideos();
     QCOMPARE(shownFiles(videoGrid()), QStringList{"/r/today.mp4"});
     auto *date = child<QComboBox>(page_, "comboBoxVDate");
     date->setCurrentIndex(3);
+    settle();
     QCOMPARE(shownFiles(videoGrid()), (QStringList{"/r/old.mp4", "/r/today.mp4"}));
     QTest::mouseClick(child<QToolButton>(page_, "toolButtonVBack"), Qt::LeftButton);
+    settle();
     openVideos();
     QCOMPARE(date->currentIndex(), 0);
     QCOMPARE(shownFiles(videoGrid()), QStringList{"/r/today.mp4"});
     // Opening again while already at "Today" reads the records again.
     QVERIFY(insertRecord(uuid, QStringLiteral("2024-05-15 10:00:00.000"), "/r/later.mp4"));
     QTest::mouseClick(child<QToolButton>(page_, "toolButtonVBack"), Qt::LeftButton);
+    settle();
     openVideos();
     QCOMPARE(shownFiles(videoGrid()), (QStringList{"/r/today.mp4", "/r/later.mp4"}));
 }
@@ -459,7 +485,7 @@ void TestDiagnosticRecordPage::selectionEnablesButtons()
 {
     const QString uuid = QStringLiteral("select");
     QVERIFY(insertRecord(uuid, QStringLiteral("2024-05-15 09:00:00.000"), photo_));
-    page_->refreshRecords(uuid);
+    show(uuid);
     openPhotos();
     auto *del = child<QPushButton>(page_, "pushButtonImageDel");
     auto *send = child<QPushButton>(page_, "pushButtonIDICOMSend");
@@ -477,6 +503,7 @@ void TestDiagnosticRecordPage::selectionEnablesButtons()
     clickTile(tile);
     QVERIFY(send->isEnabled());
     child<QComboBox>(page_, "comboBoxPDate")->setCurrentIndex(3);
+    settle();
     QVERIFY(!del->isEnabled());
     QVERIFY(!send->isEnabled());
 }
@@ -493,7 +520,7 @@ void TestDiagnosticRecordPage::deleteAsksAndRemovesEverything()
     QVERIFY(writeFile(keep));
     QVERIFY(insertRecord(uuid, QStringLiteral("2024-05-15 09:00:00.000"), video));
     QVERIFY(insertRecord(uuid, QStringLiteral("2024-05-15 10:00:00.000"), keep));
-    page_->refreshRecords(uuid);
+    show(uuid);
     openVideos();
     QCOMPARE(shownFiles(videoGrid()), (QStringList{video, keep}));
 
@@ -525,42 +552,32 @@ void TestDiagnosticRecordPage::deleteAsksAndRemovesEverything()
     QCOMPARE(recordRows(keep), 0);
     QVERIFY(!child<QPushButton>(page_, "pushButtonVideoDel")->isEnabled());
     QTest::mouseClick(child<QToolButton>(page_, "toolButtonVBack"), Qt::LeftButton);
+    settle();
     QCOMPARE(child<QLabel>(page_, "labelVideoCount")->text(), QStringLiteral("0 Paragraph"));
 }
 
 void TestDiagnosticRecordPage::sendStoresWithPatientAttributes_data()
 {
     QTest::addColumn<bool>("video");
-    QTest::addColumn<bool>("withEditor");
     QTest::addColumn<QString>("question");
     QTest::addColumn<int>("count");
 
-    QTest::newRow("two photos") << false << true << "Store these records to PACS?" << 2;
-    QTest::newRow("one photo") << false << true << "Store this record to PACS?" << 1;
-    QTest::newRow("one video") << true << true << "Store this record to PACS?" << 1;
-    QTest::newRow("photos without an editor")
-        << false << false << "Store these records to PACS?" << 2;
+    QTest::newRow("two photos") << false << "Store these records to PACS?" << 2;
+    QTest::newRow("one photo") << false << "Store this record to PACS?" << 1;
+    QTest::newRow("one video") << true << "Store this record to PACS?" << 1;
 }
 
 void TestDiagnosticRecordPage::sendStoresWithPatientAttributes()
 {
     QFETCH(bool, video);
-    QFETCH(bool, withEditor);
     QFETCH(QString, question);
     QFETCH(int, count);
 
-    if (!withEditor) {
-        delete page_;
-        page_ = new DiagnosticRecordPage(nullptr, nullptr);
-        page_->setTodayFunction([this]() { return today_; });
-        page_->show();
-    }
     const QString uuid = QStringLiteral("send-%1").arg(++uuidCounter_);
     QVERIFY(!insertUser(uuid, "P-77", "Alice", "Smith", 1, "1990-05-06").isEmpty());
-    QVERIFY(editor_->setPatient(uuid));
     QVERIFY(insertRecord(uuid, QStringLiteral("2024-05-15 09:00:00.000"), video ? video_ : photo_));
     QVERIFY(insertRecord(uuid, QStringLiteral("2024-05-15 09:00:01.000"), png_));
-    page_->refreshRecords(uuid);
+    show(uuid);
     QVERIFY(startStorescp());
 
     ScrollAreaThumbnail *grid = video ? videoGrid() : photoGrid();
@@ -583,14 +600,10 @@ void TestDiagnosticRecordPage::sendStoresWithPatientAttributes()
     const QStringList got = received();
     QCOMPARE(got.size(), count);
     for (const QString &object : got) {
-        if (withEditor) {
-            QCOMPARE(dumpValue(object, "0010,0020"), QStringLiteral("P-77"));
-            QCOMPARE(dumpValue(object, "0010,0010"), QStringLiteral("Smith^Alice"));
-            QCOMPARE(dumpValue(object, "0010,0040"), QStringLiteral("F"));
-            QCOMPARE(dumpValue(object, "0010,0030"), QStringLiteral("19900506"));
-        } else {
-            QCOMPARE(dumpValue(object, "0010,0020"), QString());
-        }
+        QCOMPARE(dumpValue(object, "0010,0020"), QStringLiteral("P-77"));
+        QCOMPARE(dumpValue(object, "0010,0010"), QStringLiteral("Smith^Alice"));
+        QCOMPARE(dumpValue(object, "0010,0040"), QStringLiteral("F"));
+        QCOMPARE(dumpValue(object, "0010,0030"), QStringLiteral("19900506"));
         // One study for the examination day; the object's identity comes
         // from the patient, the day and the file, so a resend replaces it.
         const QDate day(2024, 5, 15);
@@ -611,7 +624,6 @@ void TestDiagnosticRecordPage::orderedDayFilesUnderOrderedStudy()
 {
     const QString uuid = QStringLiteral("ordered-%1").arg(++uuidCounter_);
     QVERIFY(!insertUser(uuid, "W-1", "Lena", "Schäfer", 1, "1982-06-07").isEmpty());
-    QVERIFY(editor_->setPatient(uuid));
     QVERIFY(insertRecord(uuid, QStringLiteral("2024-05-15 09:00:00.000"), photo_));
     QVERIFY(insertRecord(uuid, QStringLiteral("2024-05-15 09:00:01.000"), png_));
     ExamOrder order{uuid,
@@ -623,7 +635,7 @@ void TestDiagnosticRecordPage::orderedDayFilesUnderOrderedStudy()
                     "SPS-77"};
     QObject receiver;
     QVERIFY(PatientStore::saveOrder(order, &receiver));
-    page_->refreshRecords(uuid);
+    show(uuid);
     QVERIFY(startStorescp());
     openPhotos();
     const QStringList files = shownFiles(photoGrid());
@@ -649,9 +661,8 @@ void TestDiagnosticRecordPage::storeFromContextMenu()
 {
     const QString uuid = QStringLiteral("context");
     QVERIFY(!insertUser(uuid, "C-1", "Bob", "Jones", 0, "1980-01-02").isEmpty());
-    QVERIFY(editor_->setPatient(uuid));
     QVERIFY(insertRecord(uuid, QStringLiteral("2024-05-15 09:00:00.000"), video_));
-    page_->refreshRecords(uuid);
+    show(uuid);
     QVERIFY(startStorescp());
     openVideos();
 
@@ -688,11 +699,122 @@ void TestDiagnosticRecordPage::storeFromContextMenu()
     QCOMPARE(dumpValue(after.first(), "0008,0018"), sop);
 }
 
+// A recording stopped while the page was open: its row came after the
+// counts were read. It is sent as the patient its row names, with his
+// attributes.
+void TestDiagnosticRecordPage::recordAddedAfterRefreshIsSentAsThePatient()
+{
+    const QString uuid = QStringLiteral("late-%1").arg(++uuidCounter_);
+    QVERIFY(!insertUser(uuid, "L-1", "Lina", "Late", 1, "1975-02-03").isEmpty());
+    show(uuid);
+    QCOMPARE(child<QLabel>(page_, "labelVideoCount")->text(), QStringLiteral("0 Paragraph"));
+    QVERIFY(insertRecord(uuid, QStringLiteral("2024-05-15 09:00:00.000"), video_));
+    QVERIFY(startStorescp());
+    openVideos();
+    clickTile(tileOf(videoGrid(), video_));
+    BoxAnswerer answers({true, true});
+    QTest::mouseClick(child<QPushButton>(page_, "pushButtonVDICOMSend"), Qt::LeftButton);
+    QCOMPARE(answers.texts,
+             (QStringList{"Store this record to PACS?", "Success to operate C-Store"}));
+    const QStringList got = received();
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(dumpValue(got.first(), "0010,0020"), QStringLiteral("L-1"));
+    QCOMPARE(dumpValue(got.first(), "0010,0010"), QStringLiteral("Late^Lina"));
+    QCOMPARE(dumpValue(got.first(), "0010,0030"), QStringLiteral("19750203"));
+    QCOMPARE(dumpValue(got.first(), "0020,000d"), DicomStudy::studyUid(uuid, QDate(2024, 5, 15)));
+}
+
+// A tile whose file has no row of the patient shown (here its row was
+// given to someone else after the tiles were read) is neither sent nor
+// deleted, and the user is told which; the other files go their way.
+void TestDiagnosticRecordPage::filesNotStoredForThePatientAreNeitherSentNorDeleted()
+{
+    const QString uuid = QStringLiteral("owner-%1").arg(++uuidCounter_);
+    QVERIFY(!insertUser(uuid, "O-1", "Olga", "Owner", 1, "1970-01-01").isEmpty());
+    const QString day = QDir(root_).filePath("O-1_Olga-Owner/O-1_240515");
+    const QString own = day + "/O-1_240515090000.png";
+    const QString foreign = day + "/O-1_240515090001.png";
+    QVERIFY(QDir().mkpath(day));
+    QVERIFY(QFile::copy(png_, own));
+    QVERIFY(QFile::copy(png_, foreign));
+    QVERIFY(insertRecord(uuid, QStringLiteral("2024-05-15 09:00:00.000"), own));
+    QVERIFY(insertRecord(uuid, QStringLiteral("2024-05-15 09:00:01.000"), foreign));
+    show(uuid);
+    QVERIFY(startStorescp());
+    openPhotos();
+    QCOMPARE(shownFiles(photoGrid()), (QStringList{own, foreign}));
+    QList<QList<QVariant>> none;
+    QVERIFY(sql(QStringLiteral("UPDATE recd SET uuid=? WHERE file=?"),
+                {QStringLiteral("someone-else"), foreign}, &none));
+    clickTile(tileOf(photoGrid(), own));
+    clickTile(tileOf(photoGrid(), foreign));
+
+    {
+        BoxAnswerer answers({true, true, true});
+        QTest::mouseClick(child<QPushButton>(page_, "pushButtonIDICOMSend"), Qt::LeftButton);
+        QCOMPARE(answers.texts,
+                 (QStringList{"Store these records to PACS?",
+                              "These records are not stored for this patient and were not "
+                              "sent:\nO-1_240515090001.png",
+                              "Success to operate C-Store"}));
+    }
+    const QStringList got = received();
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(dumpValue(got.first(), "0008,0018"),
+             DicomStudy::instanceUid(uuid, QDate(2024, 5, 15), QFileInfo(own).fileName()));
+
+    {
+        BoxAnswerer answers({true, true});
+        QTest::mouseClick(child<QPushButton>(page_, "pushButtonImageDel"), Qt::LeftButton);
+        QCOMPARE(answers.texts,
+                 (QStringList{"Delete records?",
+                              "These records are not stored for this patient and were not "
+                              "deleted:\nO-1_240515090001.png"}));
+    }
+    QVERIFY(!QFileInfo::exists(own));
+    QCOMPARE(recordRows(own), 0);
+    QVERIFY(QFileInfo::exists(foreign));
+    QCOMPARE(recordRows(foreign), 1);
+}
+
+// Another patient shown: back on the start page, the grids, their
+// selection and the counts are his at once; nothing of the first remains to
+// be deleted or sent.
+void TestDiagnosticRecordPage::anotherPatientClearsTilesAndSelection()
+{
+    const QString anne = QStringLiteral("first-%1").arg(++uuidCounter_);
+    const QString bob = QStringLiteral("second-%1").arg(uuidCounter_);
+    QVERIFY(insertRecord(anne, QStringLiteral("2024-05-15 09:00:00.000"), photo_));
+    show(anne);
+    openPhotos();
+    clickTile(tileOf(photoGrid(), photo_));
+    QVERIFY(child<QPushButton>(page_, "pushButtonImageDel")->isEnabled());
+
+    Examination examination;
+    examination.patient.uuid = bob;
+    examination.number = ++examinations_;
+    page_->setExamination(examination);
+    // At once, before the store answers.
+    QCOMPARE(page_->currentWidget()->objectName(), QStringLiteral("RecordTypePage"));
+    QCOMPARE(shownFiles(photoGrid()), QStringList());
+    QCOMPARE(photoGrid()->selectedFiles(), QStringList());
+    QVERIFY(!child<QPushButton>(page_, "pushButtonImageDel")->isEnabled());
+    QCOMPARE(child<QLabel>(page_, "labelPhotoCount")->text(), QStringLiteral("0 Sheets"));
+    settle();
+    QCOMPARE(child<QLabel>(page_, "labelPhotoCount")->text(), QStringLiteral("0 Sheets"));
+    openPhotos();
+    QCOMPARE(shownFiles(photoGrid()), QStringList());
+    QVERIFY(QFileInfo::exists(photo_));
+    QList<QList<QVariant>> rows;
+    QVERIFY(sql(QStringLiteral("SELECT file FROM recd WHERE uuid=?"), {anne}, &rows));
+    QCOMPARE(rows.size(), 1);
+}
+
 void TestDiagnosticRecordPage::sendFailureIsTold()
 {
     const QString uuid = QStringLiteral("fail");
     QVERIFY(insertRecord(uuid, QStringLiteral("2024-05-15 09:00:00.000"), photo_));
-    page_->refreshRecords(uuid);
+    show(uuid);
     // Nothing listens on this port.
     Settings::write(QStringLiteral("pacs.host"), QStringLiteral("127.0.0.1"));
     Settings::write(QStringLiteral("pacs.port"), QString::number(freePort()));
@@ -713,7 +835,7 @@ void TestDiagnosticRecordPage::slowSendKeepsWindowResponsive()
     QVERIFY(padMp4(big, 200LL * 1024 * 1024));
     const QString uuid = QStringLiteral("big");
     QVERIFY(insertRecord(uuid, QStringLiteral("2024-05-15 09:00:00.000"), big));
-    page_->refreshRecords(uuid);
+    show(uuid);
     // The peer holds the association for a while after each store.
     QVERIFY(startStorescp({"--sleep-after", "3"}));
     openVideos();
@@ -751,7 +873,7 @@ void TestDiagnosticRecordPage::cancelStopsAfterCurrentFile()
         QVERIFY(insertRecord(uuid, QStringLiteral("2024-05-15 09:00:0%1.000").arg(i), file));
         videos << file;
     }
-    page_->refreshRecords(uuid);
+    show(uuid);
     QVERIFY(startStorescp({"--sleep-after", "3"}));
     openVideos();
     for (const QString &file : videos)

@@ -12,6 +12,7 @@
 #include "exam/tileloader.h"
 #include "tests/exam/gridtestkit.h"
 #include "tests/patients/patientstestkit.h"
+#include "tests/shell/shelltestkit.h"
 #include "tests/support/testhome.h"
 #include "tests/support/testwindows.h"
 
@@ -139,6 +140,7 @@ private slots:
     void deleteRemovesFileThumbnailsRowAndFolders();
     void deleteUpperCaseVideoKeepsThumbnails();
     void failedDatabaseDeleteRemovesNothing();
+    void deleteKeepsFilesOfOtherPatients();
     void scrollPositionAfterDelete();
     void setRecordsReplacesTiles();
     void columnCountRebuildsFromOwnLists();
@@ -542,7 +544,8 @@ void TestThumbnailGrid::deleteRemovesFileThumbnailsRowAndFolders()
     shown.grid->setRecords({video, photo}, {"2024-06-14 09:35:00.000", "2024-06-14 09:36:00.000"},
                            false);
     QTRY_VERIFY_WITH_TIMEOUT(allLoaded(*shown.grid), TestWindows::timeoutMs);
-    shown.grid->deleteRecord(video);
+    shown.grid->setOwner("u-anne");
+    QCOMPARE(shown.grid->deleteRecords({video}), 1);
 
     QVERIFY(!QFileInfo::exists(video));
     for (const QString &suffix : thumbs)
@@ -563,8 +566,45 @@ void TestThumbnailGrid::deleteRemovesFileThumbnailsRowAndFolders()
     QVERIFY(caption);
     QCOMPARE(caption->text(), QStringLiteral("2024-06-14 09:36:00"));
     // An empty path does nothing.
-    shown.grid->deleteRecord(QString());
+    QCOMPARE(shown.grid->deleteRecords({QString()}), 0);
     QCOMPARE(tileFiles(*shown.grid), QStringList{photo});
+}
+
+// A grid deletes only the files its owner has rows of: another patient's
+// file shown in it stays with its row and its tile, and the user is told;
+// a grid without an owner deletes nothing.
+void TestThumbnailGrid::deleteKeepsFilesOfOtherPatients()
+{
+    const QString anne = root + "/1011_Ann/1011_240614/1011_240614093600.png";
+    const QString bob = root + "/1012_Bo/1012_240614/1012_240614093600.png";
+    QVERIFY(makePicture(anne, QSize(320, 180), Qt::blue));
+    QVERIFY(makePicture(bob, QSize(320, 180), Qt::blue));
+    QVERIFY(insertRecord("u-anne", "2024-06-14 09:36:00.000", anne));
+    QVERIFY(insertRecord("u-bob", "2024-06-14 09:36:00.000", bob));
+    ShownGrid shown(4, 180, 100, false);
+    QVERIFY(shown.ok);
+    shown.grid->setRecords({anne, bob}, {}, false);
+    const auto rows = [this](const QString &file) {
+        QList<QList<QVariant>> found;
+        return sql(QStringLiteral("SELECT uuid FROM recd WHERE file=?"), {file}, &found)
+                   ? int(found.size())
+                   : -1;
+    };
+
+    ShellTestKit::ModalWatcher watcher;
+    QCOMPARE(shown.grid->deleteRecords({bob}), 0); // nobody's grid
+    shown.grid->setOwner("u-anne");
+    QCOMPARE(shown.grid->deleteRecords({bob, anne}), 1);
+    QVERIFY(QFileInfo::exists(bob));
+    QCOMPARE(rows(bob), 1);
+    QVERIFY(!QFileInfo::exists(anne));
+    QCOMPARE(rows(anne), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(tileFiles(*shown.grid), QStringList{bob});
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.texts.size(), 2, TestWindows::timeoutMs);
+    for (const QString &text : qAsConst(watcher.texts))
+        QCOMPARE(text, QStringLiteral("These records are not stored for this patient and were "
+                                      "not deleted:\n1012_240614093600.png"));
 }
 
 void TestThumbnailGrid::deleteUpperCaseVideoKeepsThumbnails()
@@ -575,8 +615,10 @@ void TestThumbnailGrid::deleteUpperCaseVideoKeepsThumbnails()
     QVERIFY(makePicture(video + "-thumbnail.png", QSize(320, 180), Qt::red));
     ShownGrid shown(1, 250, 0, false);
     QVERIFY(shown.ok);
+    QVERIFY(insertRecord("u-cid", "2024-06-14 10:00:00.000", video));
     shown.grid->setRecords({video}, {}, false);
-    shown.grid->deleteRecord(video);
+    shown.grid->setOwner("u-cid");
+    QCOMPARE(shown.grid->deleteRecords({video}), 1);
     QVERIFY(!QFileInfo::exists(video));
     QVERIFY(QFileInfo::exists(video + "-thumbnail.png"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -602,7 +644,8 @@ void TestThumbnailGrid::failedDatabaseDeleteRemovesNothing()
     QVERIFY(PatientsTestKit::keepRecords(true));
     QTest::ignoreMessage(QtDebugMsg,
                          QRegularExpression(QStringLiteral("^delete form recd failed.*kept")));
-    shown.grid->deleteRecord(photo);
+    shown.grid->setOwner("u-dan");
+    QCOMPARE(shown.grid->deleteRecords({photo}), 0);
     QVERIFY(PatientsTestKit::keepRecords(false));
 
     QVERIFY(QFileInfo::exists(photo));
@@ -623,8 +666,10 @@ void TestThumbnailGrid::scrollPositionAfterDelete()
     for (int i = 0; i < 30; ++i) {
         files << QStringLiteral("%1/scroll/p%2.png").arg(root).arg(i, 2, 10, QLatin1Char('0'));
         QVERIFY(makePicture(files.last(), QSize(320, 180), Qt::darkMagenta));
+        QVERIFY(insertRecord("u-scroll", "2024-06-14 10:00:00.000", files.last()));
     }
     shown.grid->setRecords(files, {}, true);
+    shown.grid->setOwner("u-scroll");
     QTRY_VERIFY_WITH_TIMEOUT(allLoaded(*shown.grid), TestWindows::timeoutMs);
     QScrollBar *bar = shown.grid->verticalScrollBar();
     QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 2000, TestWindows::timeoutMs);
@@ -632,14 +677,14 @@ void TestThumbnailGrid::scrollPositionAfterDelete()
     // In the middle: the same position after deleting the first tile.
     const int middle = bar->maximum() / 2;
     bar->setValue(middle);
-    shown.grid->deleteRecord(files.first());
+    QCOMPARE(shown.grid->deleteRecords({files.first()}), 1);
     QCOMPARE(bar->value(), middle);
     QCOMPARE(tileFiles(*shown.grid), files.mid(1));
 
     // At the end: the new, shorter end.
     const int oldMaximum = bar->maximum();
     bar->setValue(oldMaximum);
-    shown.grid->deleteRecord(files.last());
+    QCOMPARE(shown.grid->deleteRecords({files.last()}), 1);
     QVERIFY(bar->maximum() < oldMaximum);
     QCOMPARE(bar->value(), bar->maximum());
     QTRY_VERIFY_WITH_TIMEOUT(allLoaded(*shown.grid), TestWindows::timeoutMs);

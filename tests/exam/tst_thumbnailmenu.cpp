@@ -186,6 +186,7 @@ void TestThumbnailMenu::deleteAsksFirst()
     ShownGrid shown(true, true);
     QVERIFY(shown.ok);
     shown.grid->setRecords({file}, {}, false);
+    shown.grid->setOwner("u-eve");
     QTRY_VERIFY_WITH_TIMEOUT(allLoaded(*shown.grid), TestWindows::timeoutMs);
     {
         // "No" keeps everything.

@@ -525,7 +525,13 @@ void TestPatientStore::deleteRecordByFile()
     QVERIFY(PatientStore::addRecord({anne.uuid, "2024-06-14 09:00:00.000", "/r/a.png"}, &receiver));
     QVERIFY(
         PatientStore::addRecord({anne.uuid, "2024-06-14 10:00:00.000", "/r/a'.png"}, &receiver));
-    QVERIFY(PatientStore::deleteRecord(QStringLiteral("/r/a'.png"), &receiver));
+    // Only the patient's own row of the file is deleted; another patient's
+    // row of the same name is not his to delete.
+    QCOMPARE(PatientStore::deleteRecord(QStringLiteral("someone-else"), QStringLiteral("/r/a.png"),
+                                        &receiver),
+             0);
+    QCOMPARE(PatientStore::deleteRecord(anne.uuid, QStringLiteral("/r/a'.png"), &receiver), 1);
+    QCOMPARE(PatientStore::deleteRecord(anne.uuid, QStringLiteral("/r/a'.png"), &receiver), 0);
     QStringList files;
     QVERIFY(PatientStore::recordFiles(anne.uuid, &receiver, &files));
     QCOMPARE(files, QStringList{"/r/a.png"});

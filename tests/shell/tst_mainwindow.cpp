@@ -503,6 +503,8 @@ private slots:
         createWindow(true);
         waitForCamera();
         emit window->mainForm()->sig_showDiagnosticForm(uuid);
+        // Captures are the patient's once he is read.
+        QTRY_VERIFY(window->diagnosticForm()->examination().isOpen());
         emit UtilHelper::instance()->operateCamera(CAM_RECORD);
         QTRY_VERIFY_WITH_TIMEOUT(AVRecorder::isRecording(), 10000);
         ZMessageBox *box = window->deviceMessageBox();
@@ -615,7 +617,7 @@ private slots:
 
         QVERIFY(QMetaObject::invokeMethod(window.get(), "slot_showDiagnosticForm",
                                           Q_ARG(QString, QStringLiteral("no-such-patient"))));
-        QCOMPARE(stack->currentIndex(), 0);
+        QTRY_COMPARE(stack->currentIndex(), 0);
 
         emit UtilHelper::instance()->operateCamera(CAM_RECORD);
         QVERIFY(AVRecorder::isRecording());
@@ -624,6 +626,7 @@ private slots:
         emit window->mainForm()->sig_showDiagnosticForm(uuid);
         QVERIFY(!AVRecorder::isRecording());
         QCOMPARE(stack->currentIndex(), 1);
+        QTRY_VERIFY(window->diagnosticForm()->examination().isOpen());
         // The main window hands the report wizard to the examination form.
         QVERIFY(window->findChild<QToolButton *>(QStringLiteral("toolButtonReport"))->isEnabled());
         QCOMPARE(UtilHelper::instance()->patientId(), QStringLiteral("P-9"));

@@ -1,0 +1,47 @@
+#include "exam/examination.h"
+
+#include "app/utilhelper.h"
+
+QString Examination::displayName() const
+{
+    return UtilHelper::instance()->nameLastFirst()
+               ? patient.lastName + QLatin1Char(' ') + patient.firstName
+               : patient.firstName + QLatin1Char(' ') + patient.lastName;
+}
+
+QString Examination::header() const
+{
+    return patient.idNumber + QStringLiteral("  --  ") + displayName();
+}
+
+QString Examination::folderName() const
+{
+    return displayName().replace(QLatin1Char(' '), QLatin1Char('-'));
+}
+
+int Examination::age(const QDate &birthday, const QDate &today)
+{
+    if (!birthday.isValid() || !today.isValid())
+        return -1;
+    int years = today.year() - birthday.year();
+    if (today.month() < birthday.month() ||
+        (today.month() == birthday.month() && today.day() < birthday.day()))
+        --years;
+    return years < 0 || years > 149 ? -1 : years;
+}
+
+DicomPatient Examination::dicomPatient(const QDate &today) const
+{
+    DicomPatient dicom;
+    dicom.uuid = patient.uuid;
+    dicom.idNumber = patient.idNumber;
+    dicom.lastName = patient.lastName;
+    dicom.firstName = patient.firstName;
+    dicom.sex = patient.gender == 0 ? QStringLiteral("M") : QStringLiteral("F");
+    dicom.birthDate = patient.birthday;
+    dicom.age = QString::number(
+        age(QDate::fromString(patient.birthday, QStringLiteral("yyyy-MM-dd")), today));
+    dicom.address =
+        patient.street + QLatin1Char(' ') + patient.area + QLatin1Char(' ') + patient.country;
+    return dicom;
+}
