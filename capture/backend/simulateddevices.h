@@ -21,6 +21,8 @@ extern "C" {
 //   ORVEX_SIMULATE_CAMERAS=N       N cameras are listed (1): "Simulated
 //                                  Endoscope", "Simulated Endoscope 2", ...
 //   ORVEX_SIMULATE_OPEN_DELAY_MS=N opening a camera takes N ms longer
+// The camera head's buttons are simulated by the button reader
+// (ORVEX_SIMULATE_BUTTONS, see buttons/simulatedbuttons.h).
 class SimulatedDevices
 {
 public:
