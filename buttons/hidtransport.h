@@ -32,7 +32,8 @@ public:
 };
 
 // The HID layer under the camera button reader: hidapi on the hidraw backend
-// in the program, a fake in the tests.
+// in the program (with the simulated camera head beside it when a test asks
+// for one), a fake in the tests.
 class HidTransport
 {
 public:
@@ -44,5 +45,7 @@ public:
     virtual std::unique_ptr<HidDevice> open(const QString &path) = 0;
 };
 
-// The transport of the program: hidapi (hidraw).
+// hidapi (hidraw) alone. The program's button reader uses it through
+// createCameraHeadTransport() (buttons/simulatedbuttons.h), which adds the
+// simulated camera head when a test asks for one.
 std::unique_ptr<HidTransport> createHidapiTransport();

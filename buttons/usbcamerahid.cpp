@@ -1,9 +1,12 @@
 #include "buttons/usbcamerahid.h"
 
+#include "buttons/simulatedbuttons.h"
+
 #include <QDebug>
 
 UsbCameraHID::UsbCameraHID(QObject *parent, std::unique_ptr<HidTransport> hidTransport)
-    : QObject(parent), transport_(hidTransport ? std::move(hidTransport) : createHidapiTransport())
+    : QObject(parent),
+      transport_(hidTransport ? std::move(hidTransport) : createCameraHeadTransport())
 {
     transport_->init();
     connect(&timer_, &QTimer::timeout, this, &UsbCameraHID::onTimeRead);

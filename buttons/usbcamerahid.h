@@ -20,7 +20,9 @@ public:
     static constexpr unsigned short VendorId = 0x4E45;
     static constexpr unsigned short ProductId = 0x5501;
 
-    // Uses hidapi unless a transport is given (the tests give a fake).
+    // Uses createCameraHeadTransport() (hidapi, and the simulated camera head
+    // when a test asks for it) unless a transport is given (the tests give a
+    // fake).
     explicit UsbCameraHID(QObject *parent = nullptr, std::unique_ptr<HidTransport> transport = {});
     ~UsbCameraHID() override;
 

@@ -40,7 +40,8 @@ public:
     static constexpr qint64 LowSpaceBytes = 524288000; // 500 MiB
     static constexpr qint64 FullBytes = 5242880;       // 5 MiB
 
-    // The button reader uses hidapi unless a transport is given (tests).
+    // The button reader uses createCameraHeadTransport() unless a transport is
+    // given (tests).
     explicit MainWindow(QWidget *parent = nullptr, std::unique_ptr<HidTransport> hidTransport = {});
     ~MainWindow() override;
 

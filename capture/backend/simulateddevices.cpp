@@ -1,8 +1,8 @@
 #include "capture/backend/simulateddevices.h"
 
 #include "capture/backend/simmjpegsource.h"
+#include "core/simulation.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QtGlobal>
 
@@ -31,16 +31,7 @@ int openGraph(AVFormatContext **ps, const QByteArray &graph, AVDictionary **opti
 
 bool SimulatedDevices::enabled()
 {
-    if (qgetenv("ORVEX_SIMULATE") == "1")
-        return true;
-    if (!QCoreApplication::instance())
-        return false;
-    const QStringList arguments = QCoreApplication::arguments();
-    for (const QString &argument : arguments) {
-        if (argument.compare(QLatin1String("-simulate"), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    return Simulation::enabled();
 }
 
 SimulatedDevices::Camera SimulatedDevices::camera()

@@ -10,7 +10,8 @@ extern "C" {
 // The simulated endoscope and microphone: FFmpeg "lavfi" sources paced in
 // real time, so Orvex runs, and every test runs, without hardware. They are
 // listed only with the command-line option "-simulate" (any letter case) or
-// ORVEX_SIMULATE=1. The test knobs are read each time a device is opened:
+// ORVEX_SIMULATE=1 (core/simulation.h decides). The test knobs are read each
+// time a device is opened:
 //   ORVEX_SIMULATE_SIZE=WxH        picture size (1920x1080)
 //   ORVEX_SIMULATE_FPS=N           frame rate (30)
 //   ORVEX_SIMULATE_STOP_AFTER=S    reads fail after S seconds, as if unplugged
@@ -20,6 +21,8 @@ extern "C" {
 //   ORVEX_SIMULATE_CAMERAS=N       N cameras are listed (1): "Simulated
 //                                  Endoscope", "Simulated Endoscope 2", ...
 //   ORVEX_SIMULATE_OPEN_DELAY_MS=N opening a camera takes N ms longer
+// The camera head's buttons are simulated by the button reader
+// (ORVEX_SIMULATE_BUTTONS, see buttons/simulatedbuttons.h).
 class SimulatedDevices
 {
 public:
