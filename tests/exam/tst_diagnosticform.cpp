@@ -8,6 +8,10 @@
 #include "exam/diagnosticcamerapage.h"
 #include "exam/diagnosticform.h"
 #include "exam/diagnosticrecordpage.h"
+#include "exam/scrollareathumbnail.h"
+#include "exam/thumbnailwidget.h"
+#include "patients/record.h"
+#include "tests/dicom/dicomtestsupport.h"
 #include "patients/patientinfodialog.h"
 #include "recording/avrecorder.h"
 #include "tests/patients/patientstestkit.h"
@@ -17,11 +21,14 @@
 #include "viewer/cameraviewerstackedwidget.h"
 #include "viewer/cameraviewerwidget.h"
 
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QUuid>
@@ -53,6 +60,19 @@ class TestDiagnosticForm : public QObject
         return found;
     }
     QString shownHeader() { return child<QLabel>("labelPatient")->text(); }
+    // Clicks the tile of file in grid, as the user selects it.
+    static void selectTile(ScrollAreaThumbnail *grid, const QString &file)
+    {
+        const auto tiles = grid->widget()->findChildren<ThumbnailWidget *>();
+        for (ThumbnailWidget *tile : tiles) {
+            if (tile->file() == file) {
+                QTest::mousePress(tile, Qt::LeftButton, {}, tile->rect().center());
+                QTest::mouseRelease(tile, Qt::LeftButton, {}, tile->rect().center());
+                return;
+            }
+        }
+        QFAIL("no tile of the file");
+    }
     // Opens the patient and waits until the form shows him: his header, ""
     // when he could not be read (or the uuid is empty).
     QString open(const QString &uuid)
@@ -295,6 +315,155 @@ private slots:
         QVERIFY(!bar->isVisible());
         QVERIFY(!thumbnails->isVisible());
         form->setFullScreen(false);
+    }
+
+    // A click on "Patient Info" while the patient is being opened: once he
+    // is read, the editor shows him, and what is sent is his.
+    void patientInfoClickedWhileOpening()
+    {
+        QTimer::singleShot(0, child<QPushButton>("pushButtonPatientInfo"), &QPushButton::click);
+        QCOMPARE(open(anne), QStringLiteral("1001  --  Anne Smith"));
+        QCOMPARE(page(), 1);
+        QCOMPARE(form->patientInfo()->findChild<QLineEdit *>("lineEditIDNumber")->text(),
+                 QStringLiteral("1001"));
+        QCOMPARE(form->patientInfo()->findChild<QLineEdit *>("lineEditLastName")->text(),
+                 QStringLiteral("Smith"));
+        QCOMPARE(form->patientInfo()->storedPatient().uuid, anne);
+        QCOMPARE(form->recordPage()->examination().patient.idNumber, QStringLiteral("1001"));
+    }
+
+    // Another patient opened while the first is being opened (as Home and
+    // another patient from the list would): every page, the header, the
+    // hub and the captures are the second's; the first's answer is dropped
+    // and his tiles never show.
+    void anotherPatientOpenedWhileOpening()
+    {
+        const QString dora =
+            PatientsTestKit::insertUser(newUuid(), "4004", "Dora", "Dahl", 1, "1950-07-08");
+        QVERIFY(!dora.isEmpty());
+        const QString anneFile = root->filePath("1001_Anne-Smith/1001_x/1001_1.png");
+        QVERIFY(PatientsTestKit::insertRecord(anne, QDateTime::currentDateTime().toString(
+                                                        Record::timeFormat()),
+                                              anneFile));
+        QCOMPARE(UtilHelper::instance()->openCamera(
+                     QLatin1String(SimulatedDevices::cameraAltName)),
+                 0);
+        form->activateCamera();
+
+        QSignalSpy opened(form.get(), &DiagnosticForm::patientOpened);
+        QTimer::singleShot(0, form.get(), [this, dora] { form->openPatient(dora); });
+        form->openPatient(anne);
+        QTRY_COMPARE(opened.count(), 1);
+        QTRY_VERIFY(!form->cameraPage()->isLoading());
+        QCOMPARE(opened.first().first().toString(), QStringLiteral("4004  --  Dora Dahl"));
+        QCOMPARE(shownHeader(), QStringLiteral("4004  --  Dora Dahl"));
+        QCOMPARE(form->patient(), dora);
+        QCOMPARE(form->cameraPage()->patient(), dora);
+        QCOMPARE(form->recordPage()->examination().uuid(), dora);
+        QCOMPARE(form->patientInfo()->storedPatient().uuid, dora);
+        QCOMPARE(UtilHelper::instance()->patientId(), QStringLiteral("4004"));
+        QVERIFY(!form->cameraPage()->photoGrid()->files().contains(anneFile));
+
+        // A snapshot now is Dora's: her folder, her row.
+        QTRY_VERIFY(form->cameraPage()->cameraViewer()->viewer()->isVisible());
+        emit UtilHelper::instance()->operateCamera(CAM_SNAPSHOT);
+        QList<QList<QVariant>> rows;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            PatientsTestKit::sql("SELECT file FROM recd WHERE uuid=?", {dora}, &rows) &&
+                rows.size() == 1,
+            10000);
+        QVERIFY2(rows.first().first().toString().contains("/4004_Dora-Dahl/4004_"),
+                 qPrintable(rows.first().first().toString()));
+        QTRY_COMPARE(form->cameraPage()->photoGrid()->files().size(), 1);
+        form->deactivateCamera();
+        UtilHelper::instance()->closeCamera();
+    }
+
+    // The record browser of the patient before is gone once another is
+    // opened: no tile, no selection, nothing to delete or send of his.
+    void anotherPatientEmptiesTheRecordBrowser()
+    {
+        const QString emil =
+            PatientsTestKit::insertUser(newUuid(), "5005", "Emil", "Eck", 0, "1955-01-01");
+        QVERIFY(!emil.isEmpty());
+        const QString file = root->filePath("1001_Anne-Smith/1001_y/1001_2.png");
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QImage(64, 36, QImage::Format_RGB32).save(file);
+        QVERIFY(PatientsTestKit::insertRecord(
+            anne, QDateTime::currentDateTime().toString(Record::timeFormat()), file));
+        QCOMPARE(open(anne), QStringLiteral("1001  --  Anne Smith"));
+        child<QPushButton>("pushButtonDiagnosticRecord")->click();
+        QTRY_VERIFY(!form->recordPage()->isLoading());
+        form->recordPage()->findChild<QToolButton *>("toolButtonPhoto")->click();
+        auto *grid = form->recordPage()->findChild<ScrollAreaThumbnail *>("widgetThumbnailPhoto");
+        QTRY_VERIFY(grid->files().contains(file));
+        selectTile(grid, file);
+        QCOMPARE(grid->selectedFiles(), QStringList{file});
+        QVERIFY(form->recordPage()->findChild<QPushButton *>("pushButtonImageDel")->isEnabled());
+
+        QCOMPARE(open(emil), QStringLiteral("5005  --  Emil Eck"));
+        child<QPushButton>("pushButtonDiagnosticRecord")->click();
+        QTRY_VERIFY(!form->recordPage()->isLoading());
+        QCOMPARE(form->recordPage()->currentWidget()->objectName(),
+                 QStringLiteral("RecordTypePage"));
+        QCOMPARE(grid->files(), QStringList());
+        QCOMPARE(grid->selectedFiles(), QStringList());
+        QCOMPARE(grid->owner(), emil);
+        QVERIFY(!form->recordPage()->findChild<QPushButton *>("pushButtonImageDel")->isEnabled());
+        QCOMPARE(form->recordPage()->findChild<QLabel *>("labelPhotoCount")->text(),
+                 QStringLiteral("0 Sheets"));
+        form->recordPage()->findChild<QToolButton *>("toolButtonPhoto")->click();
+        QTRY_VERIFY(!form->recordPage()->isLoading());
+        QCOMPARE(grid->files(), QStringList());
+        QVERIFY(QFileInfo::exists(file));
+    }
+
+    // An edit typed into the editor and not stored (Modify, type, leave the
+    // tab) is not what the PACS gets: the stored patient is sent.
+    void unstoredEditIsNotSent()
+    {
+        const QString fritz =
+            PatientsTestKit::insertUser(newUuid(), "6006", "Fritz", "Fink", 0, "1966-06-06");
+        QVERIFY(!fritz.isEmpty());
+        const QString file = root->filePath("6006_Fritz-Fink/6006_z/6006_1.png");
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QVERIFY(QImage(64, 36, QImage::Format_RGB32).save(file));
+        QVERIFY(PatientsTestKit::insertRecord(
+            fritz, QDateTime::currentDateTime().toString(Record::timeFormat()), file));
+        QTemporaryDir received;
+        DicomTest::Peer storescp;
+        const quint16 port = DicomTest::freePort();
+        QVERIFY(storescp.start("storescp", {"+xa", "-aet", "PACS", "-od", received.path(),
+                                            QString::number(port)},
+                               port));
+        Settings::write(QStringLiteral("pacs.host"), QStringLiteral("127.0.0.1"));
+        Settings::write(QStringLiteral("pacs.port"), QString::number(port));
+        Settings::write(QStringLiteral("pacs.aet"), QStringLiteral("PACS"));
+        Settings::write(QStringLiteral("pacs.ourae"), QStringLiteral("ORVEX"));
+
+        QCOMPARE(open(fritz), QStringLiteral("6006  --  Fritz Fink"));
+        child<QPushButton>("pushButtonPatientInfo")->click();
+        form->patientInfo()->findChild<QPushButton *>("pushButtonModify")->click();
+        auto *id = form->patientInfo()->findChild<QLineEdit *>("lineEditIDNumber");
+        QVERIFY(id->isEnabled());
+        id->setText(QStringLiteral("TYPED-1"));
+        child<QPushButton>("pushButtonDiagnosticRecord")->click();
+        QTRY_VERIFY(!form->recordPage()->isLoading());
+        form->recordPage()->findChild<QToolButton *>("toolButtonPhoto")->click();
+        auto *grid = form->recordPage()->findChild<ScrollAreaThumbnail *>("widgetThumbnailPhoto");
+        QTRY_VERIFY(grid->files().contains(file));
+        {
+            PatientsTestKit::BoxAnswerer answers({true, true});
+            QVERIFY(QMetaObject::invokeMethod(grid, "store", Q_ARG(QString, file)));
+            QCOMPARE(answers.texts,
+                     (QStringList{"Store this record to PACS?", "Success to operate C-Store"}));
+        }
+        const QStringList objects = QDir(received.path()).entryList(QDir::Files);
+        QCOMPARE(objects.size(), 1);
+        const QString object = QDir(received.path()).filePath(objects.first());
+        QCOMPARE(DicomTest::dumpValue(object, "0010,0020"), QStringLiteral("6006"));
+        QCOMPARE(DicomTest::dumpValue(object, "0010,0010"), QStringLiteral("Fink^Fritz"));
+        Settings::write(QStringLiteral("pacs.host"), QString());
     }
 
     void homeButtonAsksForTheHomeForm()

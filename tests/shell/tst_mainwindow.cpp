@@ -5,6 +5,7 @@
 #include "app/utilhelper.h"
 #include "capture/backend/simulateddevices.h"
 #include "core/settings.h"
+#include "exam/diagnosticcamerapage.h"
 #include "exam/diagnosticform.h"
 #include "recording/avrecorder.h"
 #include "recording/recordingjournal.h"
@@ -27,6 +28,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QUuid>
 
@@ -656,6 +658,49 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(recordFiles(".png").filter("/anonymous_anonymous/").size() -
                                       recordFiles("-thumbnail.png").filter("/anonymous_").size(),
                                   1, 5000);
+    }
+
+    // A snapshot asked for between going home and the next patient being
+    // read (here: while he is being opened) belongs to nobody: it is
+    // refused, so no capture lands in a "_" folder or with a row for the
+    // patient before. The next one, once he is shown, is his.
+    void snapshotWhileTheNextPatientOpensIsRefused()
+    {
+        const QString anne = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString bob = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QVERIFY(!PatientsTestKit::insertUser(anne, "A-1", "Anne", "First", 2, "1980-01-02")
+                     .isEmpty());
+        QVERIFY(!PatientsTestKit::insertUser(bob, "B-2", "Bob", "Second", 1, "1970-03-04")
+                     .isEmpty());
+        createWindow(true);
+        waitForCamera();
+        DiagnosticForm *exam = window->diagnosticForm();
+        emit window->mainForm()->sig_showDiagnosticForm(anne);
+        QTRY_COMPARE(exam->examination().uuid(), anne);
+        exam->findChild<QToolButton *>("toolButtonHome")->click();
+        auto *stack = window->findChild<QStackedWidget *>("stackedWidgetMain");
+        QCOMPARE(stack->currentIndex(), 0);
+
+        // The snapshot comes as the next event, while Bob is being opened.
+        QTimer::singleShot(0, [] { emit UtilHelper::instance()->operateCamera(CAM_SNAPSHOT); });
+        emit window->mainForm()->sig_showDiagnosticForm(bob);
+        QTRY_COMPARE(exam->examination().uuid(), bob);
+        QTRY_VERIFY(!exam->cameraPage()->isLoading());
+        const qint64 second = QDateTime::currentSecsSinceEpoch();
+        QTRY_VERIFY(QDateTime::currentSecsSinceEpoch() != second);
+        emit UtilHelper::instance()->operateCamera(CAM_SNAPSHOT);
+        QList<QList<QVariant>> rows;
+        QTRY_COMPARE_WITH_TIMEOUT(
+            (PatientsTestKit::sql("SELECT uuid,file FROM recd WHERE uuid=? OR uuid=?", {anne, bob},
+                                  &rows),
+             rows.size()),
+            1, 10000);
+        QCOMPARE(rows.first().value(0).toString(), bob);
+        QVERIFY2(rows.first().value(1).toString().contains("/B-2_Bob-Second/B-2_"),
+                 qPrintable(rows.first().value(1).toString()));
+        const QStringList pictures = recordFiles(".png");
+        QCOMPARE(pictures.size(), 1);
+        QVERIFY(!pictures.first().contains("/_"));
     }
 
     // Without a camera head on the bus the label stays empty.
