@@ -177,22 +177,13 @@ void DiagnosticCameraPage::queryTiles()
 
 void DiagnosticCameraPage::showRecords(quint64 query, const QList<Record> &records)
 {
-    QStringList photos, photoTimes, videos, videoTimes;
-    for (const Record &record : records) {
-        if (record.isPhoto()) {
-            photos << record.file;
-            photoTimes << record.time;
-        } else if (record.isVideo()) {
-            videos << record.file;
-            videoTimes << record.time;
-        }
-    }
+    const RecordLists lists = RecordLists::of(records);
     // Filling a long grid lets other events run between its rows; one of
     // them may show another patient, whose query then takes over.
-    photoGrid_->setRecords(photos, photoTimes, true);
+    photoGrid_->setRecords(lists.photoFiles, lists.photoTimes, true);
     if (query != query_)
         return;
-    videoGrid_->setRecords(videos, videoTimes, true);
+    videoGrid_->setRecords(lists.videoFiles, lists.videoTimes, true);
     if (query != query_)
         return;
     loading_ = false;

@@ -202,10 +202,7 @@ void DiagnosticRecordPage::setExamination(const Examination &examination)
         grid->clear();
         grid->setOwner(exam_.uuid());
     }
-    photoFiles_.clear();
-    photoTimes_.clear();
-    videoFiles_.clear();
-    videoTimes_.clear();
+    lists_ = RecordLists();
     updateCounts();
     refreshRecords();
 }
@@ -216,19 +213,7 @@ void DiagnosticRecordPage::refreshRecords()
     const auto show = [this, query](const QList<Record> &records) {
         if (query != countQuery_)
             return; // a newer refresh (or another patient) came meanwhile
-        photoFiles_.clear();
-        photoTimes_.clear();
-        videoFiles_.clear();
-        videoTimes_.clear();
-        for (const Record &record : records) {
-            if (record.isPhoto()) {
-                photoFiles_ << record.file;
-                photoTimes_ << record.time;
-            } else if (record.isVideo()) {
-                videoFiles_ << record.file;
-                videoTimes_ << record.time;
-            }
-        }
+        lists_ = RecordLists::of(records);
         updateCounts();
         countsShown_ = query;
         emit recordsShown();
@@ -244,8 +229,8 @@ void DiagnosticRecordPage::refreshRecords()
 
 void DiagnosticRecordPage::updateCounts()
 {
-    labelPhotoCount->setText(tr("%1 Sheets").arg(photoFiles_.size(), 0, 10, QLatin1Char(' ')));
-    labelVideoCount->setText(tr("%1 Paragraph").arg(videoFiles_.size(), 0, 10, QLatin1Char(' ')));
+    labelPhotoCount->setText(tr("%1 Sheets").arg(lists_.photoFiles.size(), 0, 10, QLatin1Char(' ')));
+    labelVideoCount->setText(tr("%1 Paragraph").arg(lists_.videoFiles.size(), 0, 10, QLatin1Char(' ')));
 }
 
 void DiagnosticRecordPage::setTodayFunction(std::function<QDate()> today)
@@ -280,15 +265,11 @@ void DiagnosticRecordPage::applyFilter(ScrollAreaThumbnail *grid, bool video, in
     const auto show = [this, query, grid, video](const QList<Record> &records) {
         if (query != gridQuery_)
             return; // another filter, folder or patient came meanwhile
-        QStringList files;
-        QStringList times;
-        for (const Record &record : records) {
-            if (video ? record.isVideo() : record.isPhoto()) {
-                files << record.file;
-                times << record.time;
-            }
-        }
-        grid->setRecords(files, times, true);
+        const RecordLists lists = RecordLists::of(records);
+        if (video)
+            grid->setRecords(lists.videoFiles, lists.videoTimes, true);
+        else
+            grid->setRecords(lists.photoFiles, lists.photoTimes, true);
         if (query != gridQuery_)
             return;
         gridShown_ = query;

@@ -99,10 +99,8 @@ private:
     void send(const QStringList &files, bool video);
 
     Examination exam_;
-    QStringList photoFiles_;
-    QStringList photoTimes_;
-    QStringList videoFiles_;
-    QStringList videoTimes_;
+    // The examination's records as last read, for the counts.
+    RecordLists lists_;
     std::function<QDate()> today_;
     // The latest count and grid queries and the ones whose answers are
     // shown; answers of earlier queries are dropped.

@@ -13,3 +13,18 @@ bool Record::isVideo() const
 {
     return !isPhoto() && file.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive);
 }
+
+RecordLists RecordLists::of(const QList<Record> &records)
+{
+    RecordLists lists;
+    for (const Record &record : records) {
+        if (record.isPhoto()) {
+            lists.photoFiles << record.file;
+            lists.photoTimes << record.time;
+        } else if (record.isVideo()) {
+            lists.videoFiles << record.file;
+            lists.videoTimes << record.time;
+        }
+    }
+    return lists;
+}

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 // One row of table "recd": a stored photo or video of a patient. The time is
 // the text "yyyy-MM-dd hh:mm:ss.zzz"; the file is the full path.
@@ -18,4 +20,17 @@ struct Record
     // shown.
     bool isPhoto() const;
     bool isVideo() const;
+};
+
+// Records split by kind, as the grids show them: the files of each kind and
+// their times, in the same order. Rows that are neither photo nor video are
+// left out.
+struct RecordLists
+{
+    QStringList photoFiles;
+    QStringList photoTimes;
+    QStringList videoFiles;
+    QStringList videoTimes;
+
+    static RecordLists of(const QList<Record> &records);
 };

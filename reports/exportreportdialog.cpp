@@ -429,16 +429,9 @@ void ExportReportDialog::queryRecords(const QDate &after)
     QList<Record> records;
     if (exam_.isOpen())
         PatientStore::records(exam_.uuid(), after, this, &records);
-    QStringList files;
-    QStringList times;
-    for (const Record &record : qAsConst(records)) {
-        if (!record.isPhoto())
-            continue;
-        files << record.file;
-        times << record.time;
-    }
+    const RecordLists lists = RecordLists::of(records);
     scrollAreaRecord->clear();
-    scrollAreaRecord->setRecords(files, times, true);
+    scrollAreaRecord->setRecords(lists.photoFiles, lists.photoTimes, true);
 }
 
 ReportDocument *ExportReportDialog::fillReport()
