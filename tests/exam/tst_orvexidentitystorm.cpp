@@ -135,6 +135,7 @@ int environmentNumber(const char *name, int fallback)
 const QString deleteQuestion = QStringLiteral("Delete records?");
 const QString storeQuestion = QStringLiteral("Store this record to PACS?");
 const QString storeQuestionMany = QStringLiteral("Store these records to PACS?");
+const QString stopQuestion = QStringLiteral("Stop recording?");
 const QString storeDone = QStringLiteral("Success to operate C-Store");
 const QString storeFailed = QStringLiteral("Failed to operate C-Store");
 const char *const boxTitles[] = {"Confirm", "Remind", "Warning"};
@@ -276,6 +277,20 @@ private:
         return WidgetMap::find(shownWidgets(), name, ancestor);
     }
 
+    // The photo tiles in the visible part of the record browser's grid.
+    static QList<ShownWidget> visibleTiles(const QList<ShownWidget> &widgets)
+    {
+        const ShownWidget grid = WidgetMap::find(widgets, "widgetThumbnailPhoto");
+        QList<ShownWidget> tiles;
+        if (!grid.isValid())
+            return tiles;
+        for (const ShownWidget &tile : WidgetMap::tiles(widgets, "widgetThumbnailPhoto")) {
+            if (grid.rect.contains(tile.rect.center()))
+                tiles << tile;
+        }
+        return tiles;
+    }
+
     static QString headerOf(const QList<ShownWidget> &widgets)
     {
         const ShownWidget label = WidgetMap::find(widgets, "labelPatient");
@@ -380,6 +395,7 @@ private:
                 5000);
             const QString header = headerOf(widgets);
             headersSeen_.insert(header);
+            bool no = false;
             if (text.text == deleteQuestion) {
                 DeletePress press;
                 press.round = round_;
@@ -401,12 +417,19 @@ private:
                 sends_.last().outcome = text.text;
                 trace(text.text +
                       QStringLiteral(", %1 object(s)").arg(sends_.last().objects.size()));
+            } else if (WidgetMap::find(widgets, "msgButtonYes").isValid() &&
+                       text.text != stopQuestion) {
+                // A question the storm did not mean to ask (a click that
+                // hit another form, for example the patient list's
+                // "Delete"): No.
+                no = true;
+                trace(title + " box answered No: " + text.text);
             } else {
                 trace(title + " box answered: " + text.text);
                 if (title == "Warning")
                     ++warnings_;
             }
-            X11Windows::pressKey(box, XK_Return);
+            X11Windows::pressKey(box, no ? XK_Escape : XK_Return);
             if (!QTest::qWaitFor(
                     [&] { return !X11Windows::find(title).contains(box) || !running(); }, 10000))
                 trace(title + " box did not close on Return");
@@ -431,6 +454,32 @@ private:
         }
     }
 
+    // A window that a click of the storm opened by chance where it hit
+    // another form than the one it aimed at (the worklist, the new-patient
+    // dialog, ...) is closed as its window manager would close it; boxes
+    // are answered, and a send's progress box is left to end by itself.
+    void closeStrayWindows()
+    {
+        answerBoxes();
+        QStringList kept{"C-Store"};
+        for (const char *title : boxTitles)
+            kept << title;
+        for (unsigned long window : X11Windows::topLevelWindows()) {
+            if (window == window_)
+                continue;
+            bool known = false;
+            for (const QString &title : qAsConst(kept))
+                known = known || X11Windows::find(title).contains(window);
+            if (known)
+                continue;
+            X11Windows::requestClose(window);
+            trace("closed a stray window");
+            (void)QTest::qWaitFor(
+                [&] { return !X11Windows::topLevelWindows().contains(window) || !running(); },
+                5000);
+        }
+    }
+
     // ------------------------------------------------------------ opening a patient
 
     enum class Route
@@ -443,6 +492,7 @@ private:
     // Back on the home form, from wherever the program is.
     bool goHome()
     {
+        closeStrayWindows();
         for (int attempt = 0; attempt < 3 && running(); ++attempt) {
             if (shownWidget("pushButtonRecord").isValid())
                 return true;
@@ -618,20 +668,13 @@ private:
             const ShownWidget widget = WidgetMap::find(widgets, name);
             return widget.isValid() && widget.enabled;
         };
-        const ShownWidget grid = WidgetMap::find(widgets, "widgetThumbnailPhoto");
-        QList<ShownWidget> tiles;
-        if (grid.isValid()) {
-            for (const ShownWidget &tile : WidgetMap::tiles(widgets, "widgetThumbnailPhoto")) {
-                if (grid.rect.contains(tile.rect.center()))
-                    tiles << tile;
-            }
-        }
+        const QList<ShownWidget> tiles = visibleTiles(widgets);
         // The record browser's steps weigh most, so selections, deletions
         // and sends happen in most rounds.
         QList<std::pair<Action, int>> offered{
-            {Action::OpenAnother, 2}, {Action::Snapshot, 2}, {Action::Record, 1}};
+            {Action::OpenAnother, 2}, {Action::Snapshot, 3}, {Action::Record, 1}};
         if (buttons_ >= 0)
-            offered << std::make_pair(Action::HeadSnapshot, 1)
+            offered << std::make_pair(Action::HeadSnapshot, 2)
                     << std::make_pair(Action::HeadRecord, 1);
         if (shown("toolButtonHome"))
             offered << std::make_pair(Action::Home, 1);
@@ -732,24 +775,31 @@ private:
         if (!clickWidget("pushButtonDiagnosticRecord", QString(), 500))
             return;
         trace("record tab");
+        QList<ShownWidget> tiles;
+        const auto waitForTiles = [&](int timeout) {
+            (void)QTest::qWaitFor(
+                [&] {
+                    tiles = visibleTiles(shownWidgets());
+                    return !tiles.isEmpty() || !running();
+                },
+                timeout);
+        };
+        // The photos as the browser shows them.
         if (!shownWidget("widgetThumbnailPhoto").isValid()) {
             if (!clickWidget("toolButtonPhoto", QString(), 3000))
                 return;
             trace("photo folder");
         }
-        QList<ShownWidget> tiles;
-        (void)QTest::qWaitFor(
-            [&] {
-                const QList<ShownWidget> widgets = shownWidgets();
-                const ShownWidget grid = WidgetMap::find(widgets, "widgetThumbnailPhoto");
-                tiles.clear();
-                for (const ShownWidget &tile : WidgetMap::tiles(widgets, "widgetThumbnailPhoto")) {
-                    if (grid.rect.contains(tile.rect.center()))
-                        tiles << tile;
-                }
-                return !tiles.isEmpty() || !grid.isValid() || !running();
-            },
-            5000);
+        waitForTiles(3000);
+        if (tiles.isEmpty()) {
+            // An empty page (filled while nobody was open, for example) is
+            // left and opened again.
+            if (!clickWidget("toolButtonPBack", QString(), 1000) ||
+                !clickWidget("toolButtonPhoto", QString(), 3000))
+                return;
+            trace("photo folder again");
+            waitForTiles(15000);
+        }
         if (tiles.isEmpty())
             return;
         const int count = 1 + int(random_() % 2);
@@ -769,6 +819,7 @@ private:
     // free, and the examination form (when shown) showing its patient.
     void settle()
     {
+        closeStrayWindows();
         answerBoxes();
         (void)QTest::qWaitFor([&] { return !registerHeld_; }, 10000);
         (void)QTest::qWaitFor(
@@ -851,18 +902,24 @@ private:
             qWarning().noquote() << "  " << findings.at(i);
         if (findings.size() > 25)
             qWarning().noquote() << "   ..." << findings.size() - 25 << "more";
-        if (!tracePrinted_) {
-            tracePrinted_ = true;
-            const QString file = home_.filePath("storm-trace.txt");
-            QFile out(file);
-            if (out.open(QIODevice::WriteOnly))
-                out.write(trace_.join('\n').toUtf8() + '\n');
-            const int from = qMax(0, int(trace_.size()) - 150);
-            qWarning().noquote() << "what the storm did (the last" << trace_.size() - from << "of"
-                                 << trace_.size() << "steps):";
-            for (int i = from; i < trace_.size(); ++i)
-                qWarning().noquote() << "  " << trace_.at(i);
-        }
+        printTrace();
+    }
+
+    // The storm's steps, once: the last ones printed, all of them in
+    // storm-trace.txt in the test's home (kept with ORVEX_KEEP_TEST_FILES).
+    void printTrace()
+    {
+        if (tracePrinted_)
+            return;
+        tracePrinted_ = true;
+        QFile out(home_.filePath("storm-trace.txt"));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(trace_.join('\n').toUtf8() + '\n');
+        const int from = qMax(0, int(trace_.size()) - 150);
+        qWarning().noquote() << "what the storm did (the last" << trace_.size() - from << "of"
+                             << trace_.size() << "steps):";
+        for (int i = from; i < trace_.size(); ++i)
+            qWarning().noquote() << "  " << trace_.at(i);
     }
 
 private slots:
@@ -1013,6 +1070,8 @@ private slots:
                    .arg(deletes_.size())
                    .arg(allLog.count("delete record :"))
                    .arg(warnings_);
+        if (!ranToTheEnd || !ended.isEmpty())
+            printTrace();
         QVERIFY2(ranToTheEnd, qPrintable("the program ended during the storm, exit code " +
                                          QString::number(orvex_->process().exitCode())));
         QCOMPARE(ended, QString());
@@ -1124,8 +1183,9 @@ private slots:
         }
 
         QStringList findings;
-        const QSet<QString> objects = receivedObjects();
-        for (const QString &object : objects) {
+        QStringList objects = receivedObjects().values();
+        objects.sort();
+        for (const QString &object : qAsConst(objects)) {
             const QString id = DicomTest::dumpValue(object, "0010,0020");
             const QString name = DicomTest::dumpValue(object, "0010,0010");
             const QString uid = DicomTest::dumpValue(object, "0008,0018");
