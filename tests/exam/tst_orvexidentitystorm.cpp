@@ -1,8 +1,8 @@
 // The real program under an "identity storm": three patients with 2,000
 // photos each, opened one after another from the patient list and from the
-// worklist, while, at random moments of a part of a second after each open,
-// the user goes home, changes tabs, opens yet another patient, takes
-// snapshots, starts and stops recordings (keys and the camera head's
+// worklist, while, at random moments within a fraction of a second after
+// each open, the user goes home, changes tabs, opens yet another patient,
+// takes snapshots, starts and stops recordings (keys and the camera head's
 // buttons), and in the record browser selects, deletes and sends photos to
 // a storescp. Whatever the order, everything must stay with the patient of
 // the open examination; this is checked from outside only, at the end:
@@ -10,8 +10,8 @@
 // the objects the PACS received, and what the program's log says it
 // deleted, against the header the program showed when the user said Yes.
 //
-// The register is held busy by another connection for a random part of a
-// second around most opens (as a shared register under load would be), so
+// The register is held busy by another connection for a random fraction of
+// a second around most opens (as a shared register under load would be), so
 // opening really waits for the database and the storm lands inside it.
 //
 // ORVEX_STORM_SEED (default 29) fixes the random order; ORVEX_STORM_ROUNDS
@@ -89,6 +89,9 @@ const StormPatient patients[] = {
 };
 constexpr int patientCount = 3;
 constexpr int photosPerPatient = 2000;
+// A few minutes on a busy two-core machine.
+constexpr int defaultRounds = 25;
+constexpr int defaultSeed = 29;
 
 // The patient with that header; -1 for none (nobody open, or a header that
 // mixes two patients).
@@ -164,6 +167,19 @@ struct SendPress
 class TestOrvexIdentityStorm : public QObject
 {
     Q_OBJECT
+public:
+    TestOrvexIdentityStorm()
+    {
+        // The storm is one test function; Qt Test ends a function after five
+        // minutes unless told otherwise, which a long run needs (a minute a
+        // round is far more than a round takes; CTest's timeout guards the
+        // default run).
+        if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
+            qputenv("QTEST_FUNCTION_TIMEOUT",
+                    QByteArray::number(
+                        qMax(15, environmentNumber("ORVEX_STORM_ROUNDS", defaultRounds)) * 60000));
+    }
+
 private:
     // ------------------------------------------------------------ set-up
 
@@ -277,7 +293,7 @@ private:
         return WidgetMap::find(shownWidgets(), name, ancestor);
     }
 
-    // The photo tiles in the visible part of the record browser's grid.
+    // The photo tiles in the visible area of the record browser's grid.
     static QList<ShownWidget> visibleTiles(const QList<ShownWidget> &widgets)
     {
         const ShownWidget grid = WidgetMap::find(widgets, "widgetThumbnailPhoto");
@@ -348,9 +364,10 @@ private:
     }
 
     // Answers every box the program shows ("Confirm", "Remind", "Warning")
-    // with its default button (Yes, or OK) until none is left; a Delete or
-    // Send question is noted with the header shown with it. A send is
-    // followed until the program tells its outcome.
+    // until none is left: the storm's own questions (Delete, Send, "Stop
+    // recording?") and notices with their default button, Yes or OK, other
+    // questions with No. A Delete or Send question is noted with the header
+    // shown with it; a send is followed until the program tells its outcome.
     void answerBoxes()
     {
         QElapsedTimer spent;
@@ -929,8 +946,8 @@ private slots:
         QVERIFY(home_.isValid() && received_.isValid() && worklist_.isValid());
         // Nothing of a failed run is removed when asked to keep it.
         home_.setAutoRemove(qEnvironmentVariableIsEmpty("ORVEX_KEEP_TEST_FILES"));
-        seed_ = environmentNumber("ORVEX_STORM_SEED", 29);
-        rounds_ = environmentNumber("ORVEX_STORM_ROUNDS", 25);
+        seed_ = environmentNumber("ORVEX_STORM_SEED", defaultSeed);
+        rounds_ = environmentNumber("ORVEX_STORM_ROUNDS", defaultRounds);
         random_.seed(unsigned(seed_));
         root_ = home_.filePath("RecFiles");
         QVERIFY(QDir().mkpath(root_));
