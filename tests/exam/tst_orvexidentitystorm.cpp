@@ -506,11 +506,26 @@ private:
         WorklistFromNew,  // the new-patient page's "Worklist" button
     };
 
+    // Two clicks of the storm on the live view in quick succession make the
+    // window full screen, without the title bar and the examination form's
+    // buttons; Escape leaves it, as a user would.
+    void leaveFullScreen()
+    {
+        if (!running() || shownWidget("frameTitleBar").isValid())
+            return;
+        X11Windows::pressKey(window_, XK_Escape);
+        trace("Escape from full screen");
+        (void)QTest::qWaitFor(
+            [&] { return shownWidget("frameTitleBar").isValid() || boxShown() || !running(); },
+            5000);
+    }
+
     // Back on the home form, from wherever the program is.
     bool goHome()
     {
         closeStrayWindows();
         for (int attempt = 0; attempt < 3 && running(); ++attempt) {
+            leaveFullScreen();
             if (shownWidget("pushButtonRecord").isValid())
                 return true;
             if (clickWidget("toolButtonHome"))
@@ -622,12 +637,6 @@ private:
                 (void)QTest::qWaitFor([&] { return X11Windows::find("Worklist").isEmpty(); }, 5000);
             }
         }
-        // The storm's moments count from when the examination form took
-        // over (the worklist first closes and takes its item).
-        if (failed.isEmpty())
-            (void)QTest::qWaitFor(
-                [&] { return shownWidget("toolButtonHome").isValid() || boxShown() || !running(); },
-                2000);
         trace(QStringLiteral("open row %1 from the %2%3")
                   .arg(row)
                   .arg(routeName[int(route)])
@@ -837,6 +846,7 @@ private:
     void settle()
     {
         closeStrayWindows();
+        leaveFullScreen();
         answerBoxes();
         (void)QTest::qWaitFor([&] { return !registerHeld_; }, 10000);
         (void)QTest::qWaitFor(
