@@ -512,9 +512,12 @@ private slots:
     // the recording mark goes off and the next request starts a new recording.
     void readOnlyDayFolderIsTold()
     {
-        const QString day = QStringLiteral("1001_Anne-Smith/1001_") +
-                            QDate::currentDate().toString(QStringLiteral("yyMMdd"));
-        ReadOnlyRoot readOnly({day});
+        // Today's and tomorrow's day folders, so a run that crosses midnight
+        // still meets a read-only folder rather than one it cannot make.
+        const QString patient = QStringLiteral("1001_Anne-Smith/1001_");
+        const QDate today = QDate::currentDate();
+        ReadOnlyRoot readOnly({patient + today.toString(QStringLiteral("yyMMdd")),
+                               patient + today.addDays(1).toString(QStringLiteral("yyMMdd"))});
         if (!readOnly.isValid())
             QSKIP("no read-only file system can be made here (root without mount rights)");
         Settings::write(QStringLiteral("path"), readOnly.path());
