@@ -54,51 +54,51 @@
     <name>DatabaseDialog</name>
     <message>
         <source>Connecting...</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbindung wird hergestellt...</translation>
     </message>
     <message>
         <source>The password could not be stored: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Passwort konnte nicht gespeichert werden: %1</translation>
     </message>
     <message>
         <source>Database</source>
-        <translation type="unfinished"></translation>
+        <translation>Datenbank</translation>
     </message>
     <message>
         <source>Host</source>
-        <translation type="unfinished"></translation>
+        <translation>Server</translation>
     </message>
     <message>
         <source>Port</source>
-        <translation type="unfinished"></translation>
+        <translation>Port</translation>
     </message>
     <message>
         <source>Database name</source>
-        <translation type="unfinished"></translation>
+        <translation>Datenbankname</translation>
     </message>
     <message>
         <source>User</source>
-        <translation type="unfinished"></translation>
+        <translation>Benutzer</translation>
     </message>
     <message>
         <source>Password</source>
-        <translation type="unfinished"></translation>
+        <translation>Passwort</translation>
     </message>
     <message>
         <source>Test</source>
-        <translation type="unfinished">Testen</translation>
+        <translation>Testen</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished">Abbrechen</translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished">OK</translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>kept in the secret store, not in Orvex.ini</source>
-        <translation type="unfinished"></translation>
+        <translation>im Schlüsselbund gespeichert, nicht in Orvex.ini</translation>
     </message>
 </context>
 <context>
@@ -674,11 +674,11 @@
     </message>
     <message>
         <source>Database</source>
-        <translation type="unfinished"></translation>
+        <translation>Datenbank</translation>
     </message>
     <message>
         <source>Orvex uses the new database from its next start.</source>
-        <translation type="unfinished"></translation>
+        <translation>Orvex verwendet die neue Datenbank ab dem nächsten Start.</translation>
     </message>
 </context>
 <context>
@@ -1331,7 +1331,9 @@ Grund: %2</translation>
         <source>The patient database server cannot be reached. Photos and videos are still stored, and their records are written when the server is back.
 Server: %1
 Reason: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server der Patientendatenbank ist nicht erreichbar. Fotos und Videos werden weiter gespeichert, ihre Einträge werden geschrieben, sobald der Server wieder erreichbar ist.
+Server: %1
+Grund: %2</translation>
     </message>
 </context>
 </TS>

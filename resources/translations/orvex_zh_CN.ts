@@ -54,51 +54,51 @@
     <name>DatabaseDialog</name>
     <message>
         <source>Connecting...</source>
-        <translation type="unfinished"></translation>
+        <translation>正在连接...</translation>
     </message>
     <message>
         <source>The password could not be stored: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>无法保存密码：%1</translation>
     </message>
     <message>
         <source>Database</source>
-        <translation type="unfinished"></translation>
+        <translation>数据库</translation>
     </message>
     <message>
         <source>Host</source>
-        <translation type="unfinished"></translation>
+        <translation>主机</translation>
     </message>
     <message>
         <source>Port</source>
-        <translation type="unfinished"></translation>
+        <translation>端口</translation>
     </message>
     <message>
         <source>Database name</source>
-        <translation type="unfinished"></translation>
+        <translation>数据库名称</translation>
     </message>
     <message>
         <source>User</source>
-        <translation type="unfinished"></translation>
+        <translation>用户</translation>
     </message>
     <message>
         <source>Password</source>
-        <translation type="unfinished"></translation>
+        <translation>密码</translation>
     </message>
     <message>
         <source>Test</source>
-        <translation type="unfinished">测试</translation>
+        <translation>测试</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished">取消</translation>
+        <translation>取消</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished">确定</translation>
+        <translation>确定</translation>
     </message>
     <message>
         <source>kept in the secret store, not in Orvex.ini</source>
-        <translation type="unfinished"></translation>
+        <translation>保存在密钥存储中，不在 Orvex.ini 中</translation>
     </message>
 </context>
 <context>
@@ -674,11 +674,11 @@
     </message>
     <message>
         <source>Database</source>
-        <translation type="unfinished"></translation>
+        <translation>数据库</translation>
     </message>
     <message>
         <source>Orvex uses the new database from its next start.</source>
-        <translation type="unfinished"></translation>
+        <translation>Orvex 将在下次启动时使用新的数据库。</translation>
     </message>
 </context>
 <context>
@@ -1330,7 +1330,9 @@ Reason: %2</source>
         <source>The patient database server cannot be reached. Photos and videos are still stored, and their records are written when the server is back.
 Server: %1
 Reason: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>无法连接患者数据库服务器。照片和视频仍会保存，服务器恢复后会写入其记录。
+服务器：%1
+原因：%2</translation>
     </message>
 </context>
 </TS>
