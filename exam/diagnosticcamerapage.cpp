@@ -143,15 +143,10 @@ void DiagnosticCameraPage::setExamination(const Examination &examination)
         grid->clear();
         grid->setOwner(exam_.uuid());
     }
-    queryTiles();
+    reloadTiles();
 }
 
 void DiagnosticCameraPage::reloadTiles()
-{
-    queryTiles();
-}
-
-void DiagnosticCameraPage::queryTiles()
 {
     const quint64 query = ++query_;
     addedDuringQuery_ = false;
@@ -168,7 +163,7 @@ void DiagnosticCameraPage::queryTiles()
                               if (query != query_)
                                   return; // a newer query (or another patient) came meanwhile
                               if (addedDuringQuery_) {
-                                  queryTiles();
+                                  reloadTiles();
                                   return;
                               }
                               showRecords(query, records);

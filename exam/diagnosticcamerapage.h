@@ -39,7 +39,8 @@ public:
     void setExamination(const Examination &examination);
     const Examination &examination() const { return exam_; }
     QString patient() const { return exam_.uuid(); }
-    // Reads the examination's tiles again.
+    // Reads the examination's tiles again; the answer fills the grids unless
+    // a newer read was asked for meanwhile.
     void reloadTiles();
     // The examination's tiles are being read or shown.
     bool isLoading() const { return loading_; }
@@ -68,9 +69,6 @@ private slots:
 
 private:
     void setupUi();
-    // Asks the store for the examination's records; the answer fills the
-    // grids unless a newer query was asked for meanwhile.
-    void queryTiles();
     void showRecords(quint64 query, const QList<Record> &records);
 
     AVRecorder *recorder_ = nullptr;

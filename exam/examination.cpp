@@ -19,17 +19,6 @@ QString Examination::folderName() const
     return displayName().replace(QLatin1Char(' '), QLatin1Char('-'));
 }
 
-int Examination::age(const QDate &birthday, const QDate &today)
-{
-    if (!birthday.isValid() || !today.isValid())
-        return -1;
-    int years = today.year() - birthday.year();
-    if (today.month() < birthday.month() ||
-        (today.month() == birthday.month() && today.day() < birthday.day()))
-        --years;
-    return years < 0 || years > 149 ? -1 : years;
-}
-
 DicomPatient Examination::dicomPatient(const QDate &today) const
 {
     DicomPatient dicom;
@@ -40,7 +29,7 @@ DicomPatient Examination::dicomPatient(const QDate &today) const
     dicom.sex = patient.gender == 0 ? QStringLiteral("M") : QStringLiteral("F");
     dicom.birthDate = patient.birthday;
     dicom.age = QString::number(
-        age(QDate::fromString(patient.birthday, QStringLiteral("yyyy-MM-dd")), today));
+        Patient::age(QDate::fromString(patient.birthday, QStringLiteral("yyyy-MM-dd")), today));
     dicom.address =
         patient.street + QLatin1Char(' ') + patient.area + QLatin1Char(' ') + patient.country;
     return dicom;

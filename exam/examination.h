@@ -36,9 +36,6 @@ struct Examination
     // spaces as "-".
     QString folderName() const;
 
-    // Whole years from birthday to today; -1 when unknown, negative or above
-    // 149.
-    static int age(const QDate &birthday, const QDate &today);
     // The patient as the DICOM objects describe him, on the day today.
     DicomPatient dicomPatient(const QDate &today) const;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 // One row of table "user": a patient as the editor shows him. Gender is the
@@ -17,6 +18,19 @@ struct Patient
     QString area;
     QString street;
     QString remark;
+
+    // Whole years from birthday to today; -1 when either is unknown, or the
+    // result is negative or above 149.
+    static int age(const QDate &birthday, const QDate &today)
+    {
+        if (!birthday.isValid() || !today.isValid())
+            return -1;
+        int years = today.year() - birthday.year();
+        if (today.month() < birthday.month() ||
+            (today.month() == birthday.month() && today.day() < birthday.day()))
+            --years;
+        return years < 0 || years > 149 ? -1 : years;
+    }
 };
 
 // One patient of a search: what the patient list shows of him, with the time

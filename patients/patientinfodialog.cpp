@@ -309,15 +309,7 @@ QString PatientInfoDialog::birthdayText() const
 
 int PatientInfoDialog::age() const
 {
-    const QDate birth = dateEditBirthday->date();
-    const QDate today = QDate::currentDate();
-    int years = today.year() - birth.year();
-    if (today.month() < birth.month() ||
-        (today.month() == birth.month() && today.day() < birth.day()))
-        --years;
-    if (years < 0 || years > 149)
-        return -1;
-    return years;
+    return Patient::age(dateEditBirthday->date(), QDate::currentDate());
 }
 
 QString PatientInfoDialog::displayName() const

@@ -402,7 +402,7 @@ bool ExportReportDialog::setPatient(const QString &uuid)
 
 QString ExportReportDialog::ageText(const QDate &birthday, const QDate &today)
 {
-    const int age = Examination::age(birthday, today);
+    const int age = Patient::age(birthday, today);
     return age < 0 ? QStringLiteral("?") : QString::number(age);
 }
 
