@@ -26,10 +26,10 @@ DicomPatient Examination::dicomPatient(const QDate &today) const
     dicom.idNumber = patient.idNumber;
     dicom.lastName = patient.lastName;
     dicom.firstName = patient.firstName;
-    dicom.sex = patient.gender == 0 ? QStringLiteral("M") : QStringLiteral("F");
-    dicom.birthDate = patient.birthday;
-    dicom.age = QString::number(
-        Patient::age(QDate::fromString(patient.birthday, QStringLiteral("yyyy-MM-dd")), today));
+    // Unknown sex and birthday go out empty, never as a guess.
+    dicom.sex = Patient::dicomSex(patient.gender);
+    dicom.birthDate = patient.isBirthdayKnown() ? patient.birthday : QString();
+    dicom.age = QString::number(Patient::age(patient.birthDate(), today));
     dicom.address =
         patient.street + QLatin1Char(' ') + patient.area + QLatin1Char(' ') + patient.country;
     return dicom;

@@ -1,5 +1,6 @@
 #include "exam/worklisttake.h"
 
+#include "patients/dbwait.h"
 #include "patients/patientstore.h"
 
 #include <QCoreApplication>
@@ -16,10 +17,19 @@ QString take(const WorklistItem &item, const QDate &day, QObject *receiver, QStr
         return QString();
     };
     Patient patient;
-    const int found =
-        item.patientId.trimmed().isEmpty()
-            ? 0
-            : PatientStore::findByIdNumber(item.patientId.trimmed(), receiver, &patient);
+    int found = 0;
+    if (!item.patientId.trimmed().isEmpty()) {
+        int state = -1;
+        PatientStore::withIdNumber(item.patientId.trimmed(), receiver,
+                                   [&](bool ok, const QList<Patient> &patients) {
+                                       found = !ok ? -1 : patients.isEmpty() ? 0 : 1;
+                                       if (!patients.isEmpty())
+                                           patient = patients.first();
+                                       state = 1;
+                                   });
+        if (DbWait::until(state, receiver) != 1)
+            found = -1;
+    }
     if (found < 0)
         return fail(
             QCoreApplication::translate("WorklistTake", "The patient could not be looked up"));
@@ -29,7 +39,7 @@ QString take(const WorklistItem &item, const QDate &day, QObject *receiver, QStr
         patient.idNumber = item.patientId.trimmed();
         patient.lastName = item.lastName();
         patient.firstName = item.firstName();
-        patient.gender = item.sex.trimmed().toUpper() == QLatin1String("F") ? 1 : 0;
+        patient.gender = Patient::genderFromDicom(item.sex);
         patient.birthday = item.birthDate.isValid()
                                ? item.birthDate.toString(QStringLiteral("yyyy-MM-dd"))
                                : QString();

@@ -1,18 +1,36 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QString>
+#include <QVariant>
 
 // One row of table "user": a patient as the editor shows him. Gender is the
-// index of the editor's choice (0 male, 1 female); the birthday is the text
-// "yyyy-MM-dd" the editor wrote.
+// index of the editor's choice (Male, Female, Other, Unknown); the birthday
+// is the text "yyyy-MM-dd", empty when it is not known.
 struct Patient
 {
+    // Column gend: rows written before "Other" and "Unknown" existed hold 0
+    // or 1; a value outside 0 to 2 reads as unknown.
+    enum Gender
+    {
+        Male = 0,
+        Female = 1,
+        Other = 2,
+        UnknownGender = 3
+    };
+    // The lengths the register was made for (columns idno, fnam, lnam).
+    enum Lengths
+    {
+        IdNumberLength = 64,
+        NameLength = 32
+    };
+
     QString uuid;
     QString idNumber;
     QString firstName;
     QString lastName;
-    int gender = 0;
+    int gender = UnknownGender;
     QString birthday;
     QString country;
     QString area;
@@ -31,6 +49,82 @@ struct Patient
             --years;
         return years < 0 || years > 149 ? -1 : years;
     }
+
+    bool isBirthdayKnown() const { return birthDate().isValid(); }
+    QDate birthDate() const { return QDate::fromString(birthday, QStringLiteral("yyyy-MM-dd")); }
+
+    // Gender as stored in column gend: any value outside 0 to 2 is unknown.
+    static int genderFromColumn(const QVariant &value)
+    {
+        bool ok = false;
+        const int gender = value.toInt(&ok);
+        return ok && gender >= Male && gender <= Other ? gender : UnknownGender;
+    }
+    // The gender as lists and reports show it: "Male", "Female", "Other"
+    // (translated), empty when unknown.
+    static QString genderText(int gender)
+    {
+        switch (gender) {
+        case Male:
+            return QCoreApplication::translate("Patient", "Male");
+        case Female:
+            return QCoreApplication::translate("Patient", "Female");
+        case Other:
+            return QCoreApplication::translate("Patient", "Other");
+        default:
+            return QString();
+        }
+    }
+    // The DICOM Patient's Sex: "M", "F", "O", or empty when unknown.
+    static QString dicomSex(int gender)
+    {
+        switch (gender) {
+        case Male:
+            return QStringLiteral("M");
+        case Female:
+            return QStringLiteral("F");
+        case Other:
+            return QStringLiteral("O");
+        default:
+            return QString();
+        }
+    }
+    // The gender of a DICOM Patient's Sex; anything but M, F and O is unknown.
+    static int genderFromDicom(const QString &sex)
+    {
+        const QString code = sex.trimmed().toUpper();
+        if (code == QLatin1String("M"))
+            return Male;
+        if (code == QLatin1String("F"))
+            return Female;
+        if (code == QLatin1String("O"))
+            return Other;
+        return UnknownGender;
+    }
+
+    // Column bday is a date that may not be empty (a server refuses an empty
+    // text there, and old readers expect a date), so an unknown birthday is
+    // stored as this date, which no living patient has and which the
+    // program's own age rule already treats as unknown.
+    static QString unknownBirthdayColumn() { return QStringLiteral("0001-01-01"); }
+    // What is written to column bday for birthday ("yyyy-MM-dd" or empty).
+    static QString birthdayToColumn(const QString &birthday)
+    {
+        const QDate date = QDate::fromString(birthday, QStringLiteral("yyyy-MM-dd"));
+        return date.isValid() ? birthday : unknownBirthdayColumn();
+    }
+    // The birthday as the program holds it: "yyyy-MM-dd", or empty when the
+    // column holds the unknown date, an empty text or no date at all.
+    static QString birthdayFromColumn(const QVariant &value)
+    {
+        const QDate date =
+            value.type() == QVariant::Date
+                ? value.toDate()
+                : QDate::fromString(value.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+        if (!date.isValid() || date.year() < 1000)
+            return QString();
+        return date.toString(QStringLiteral("yyyy-MM-dd"));
+    }
 };
 
 // One patient of a search: what the patient list shows of him, with the time
@@ -39,10 +133,13 @@ struct PatientSummary
 {
     Patient patient;
     QString lastRecordTime;
+    // How many other patients have his ID number (0 when it is his alone).
+    int sameIdCount = 0;
 };
 
 // What a patient search looks for; an empty field (or a gender of -1) does
-// not filter. Name and ID match anywhere in the stored text; the birthday
+// not filter; the gender UnknownGender finds every row outside 0 to 2. Name and ID match anywhere
+// in the stored text; the birthday
 // ("yyyy-MM-dd") matches exactly; the record day ("yyyy-MM-dd") matches
 // patients with a record of that day.
 struct PatientFilter

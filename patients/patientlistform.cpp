@@ -113,9 +113,9 @@ void PatientListForm::setupUi()
     labelGender->setObjectName(QStringLiteral("labelGender"));
     comboBoxGender = new QComboBox(widgetSearch);
     comboBoxGender->setObjectName(QStringLiteral("comboBoxGender"));
-    comboBoxGender->addItem(QString());
-    comboBoxGender->addItem(QString());
-    comboBoxGender->addItem(QString());
+    // All, then the genders in their stored order.
+    for (int i = 0; i <= Patient::UnknownGender + 1; ++i)
+        comboBoxGender->addItem(QString());
     checkBoxBirthday = new QCheckBox(widgetSearch);
     checkBoxBirthday->setObjectName(QStringLiteral("checkBoxBirthday"));
     dateEditBirthday = new QDateEdit(widgetSearch);
@@ -181,8 +181,9 @@ void PatientListForm::retranslateUi()
     labelName->setText(tr("Name"));
     labelGender->setText(tr("Gender"));
     comboBoxGender->setItemText(0, tr("All"));
-    comboBoxGender->setItemText(1, tr("Male"));
-    comboBoxGender->setItemText(2, tr("Female"));
+    for (int gender = Patient::Male; gender < Patient::UnknownGender; ++gender)
+        comboBoxGender->setItemText(gender + 1, Patient::genderText(gender));
+    comboBoxGender->setItemText(Patient::UnknownGender + 1, tr("Unknown"));
     checkBoxBirthday->setText(tr("Date of Birth"));
     checkBoxDateExam->setText(tr("Date of Examination"));
     pushButtonDel->setText(tr("Delete"));
@@ -282,7 +283,7 @@ void PatientListForm::putRow(int row)
     put(ColumnId, patient.idNumber);
     put(ColumnName,
         orderedName(patient.firstName, patient.lastName, UtilHelper::instance()->nameLastFirst()));
-    put(ColumnGender, patient.gender != 0 ? tr("Female") : tr("Male"));
+    put(ColumnGender, Patient::genderText(patient.gender));
     put(ColumnBirthday, patient.birthday);
     put(ColumnInspection, summary.lastRecordTime);
     put(ColumnRemarks, patient.remark);

@@ -72,6 +72,23 @@ namespace {
 const char *const loadSql = "SELECT uuid,idno,fnam,lnam,gend,bday,ctry,area,strt,rmrk "
                             "FROM user where uuid=?";
 
+// The patient of the response's current row, read with the columns of loadSql.
+Patient patientOfRow(DbResponser *resp)
+{
+    Patient patient;
+    patient.uuid = resp->value(0).toString();
+    patient.idNumber = resp->value(1).toString();
+    patient.firstName = resp->value(2).toString();
+    patient.lastName = resp->value(3).toString();
+    patient.gender = Patient::genderFromColumn(resp->value(4));
+    patient.birthday = Patient::birthdayFromColumn(resp->value(5));
+    patient.country = resp->value(6).toString();
+    patient.area = resp->value(7).toString();
+    patient.street = resp->value(8).toString();
+    patient.remark = resp->value(9).toString();
+    return patient;
+}
+
 // Reads the one patient row of a load; false (and the log line) when the
 // query failed or did not find exactly one row.
 bool readPatient(bool ok, DbResponser *resp, Patient *patient)
@@ -89,16 +106,7 @@ bool readPatient(bool ok, DbResponser *resp, Patient *patient)
         qDebug() << "query failed: resp->next() == false";
         return false;
     }
-    patient->uuid = resp->value(0).toString();
-    patient->idNumber = resp->value(1).toString();
-    patient->firstName = resp->value(2).toString();
-    patient->lastName = resp->value(3).toString();
-    patient->gender = resp->value(4).toInt();
-    patient->birthday = resp->value(5).toString();
-    patient->country = resp->value(6).toString();
-    patient->area = resp->value(7).toString();
-    patient->street = resp->value(8).toString();
-    patient->remark = resp->value(9).toString();
+    *patient = patientOfRow(resp);
     return true;
 }
 
@@ -154,7 +162,9 @@ QString searchSql(const PatientFilter &filter, bool allColumns, const QStringLis
                              "(SELECT r.dttm FROM recd r WHERE r.uuid=u.uuid");
         if (byDay)
             sql += QLatin1String(" AND ") + dayCondition(filter.recordDay, &values);
-        sql += QLatin1String(" ORDER BY r.dttm DESC LIMIT 1) AS dttm,u.rmrk");
+        sql += QLatin1String(" ORDER BY r.dttm DESC LIMIT 1) AS dttm,u.rmrk,"
+                             "(SELECT COUNT(*) FROM user d WHERE d.idno=u.idno AND "
+                             "d.uuid<>u.uuid) AS same_id");
     }
     sql += QLatin1String(" FROM user u");
     bool first = true;
@@ -173,9 +183,12 @@ QString searchSql(const PatientFilter &filter, bool allColumns, const QStringLis
         add(" WHERE u.idno LIKE ?", " AND u.idno LIKE ?");
         values << QString(QLatin1Char('%') + filter.idNumber + QLatin1Char('%'));
     }
-    if (filter.gender == 0 || filter.gender == 1) {
+    const bool byGender = filter.gender >= Patient::Male && filter.gender <= Patient::UnknownGender;
+    if (byGender && filter.gender != Patient::UnknownGender) {
         add(" WHERE u.gend = ?", " AND u.gend = ?");
         values << filter.gender;
+    } else if (byGender) {
+        add(" WHERE u.gend NOT IN (0,1,2)", " AND u.gend NOT IN (0,1,2)");
     }
     if (!filter.birthday.isEmpty()) {
         add(" WHERE u.bday = ?", " AND u.bday = ?");
@@ -199,8 +212,8 @@ QString searchSql(const PatientFilter &filter, bool allColumns, const QStringLis
     // in its stored order and sorting the matches is much quicker than
     // reading it row by row in the order of the uuid index ("+" keeps the
     // planner from that index; the order is the same).
-    const bool byPatient = !filter.name.isEmpty() || !filter.idNumber.isEmpty() ||
-                           filter.gender == 0 || filter.gender == 1 || !filter.birthday.isEmpty();
+    const bool byPatient = !filter.name.isEmpty() || !filter.idNumber.isEmpty() || byGender ||
+                           !filter.birthday.isEmpty();
     // PostgreSQL has no "+" for text and chooses its plan by itself.
     sql += QLatin1String(!allColumns && byPatient && !onServer() ? " ORDER BY +u.uuid ASC"
                                                                  : " ORDER BY u.uuid ASC");
@@ -240,10 +253,11 @@ void runSearch(const QString &sql, const QList<QVariant> &values, QObject *recei
                 summary.patient.idNumber = row.value(1).toString();
                 summary.patient.firstName = row.value(2).toString();
                 summary.patient.lastName = row.value(3).toString();
-                summary.patient.gender = row.value(4).toInt();
-                summary.patient.birthday = row.value(5).toString();
+                summary.patient.gender = Patient::genderFromColumn(row.value(4));
+                summary.patient.birthday = Patient::birthdayFromColumn(row.value(5));
                 summary.lastRecordTime = row.value(6).toString();
                 summary.patient.remark = row.value(7).toString();
+                summary.sameIdCount = row.value(8).toInt();
                 patients.append(summary);
             }
             if (done)
@@ -318,8 +332,9 @@ void PatientStore::add(const Patient &patient, QObject *receiver,
 {
     QStringList names{QStringLiteral("uuid"), QStringLiteral("idno"), QStringLiteral("fnam"),
                       QStringLiteral("lnam"), QStringLiteral("gend"), QStringLiteral("bday")};
-    QList<QVariant> values{patient.uuid,     patient.idNumber, patient.firstName,
-                           patient.lastName, patient.gender,   patient.birthday};
+    QList<QVariant> values{patient.uuid,      patient.idNumber,
+                           patient.firstName, patient.lastName,
+                           patient.gender,    Patient::birthdayToColumn(patient.birthday)};
     const std::pair<const char *, const QString *> optional[] = {{"ctry", &patient.country},
                                                                  {"area", &patient.area},
                                                                  {"strt", &patient.street},
@@ -352,9 +367,16 @@ bool PatientStore::save(const Patient &patient, QObject *receiver, QString *erro
     const QString sql =
         QStringLiteral("UPDATE user SET idno=?,fnam=?,lnam=?,gend=?,bday=?,ctry=?,area=?,strt=?,"
                        "rmrk=? WHERE uuid=?");
-    const QList<QVariant> values{
-        patient.idNumber, patient.firstName, patient.lastName, patient.gender, patient.birthday,
-        patient.country,  patient.area,      patient.street,   patient.remark, patient.uuid};
+    const QList<QVariant> values{patient.idNumber,
+                                 patient.firstName,
+                                 patient.lastName,
+                                 patient.gender,
+                                 Patient::birthdayToColumn(patient.birthday),
+                                 patient.country,
+                                 patient.area,
+                                 patient.street,
+                                 patient.remark,
+                                 patient.uuid};
     QString reason;
     if (run(sql, values, receiver, &reason))
         return true;
@@ -677,25 +699,23 @@ bool PatientStore::addAndWait(const Patient &patient, QObject *receiver, QString
     return ok;
 }
 
-int PatientStore::findByIdNumber(const QString &idNumber, QObject *receiver, Patient *patient)
+void PatientStore::withIdNumber(const QString &idNumber, QObject *receiver,
+                                std::function<void(bool ok, const QList<Patient> &patients)> done)
 {
-    const QString sql = QStringLiteral("SELECT uuid FROM user WHERE idno=? ORDER BY uuid LIMIT 1");
-    QString uuid;
-    const int state =
-        DbWait::exec(sql, {idNumber}, receiver, [&uuid, sql](bool ok, DbResponser *resp) {
-            if (!ok) {
+    const QString sql = QString::fromLatin1(loadSql).replace(
+        QLatin1String("where uuid=?"), QLatin1String("WHERE idno=? ORDER BY uuid"));
+    Database::exec(
+        sql, {idNumber}, receiver,
+        [done, sql](bool ok, DbResponser *resp) {
+            QList<Patient> patients;
+            if (!ok)
                 qDebug() << "query failed:" << sql << resp->error;
-                return 0;
-            }
-            if (resp->next())
-                uuid = resp->value(0).toString();
-            return 1;
-        });
-    if (state != 1)
-        return -1;
-    if (uuid.isEmpty())
-        return 0;
-    return load(uuid, receiver, patient) ? 1 : -1;
+            while (ok && resp->next())
+                patients << patientOfRow(resp);
+            if (done)
+                done(ok, patients);
+        },
+        false);
 }
 
 bool PatientStore::saveOrder(const ExamOrder &order, QObject *receiver)

@@ -110,9 +110,10 @@ public:
     // add, waiting for its outcome (the receiver's wait).
     static bool addAndWait(const Patient &patient, QObject *receiver, QString *error = nullptr);
 
-    // The patient with the ID number idNumber (the first by uuid when
-    // several share it): 1 found, 0 none, -1 the query failed.
-    static int findByIdNumber(const QString &idNumber, QObject *receiver, Patient *patient);
+    // Every patient with the ID number idNumber, ordered by uuid, without
+    // waiting: done gets them later (ok false when the query failed).
+    static void withIdNumber(const QString &idNumber, QObject *receiver,
+                             std::function<void(bool ok, const QList<Patient> &patients)> done);
 
     // Keeps the order of the examination order.uuid / order.day, replacing
     // an earlier one of that examination.

@@ -26,6 +26,9 @@ const char *const Schema::CreateRecd = "CREATE TABLE recd ("
 // of every record. Created on every start, so a database made before them
 // gets them too; the tables themselves stay as they are.
 const char *const Schema::IndexUser = "CREATE INDEX IF NOT EXISTS user_uuid ON user (uuid)";
+// Registering a patient looks for others with his ID number, and the list
+// marks every ID that several patients share.
+const char *const Schema::IndexIdNumber = "CREATE INDEX IF NOT EXISTS user_idno ON user (idno)";
 const char *const Schema::IndexRecd =
     "CREATE INDEX IF NOT EXISTS recd_uuid_dttm ON recd (uuid, dttm)";
 
@@ -62,6 +65,7 @@ QStringList Schema::statements(bool server)
                         QLatin1String("CREATE TABLE IF NOT EXISTS "));
         out << sql;
     }
-    out << QString::fromLatin1(IndexUser) << QString::fromLatin1(IndexRecd);
+    out << QString::fromLatin1(IndexUser) << QString::fromLatin1(IndexIdNumber)
+        << QString::fromLatin1(IndexRecd);
     return out;
 }

@@ -10,6 +10,7 @@ namespace Schema {
 extern const char *const CreateUser;
 extern const char *const CreateRecd;
 extern const char *const IndexUser;
+extern const char *const IndexIdNumber;
 extern const char *const IndexRecd;
 
 // The statements that make what is missing, in order: on SQLite the table

@@ -417,11 +417,8 @@ void ExportReportDialog::showPatient()
     const Patient &patient = exam_.patient;
     labelIDNumber->setText(patient.idNumber);
     labelName->setText(exam_.isOpen() ? exam_.displayName() : QString());
-    labelGender->setText(!exam_.isOpen()       ? QString()
-                         : patient.gender == 0 ? tr("Male")
-                                               : tr("Female"));
-    labelAge->setText(
-        ageText(QDate::fromString(patient.birthday, QStringLiteral("yyyy-MM-dd")), today()));
+    labelGender->setText(exam_.isOpen() ? Patient::genderText(patient.gender) : QString());
+    labelAge->setText(ageText(patient.birthDate(), today()));
 }
 
 void ExportReportDialog::queryRecords(const QDate &after)

@@ -445,8 +445,16 @@ private slots:
         }
         const QString uuid = spy.at(0).at(0).toString();
         QCOMPARE(spy.at(1).at(0).toString(), uuid);
-        Patient patient;
-        QCOMPARE(PatientStore::findByIdNumber(QStringLiteral("WL-4711"), form.get(), &patient), 1);
+        QList<Patient> found;
+        bool answered = false;
+        PatientStore::withIdNumber(QStringLiteral("WL-4711"), form.get(),
+                                   [&](bool ok, const QList<Patient> &patients) {
+                                       answered = ok;
+                                       found = patients;
+                                   });
+        QTRY_VERIFY(answered);
+        QCOMPARE(found.size(), 1);
+        const Patient patient = found.first();
         QCOMPARE(patient.uuid, uuid);
         QCOMPARE(patient.lastName, QStringLiteral("Schäfer"));
         QCOMPARE(patient.firstName, QStringLiteral("Lena"));
