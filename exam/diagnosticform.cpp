@@ -47,6 +47,9 @@ DiagnosticForm::DiagnosticForm(AVRecorder *recorder, QWidget *parent)
     patientInfo_ = new PatientInfoDialog(stackedWidgetPagePatientInfo, false);
     connect(patientInfo_, &PatientInfoDialog::patientUpdated, this,
             &DiagnosticForm::slot_patient_updated);
+    // An edit to an ID number another patient has can end in opening him.
+    connect(patientInfo_, &PatientInfoDialog::openPatientRequested, this,
+            &DiagnosticForm::openPatient);
     patientInfo_->setWindowFlags(Qt::WindowFlags());
     patientInfo_->setModifyMode(true);
     fill(stackedWidgetPagePatientInfo, patientInfo_);

@@ -21,7 +21,7 @@ QString take(const WorklistItem &item, const QDate &day, QObject *receiver, QStr
     if (!item.patientId.trimmed().isEmpty()) {
         int state = -1;
         PatientStore::withIdNumber(item.patientId.trimmed(), receiver,
-                                   [&](bool ok, const QList<Patient> &patients) {
+                                   [&](bool ok, const QList<Patient> &patients, const QString &) {
                                        found = !ok ? -1 : patients.isEmpty() ? 0 : 1;
                                        if (!patients.isEmpty())
                                            patient = patients.first();

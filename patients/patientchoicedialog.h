@@ -29,6 +29,8 @@ public:
                         const QList<Patient> &patients, const QString &openText,
                         const QString &alternativeText = QString());
 
+    // The patients listed, row by row.
+    const QList<Patient> &patients() const { return patients_; }
     Choice choice() const { return choice_; }
     // The patient chosen when the choice is OpenChosen.
     Patient chosen() const { return chosen_; }

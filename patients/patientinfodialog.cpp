@@ -1,13 +1,15 @@
 #include "patients/patientinfodialog.h"
 
 #include "app/utilhelper.h"
+#include "patients/birthdayedit.h"
 #include "patients/database.h"
 #include "patients/databaseconfig.h"
+#include "patients/patientchoicedialog.h"
 #include "patients/patientstore.h"
 #include "shell/zmessagebox.h"
 
 #include <QComboBox>
-#include <QDateEdit>
+#include <QDebug>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -19,11 +21,6 @@
 #include <QSpacerItem>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-const QString dateFormat = QStringLiteral("yyyy-MM-dd");
-const QDate defaultBirthday(2019, 1, 1);
-} // namespace
 
 PatientInfoDialog::PatientInfoDialog(QWidget *parent, bool modify) : QDialog(parent)
 {
@@ -97,13 +94,15 @@ void PatientInfoDialog::setupUi()
     labelGender = makeLabel("labelGender");
     comboBoxGender = new QComboBox(framePatientInfo);
     comboBoxGender->setObjectName(QStringLiteral("comboBoxGender"));
-    comboBoxGender->addItem(QString());
-    comboBoxGender->addItem(QString());
+    // Male, Female, Other, Unknown: the index is the stored value.
+    for (int gender = Patient::Male; gender <= Patient::UnknownGender; ++gender)
+        comboBoxGender->addItem(QString());
     labelBirthday = makeLabel("labelBirthday");
-    dateEditBirthday = new QDateEdit(framePatientInfo);
-    dateEditBirthday->setObjectName(QStringLiteral("dateEditBirthday"));
-    dateEditBirthday->setCalendarPopup(true);
-    dateEditBirthday->setDisplayFormat(dateFormat);
+    birthdayEdit = new BirthdayEdit(framePatientInfo);
+    birthdayEdit->setObjectName(QStringLiteral("birthdayEdit"));
+    lineEditIDNumber->setMaxLength(Patient::IdNumberLength);
+    lineEditFirstName->setMaxLength(Patient::NameLength);
+    lineEditLastName->setMaxLength(Patient::NameLength);
     labelCountry = makeLabel("labelCountry");
     lineEditCountry = makeLine("lineEditCountry");
     labelArea = makeLabel("labelArea");
@@ -131,7 +130,7 @@ void PatientInfoDialog::setupUi()
     gridLayoutInfo->addWidget(labelGender, 4, 1);
     gridLayoutInfo->addWidget(comboBoxGender, 5, 1);
     gridLayoutInfo->addWidget(labelBirthday, 6, 1);
-    gridLayoutInfo->addWidget(dateEditBirthday, 7, 1);
+    gridLayoutInfo->addWidget(birthdayEdit, 7, 1);
     gridLayoutInfo->addWidget(labelRemark, 8, 0);
     gridLayoutInfo->addWidget(plainTextEditRemark, 9, 0, 1, 2);
     frameLayout->addLayout(gridLayoutInfo);
@@ -162,10 +161,11 @@ void PatientInfoDialog::setupUi()
 
 void PatientInfoDialog::applyIndustrialLayout()
 {
-    // No gender and no birthday: the hidden inputs keep their defaults.
+    // No gender and no birthday: the hidden inputs keep their defaults,
+    // which are "Unknown".
     for (QWidget *w :
          {static_cast<QWidget *>(labelGender), static_cast<QWidget *>(comboBoxGender),
-          static_cast<QWidget *>(labelBirthday), static_cast<QWidget *>(dateEditBirthday)}) {
+          static_cast<QWidget *>(labelBirthday), static_cast<QWidget *>(birthdayEdit)}) {
         w->hide();
         gridLayoutInfo->removeWidget(w);
     }
@@ -200,8 +200,10 @@ void PatientInfoDialog::slot_retranslate()
                               "Last Name</p></body></html>"));
     labelGender->setText(tr("<html><head/><body><p><span style=\" color:#ff0000;\">*</span> "
                             "Gender</p></body></html>"));
-    comboBoxGender->setItemText(0, tr("Male"));
-    comboBoxGender->setItemText(1, tr("Female"));
+    for (int gender = Patient::Male; gender < Patient::UnknownGender; ++gender)
+        comboBoxGender->setItemText(gender, Patient::genderText(gender));
+    comboBoxGender->setItemText(Patient::UnknownGender, tr("Unknown"));
+    birthdayEdit->retranslate();
     labelBirthday->setText(tr("Date of Birth"));
     labelCountry->setText(tr("Country"));
     labelArea->setText(tr("City/Area"));
@@ -225,7 +227,7 @@ void PatientInfoDialog::setReadOnly(bool readOnly)
     for (QWidget *w :
          {static_cast<QWidget *>(lineEditIDNumber), static_cast<QWidget *>(lineEditFirstName),
           static_cast<QWidget *>(lineEditLastName), static_cast<QWidget *>(comboBoxGender),
-          static_cast<QWidget *>(dateEditBirthday), static_cast<QWidget *>(lineEditCountry),
+          static_cast<QWidget *>(birthdayEdit), static_cast<QWidget *>(lineEditCountry),
           static_cast<QWidget *>(lineEditArea), static_cast<QWidget *>(lineEditStreet),
           static_cast<QWidget *>(plainTextEditRemark)})
         w->setEnabled(!readOnly);
@@ -236,8 +238,11 @@ void PatientInfoDialog::clear()
     lineEditIDNumber->clear();
     lineEditFirstName->clear();
     lineEditLastName->clear();
-    comboBoxGender->setCurrentIndex(0);
-    dateEditBirthday->setDate(defaultBirthday);
+    comboBoxGender->setCurrentIndex(Patient::UnknownGender);
+    birthdayEdit->clear();
+    // An industrial form has no birthday to ask for.
+    if (UtilHelper::productType() == 2)
+        birthdayEdit->setBirthday(QString());
     lineEditCountry->clear();
     lineEditArea->clear();
     lineEditStreet->clear();
@@ -261,8 +266,11 @@ void PatientInfoDialog::showPatient(const Patient &patient)
     uuid_ = patient.uuid;
     fill(patient);
     setReadOnly(true);
-    // An edit in progress ends: the next "Modify" starts a new one instead
-    // of storing. Nobody shown, nobody to modify.
+    // An edit in progress ends (and a check of its ID with it): the next
+    // "Modify" starts a new one instead of storing. Nobody shown, nobody to
+    // modify.
+    ++shown_;
+    busy_ = false;
     if (!pushButtonModify->isHidden())
         pushButtonCancel->hide();
     pushButtonModify->setEnabled(!uuid_.isEmpty());
@@ -271,11 +279,18 @@ void PatientInfoDialog::showPatient(const Patient &patient)
 void PatientInfoDialog::fill(const Patient &patient)
 {
     clear();
-    lineEditIDNumber->setText(patient.idNumber);
-    lineEditFirstName->setText(patient.firstName);
-    lineEditLastName->setText(patient.lastName);
-    comboBoxGender->setCurrentIndex(patient.gender);
-    dateEditBirthday->setDate(QDate::fromString(patient.birthday, dateFormat));
+    // A row stored before the lengths were kept is shown whole, not cut:
+    // storing it again asks the user to shorten it.
+    const std::pair<QLineEdit *, int> limited[] = {{lineEditIDNumber, Patient::IdNumberLength},
+                                                   {lineEditFirstName, Patient::NameLength},
+                                                   {lineEditLastName, Patient::NameLength}};
+    const QString texts[] = {patient.idNumber, patient.firstName, patient.lastName};
+    for (int i = 0; i < 3; ++i) {
+        limited[i].first->setMaxLength(qMax(limited[i].second, int(texts[i].size())));
+        limited[i].first->setText(texts[i]);
+    }
+    comboBoxGender->setCurrentIndex(Patient::genderFromColumn(patient.gender));
+    birthdayEdit->setBirthday(patient.birthday);
     lineEditCountry->setText(patient.country);
     lineEditArea->setText(patient.area);
     lineEditStreet->setText(patient.street);
@@ -304,12 +319,12 @@ int PatientInfoDialog::genderIndex() const
 
 QString PatientInfoDialog::birthdayText() const
 {
-    return dateEditBirthday->text();
+    return birthdayEdit->birthday();
 }
 
 int PatientInfoDialog::age() const
 {
-    return Patient::age(dateEditBirthday->date(), QDate::currentDate());
+    return Patient::age(birthdayEdit->date(), QDate::currentDate());
 }
 
 QString PatientInfoDialog::displayName() const
@@ -325,32 +340,60 @@ QString PatientInfoDialog::address() const
            lineEditCountry->text();
 }
 
-bool PatientInfoDialog::validate()
+QString PatientInfoDialog::problem()
 {
-    if (lineEditIDNumber->text().isEmpty()) {
-        lineEditIDNumber->setFocus();
-        return false;
+    const QString invalid = tr("Info invaild");
+    const struct
+    {
+        QLineEdit *edit;
+        int length;
+        QString tooLong;
+    } texts[] = {
+        {lineEditIDNumber, Patient::IdNumberLength,
+         tr("The ID number may have at most %1 characters.").arg(Patient::IdNumberLength)},
+        {lineEditFirstName, Patient::NameLength,
+         tr("The first name may have at most %1 characters.").arg(Patient::NameLength)},
+        {lineEditLastName, Patient::NameLength,
+         tr("The last name may have at most %1 characters.").arg(Patient::NameLength)},
+    };
+    for (const auto &text : texts) {
+        if (text.edit->text().trimmed().isEmpty()) {
+            text.edit->setFocus();
+            return invalid;
+        }
+        if (text.edit->text().size() > text.length) {
+            text.edit->setFocus();
+            return text.tooLong;
+        }
     }
-    if (lineEditFirstName->text().isEmpty()) {
-        lineEditFirstName->setFocus();
-        return false;
+    switch (birthdayEdit->state()) {
+    case BirthdayEdit::Empty:
+        birthdayEdit->focusInput();
+        return tr("Please enter the date of birth, or tick \"Unknown\" when it is not known.");
+    case BirthdayEdit::Invalid:
+        birthdayEdit->focusInput();
+        return invalid;
+    case BirthdayEdit::Unknown:
+    case BirthdayEdit::Valid:
+        break;
     }
-    if (lineEditLastName->text().isEmpty()) {
-        lineEditLastName->setFocus();
-        return false;
-    }
-    const QString text = dateEditBirthday->text();
-    const QDate birthday = QDate::fromString(text, dateFormat);
-    if (text.isEmpty() || !birthday.isValid() || birthday > QDate::currentDate()) {
-        dateEditBirthday->setFocus();
-        return false;
-    }
-    return true;
+    return QString();
 }
 
 void PatientInfoDialog::on_toolButtonClose_clicked()
 {
     reject();
+}
+
+void PatientInfoDialog::reject()
+{
+    if (pushButtonModify->isHidden()) {
+        QDialog::reject();
+        return;
+    }
+    // Embedded in the examination form: hiding would leave the page blank.
+    if (!pushButtonCancel->isHidden())
+        endEdit();
 }
 
 void PatientInfoDialog::on_pushButtonCancel_clicked()
@@ -359,7 +402,14 @@ void PatientInfoDialog::on_pushButtonCancel_clicked()
         reject();
         return;
     }
+    endEdit();
+}
+
+void PatientInfoDialog::endEdit()
+{
     // Back to what is stored, without asking the store again.
+    ++shown_;
+    busy_ = false;
     pushButtonCancel->hide();
     fill(stored_);
     setReadOnly(true);
@@ -367,46 +417,127 @@ void PatientInfoDialog::on_pushButtonCancel_clicked()
 
 void PatientInfoDialog::on_pushButtonOK_clicked()
 {
-    // A second "OK" (a double click) while the insert is on its way would
-    // store the patient twice.
-    if (inserting_)
+    // A second "OK" (a double click) while the check or the insert is on
+    // its way would store the patient twice.
+    if (busy_)
         return;
-    if (!validate()) {
-        ZMessageBox::information(this, tr("Remind"), tr("Info invaild"));
+    const QString why = problem();
+    if (!why.isEmpty()) {
+        ZMessageBox::information(this, tr("Remind"), why);
         return;
     }
-
     Patient patient = enteredPatient();
     patient.uuid = PatientStore::newUuid();
-    inserting_ = true;
-    PatientStore::add(patient, this, [this, patient](bool ok, const QString &error) {
-        inserting_ = false;
-        if (ok) {
-            uuid_ = patient.uuid;
-            accept();
-            return;
-        }
-        uuid_.clear();
-        // The dialog stays open with what was typed; the user must learn
-        // that nothing was stored, and why.
-        showStoreFailure(error);
-    });
+    checkIdNumberThenStore(patient);
 }
 
 void PatientInfoDialog::on_pushButtonModify_clicked()
 {
     if (pushButtonCancel->isHidden()) {
+        ++shown_;
         pushButtonCancel->show();
         setReadOnly(false);
         return;
     }
-    if (!validate()) {
-        ZMessageBox::information(this, tr("Remind"), tr("Info invaild"));
+    if (busy_)
+        return;
+    const QString why = problem();
+    if (!why.isEmpty()) {
+        ZMessageBox::information(this, tr("Remind"), why);
+        return;
+    }
+    Patient patient = enteredPatient();
+    patient.uuid = uuid_;
+    checkIdNumberThenStore(patient);
+}
+
+void PatientInfoDialog::checkIdNumberThenStore(const Patient &patient)
+{
+    // A patient keeping the ID he has is not asked about it again (a
+    // register may hold duplicates from before).
+    if (!pushButtonModify->isHidden() && patient.idNumber == stored_.idNumber) {
+        store(patient);
+        return;
+    }
+    busy_ = true;
+    const quint64 shown = shown_;
+    PatientStore::withIdNumber(
+        patient.idNumber, this,
+        [this, patient, shown](bool ok, const QList<Patient> &found, const QString &error) {
+            if (shown != shown_)
+                return;
+            busy_ = false;
+            QList<Patient> others;
+            for (const Patient &other : found) {
+                if (other.uuid != patient.uuid)
+                    others << other;
+            }
+            if (!ok) {
+                showStoreFailure(error);
+                return;
+            }
+            if (others.isEmpty()) {
+                store(patient);
+                return;
+            }
+            PatientChoiceDialog choice(
+                this, tr("Confirm"),
+                tr("The ID number %1 is already given to the patient(s) below. Open the patient "
+                   "instead, or store a different person under the same ID number?")
+                    .arg(patient.idNumber),
+                others, tr("Open this patient"), tr("Store as another person"));
+            choice.exec();
+            // The form may have moved on while the question was open.
+            if (shown != shown_)
+                return;
+            switch (choice.choice()) {
+            case PatientChoiceDialog::Cancelled:
+                return;
+            case PatientChoiceDialog::OpenChosen:
+                qDebug().noquote()
+                    << "patient with this ID number opened instead:" << choice.chosen().uuid
+                    << patient.idNumber;
+                if (pushButtonModify->isHidden()) {
+                    uuid_ = choice.chosen().uuid;
+                    accept();
+                } else {
+                    endEdit();
+                    emit openPatientRequested(choice.chosen().uuid);
+                }
+                return;
+            case PatientChoiceDialog::Alternative: {
+                QStringList holders;
+                for (const Patient &other : others)
+                    holders << other.uuid;
+                qDebug().noquote()
+                    << "patient stored under an ID number others have:" << patient.uuid
+                    << patient.idNumber << "also:" << holders.join(QLatin1Char(','));
+                store(patient);
+                return;
+            }
+            }
+        });
+}
+
+void PatientInfoDialog::store(const Patient &patient)
+{
+    if (pushButtonModify->isHidden()) {
+        busy_ = true;
+        PatientStore::add(patient, this, [this, patient](bool ok, const QString &error) {
+            busy_ = false;
+            if (ok) {
+                uuid_ = patient.uuid;
+                accept();
+                return;
+            }
+            uuid_.clear();
+            // The dialog stays open with what was typed; the user must learn
+            // that nothing was stored, and why.
+            showStoreFailure(error);
+        });
         return;
     }
 
-    Patient patient = enteredPatient();
-    patient.uuid = uuid_;
     QString reason;
     const bool stored = PatientStore::save(patient, this, &reason);
     // The wait let other events run: the page may show someone else by now.
@@ -434,11 +565,13 @@ void PatientInfoDialog::showStoreFailure(const QString &reason)
 Patient PatientInfoDialog::enteredPatient() const
 {
     Patient patient;
-    patient.idNumber = lineEditIDNumber->text();
+    // Spaces around an ID number are no part of it (DICOM drops them too);
+    // kept, they would hide a patient who has the same ID.
+    patient.idNumber = lineEditIDNumber->text().trimmed();
     patient.firstName = lineEditFirstName->text();
     patient.lastName = lineEditLastName->text();
     patient.gender = comboBoxGender->currentIndex();
-    patient.birthday = dateEditBirthday->text();
+    patient.birthday = birthdayEdit->birthday();
     patient.country = lineEditCountry->text();
     patient.area = lineEditArea->text();
     patient.street = lineEditStreet->text();

@@ -6,8 +6,8 @@
 #include <QPoint>
 #include <QString>
 
+class BirthdayEdit;
 class QComboBox;
-class QDateEdit;
 class QFrame;
 class QGridLayout;
 class QHBoxLayout;
@@ -22,7 +22,11 @@ class QWidget;
 // The form of a patient's personal data. As a frameless modal dialog it
 // registers a new patient ("OK" inserts a row into table user); embedded in
 // the examination form (modify mode) it shows the opened patient read-only
-// and stores changes with "Modify".
+// and stores changes with "Modify". Gender and date of birth start unanswered
+// (gender "Unknown", no date): the date must be given or marked unknown
+// before anything is stored. An ID number that another patient has is shown
+// with its holders first: the user opens one of them instead, or stores a
+// second person under it on purpose (logged).
 class PatientInfoDialog : public QDialog
 {
     Q_OBJECT
@@ -34,7 +38,7 @@ public:
     void setModifyMode(bool modify);
     // Disables (true) or enables (false) the nine inputs.
     void setReadOnly(bool readOnly);
-    // Empties the texts; gender "Male", birthday 1 January 2019.
+    // Empties the texts and the date of birth; gender "Unknown".
     void clear();
     // Shows the stored patient with this uuid read-only, ending an edit in
     // progress; false when he could not be loaded (the fields then stay
@@ -47,6 +51,8 @@ public:
     // The patient as last shown or stored: what "Cancel" goes back to.
     const Patient &storedPatient() const { return stored_; }
 
+    // The patient stored by "OK", or the one the user chose to open
+    // instead (an accepted dialog); empty otherwise.
     QString uuid() const { return uuid_; }
 
     // What the fields show, stored or not.
@@ -54,14 +60,22 @@ public:
     QString firstName() const;
     QString lastName() const;
     int genderIndex() const;
+    // "yyyy-MM-dd", empty when unknown or not given.
     QString birthdayText() const;
-    // Whole years from the birthday to today; -1 when negative or above 149.
+    // Whole years from the birthday to today; -1 when unknown, negative or
+    // above 149.
     int age() const;
     QString displayName() const;
     QString address() const;
 
+    // Embedded, the form never hides: Escape ends an edit like "Cancel".
+    void reject() override;
+
 signals:
     void patientUpdated();
+    // Modify mode: the user chose to open this other patient (who has the
+    // ID number just typed) instead of storing the edit.
+    void openPatientRequested(const QString &uuid);
 
 private slots:
     void on_toolButtonClose_clicked();
@@ -78,7 +92,17 @@ protected:
 private:
     void setupUi();
     void applyIndustrialLayout();
-    bool validate();
+    // What keeps the entries from being stored (and the focus put on it);
+    // empty when they can be stored.
+    QString problem();
+    // Looks for other patients with the entered ID number (when it is not
+    // the one stored already) and goes on with store() unless the user opens
+    // one of them or cancels.
+    void checkIdNumberThenStore(const Patient &patient);
+    // Inserts (new patient) or updates (modify mode) patient.
+    void store(const Patient &patient);
+    // The edit ends: back to what is stored.
+    void endEdit();
     // Shows patient's stored values in the inputs.
     void fill(const Patient &patient);
     // The patient as the inputs show him, without a uuid.
@@ -88,8 +112,11 @@ private:
 
     QString uuid_;
     Patient stored_;
-    // An insert was posted and its outcome has not arrived yet.
-    bool inserting_ = false;
+    // An ID check or an insert was posted and its outcome has not arrived.
+    bool busy_ = false;
+    // Counts what is shown: an ID check answered after the form moved on to
+    // another patient (or another edit) is dropped.
+    quint64 shown_ = 0;
     bool dragEnabled_ = true;
     bool dragging_ = false;
     QPoint lastGlobalPos_;
@@ -110,7 +137,7 @@ private:
     QLabel *labelGender;
     QComboBox *comboBoxGender;
     QLabel *labelBirthday;
-    QDateEdit *dateEditBirthday;
+    BirthdayEdit *birthdayEdit;
     QLabel *labelCountry;
     QLineEdit *lineEditCountry;
     QLabel *labelArea;

@@ -699,8 +699,9 @@ bool PatientStore::addAndWait(const Patient &patient, QObject *receiver, QString
     return ok;
 }
 
-void PatientStore::withIdNumber(const QString &idNumber, QObject *receiver,
-                                std::function<void(bool ok, const QList<Patient> &patients)> done)
+void PatientStore::withIdNumber(
+    const QString &idNumber, QObject *receiver,
+    std::function<void(bool ok, const QList<Patient> &patients, const QString &error)> done)
 {
     const QString sql = QString::fromLatin1(loadSql).replace(
         QLatin1String("where uuid=?"), QLatin1String("WHERE idno=? ORDER BY uuid"));
@@ -713,7 +714,7 @@ void PatientStore::withIdNumber(const QString &idNumber, QObject *receiver,
             while (ok && resp->next())
                 patients << patientOfRow(resp);
             if (done)
-                done(ok, patients);
+                done(ok, patients, ok ? QString() : resp->error);
         },
         false);
 }

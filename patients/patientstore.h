@@ -111,9 +111,11 @@ public:
     static bool addAndWait(const Patient &patient, QObject *receiver, QString *error = nullptr);
 
     // Every patient with the ID number idNumber, ordered by uuid, without
-    // waiting: done gets them later (ok false when the query failed).
-    static void withIdNumber(const QString &idNumber, QObject *receiver,
-                             std::function<void(bool ok, const QList<Patient> &patients)> done);
+    // waiting: done gets them later (ok false and the driver's text when the
+    // query failed).
+    static void withIdNumber(
+        const QString &idNumber, QObject *receiver,
+        std::function<void(bool ok, const QList<Patient> &patients, const QString &error)> done);
 
     // Keeps the order of the examination order.uuid / order.day, replacing
     // an earlier one of that examination.

@@ -1,12 +1,13 @@
 #include "app/utilhelper.h"
 #include "patients/patientinfodialog.h"
+#include "patients/patientstore.h"
 #include "tests/patients/brokendatabase.h"
 #include "tests/patients/patientstestkit.h"
 #include "tests/support/testhome.h"
 #include "tests/support/testwindows.h"
 
+#include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -34,18 +35,49 @@ int userCount()
     return rows.value(0).value(0).toInt();
 }
 
+// Answers the date of birth: "yyyy-MM-dd" typed, "unknown" ticked, or
+// empty (neither).
+void setBirthday(PatientInfoDialog &dialog, const QString &birthday)
+{
+    auto *unknown = child<QCheckBox>(&dialog, "checkBoxBirthdayUnknown");
+    auto *edit = child<QLineEdit>(&dialog, "lineEditBirthday");
+    unknown->setChecked(birthday == QLatin1String("unknown"));
+    if (birthday != QLatin1String("unknown")) {
+        edit->clear();
+        QTest::keyClicks(edit, birthday);
+    }
+}
+
 // Types the mandatory fields of a new patient.
-void fill(PatientInfoDialog &dialog, const QString &id, const QString &first, const QString &last)
+void fill(PatientInfoDialog &dialog, const QString &id, const QString &first, const QString &last,
+          const QString &birthday = QStringLiteral("1980-05-06"))
 {
     child<QLineEdit>(&dialog, "lineEditIDNumber")->setText(id);
     child<QLineEdit>(&dialog, "lineEditFirstName")->setText(first);
     child<QLineEdit>(&dialog, "lineEditLastName")->setText(last);
+    setBirthday(dialog, birthday);
+}
+
+QList<QVariant> userRow(const QString &uuid)
+{
+    QList<QList<QVariant>> rows;
+    if (!sql(QStringLiteral("SELECT idno,fnam,lnam,gend,bday FROM user WHERE uuid=?"), {uuid},
+             &rows) ||
+        rows.size() != 1)
+        return {};
+    QList<QVariant> row = rows.first();
+    // The server hands a date, SQLite its text.
+    row[4] = row.at(4).type() == QVariant::Date ? row.at(4).toDate().toString("yyyy-MM-dd")
+                                                : row.at(4).toString();
+    return row;
 }
 
 // Presses "OK" on a new-patient dialog and waits for the insert's callback.
 void pressOk(PatientInfoDialog &dialog)
 {
     QTest::mouseClick(child<QPushButton>(&dialog, "pushButtonOK"), Qt::LeftButton);
+    // The look for others with the ID, then the insert it posts.
+    drain();
     drain();
 }
 
@@ -60,7 +92,16 @@ private slots:
     void validation_data();
     void validation();
     void insertLeavesOptionalColumnsNull();
-    void samePatientTwiceGetsTwoUuids();
+    void unknownAndOtherAreStored_data();
+    void unknownAndOtherAreStored();
+    void oldRowsRead_data();
+    void oldRowsRead();
+    void duplicateIdNumber_data();
+    void duplicateIdNumber();
+    void modifyToAnotherPatientsIdNumber_data();
+    void modifyToAnotherPatientsIdNumber();
+    void storedLongRowIsShownWholeAndMustBeShortened();
+    void escapeNeverHidesTheEmbeddedForm();
     void secondOkWhileStoringInsertsOnce();
     void unusableDatabaseIsShown_data();
     void unusableDatabaseIsShown();
@@ -96,8 +137,22 @@ void TestPatientInfoDialog::looks()
     QCOMPARE(child<QLabel>(&dialog, "labelLastName")->text(),
              QStringLiteral("<html><head/><body><p><span style=\" color:#ff0000;\">*</span> Last "
                             "Name</p></body></html>"));
-    QCOMPARE(child<QComboBox>(&dialog, "comboBoxGender")->itemText(1), QStringLiteral("Female"));
-    QCOMPARE(dialog.birthdayText(), QStringLiteral("2019-01-01"));
+    // Nothing is answered for the user: gender "Unknown", no date of birth.
+    auto *gender = child<QComboBox>(&dialog, "comboBoxGender");
+    QCOMPARE(gender->count(), 4);
+    QCOMPARE(gender->itemText(0), QStringLiteral("Male"));
+    QCOMPARE(gender->itemText(1), QStringLiteral("Female"));
+    QCOMPARE(gender->itemText(2), QStringLiteral("Other"));
+    QCOMPARE(gender->itemText(3), QStringLiteral("Unknown"));
+    QCOMPARE(gender->currentIndex(), 3);
+    QCOMPARE(dialog.birthdayText(), QString());
+    QVERIFY(child<QLineEdit>(&dialog, "lineEditBirthday")->text().isEmpty());
+    QVERIFY(!child<QCheckBox>(&dialog, "checkBoxBirthdayUnknown")->isChecked());
+    QCOMPARE(dialog.age(), -1);
+    // The lengths of the register's columns.
+    QCOMPARE(child<QLineEdit>(&dialog, "lineEditIDNumber")->maxLength(), 64);
+    QCOMPARE(child<QLineEdit>(&dialog, "lineEditFirstName")->maxLength(), 32);
+    QCOMPARE(child<QLineEdit>(&dialog, "lineEditLastName")->maxLength(), 32);
 
     // The embedded page: no title bar, only "Modify".
     dialog.setModifyMode(true);
@@ -117,30 +172,69 @@ void TestPatientInfoDialog::validation_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("last");
-    QTest::addColumn<int>("birthdayFromToday"); // days
-    QTest::addColumn<QString>("focus");         // empty: accepted
+    QTest::addColumn<QString>("birthday"); // days from today, "unknown", or a text
+    QTest::addColumn<QString>("focus");    // empty: accepted
+    QTest::addColumn<QString>("message");
 
+    const QString invalid = QStringLiteral("Info invaild");
+    const QString ask =
+        QStringLiteral("Please enter the date of birth, or tick \"Unknown\" when it is not known.");
     QTest::newRow("no ID") << ""
                            << "Ann"
-                           << "Lee" << -400 << "lineEditIDNumber";
+                           << "Lee"
+                           << "-400"
+                           << "lineEditIDNumber" << invalid;
     QTest::newRow("nothing") << ""
                              << ""
-                             << "" << -400 << "lineEditIDNumber";
+                             << ""
+                             << "-400"
+                             << "lineEditIDNumber" << invalid;
     QTest::newRow("no first name") << "P1"
                                    << ""
-                                   << "Lee" << -400 << "lineEditFirstName";
+                                   << "Lee"
+                                   << "-400"
+                                   << "lineEditFirstName" << invalid;
     QTest::newRow("no last name") << "P1"
                                   << "Ann"
-                                  << "" << -400 << "lineEditLastName";
+                                  << ""
+                                  << "-400"
+                                  << "lineEditLastName" << invalid;
+    QTest::newRow("only spaces") << " "
+                                 << " "
+                                 << " "
+                                 << "-1"
+                                 << "lineEditIDNumber" << invalid;
     QTest::newRow("born tomorrow") << "P1"
                                    << "Ann"
-                                   << "Lee" << 1 << "dateEditBirthday";
+                                   << "Lee"
+                                   << "1"
+                                   << "lineEditBirthday" << invalid;
+    QTest::newRow("no such day") << "P1"
+                                 << "Ann"
+                                 << "Lee"
+                                 << "1999-02-30"
+                                 << "lineEditBirthday" << invalid;
+    QTest::newRow("birthday not answered") << "P1"
+                                           << "Ann"
+                                           << "Lee"
+                                           << ""
+                                           << "lineEditBirthday" << ask;
     QTest::newRow("born today") << "P1"
                                 << "Ann"
-                                << "Lee" << 0 << "";
-    QTest::newRow("spaces as typed") << " "
-                                     << " "
-                                     << " " << -1 << "";
+                                << "Lee"
+                                << "0"
+                                << ""
+                                << "";
+    QTest::newRow("birthday unknown") << "P2"
+                                      << "Ann"
+                                      << "Lee"
+                                      << "unknown"
+                                      << ""
+                                      << "";
+    QTest::newRow("longest texts") << QString(64, QLatin1Char('I')) << QString(32, QChar(0x5f20))
+                                   << QString(32, QLatin1Char('L')) << "-1"
+                                   << ""
+                                   << "";
 }
 
 void TestPatientInfoDialog::validation()
@@ -148,38 +242,36 @@ void TestPatientInfoDialog::validation()
     QFETCH(QString, id);
     QFETCH(QString, first);
     QFETCH(QString, last);
-    QFETCH(int, birthdayFromToday);
+    QFETCH(QString, birthday);
     QFETCH(QString, focus);
+    QFETCH(QString, message);
 
     const int before = userCount();
     PatientInfoDialog dialog(nullptr, false);
     dialog.setReadOnly(false);
     dialog.show();
     QVERIFY(TestWindows::waitExposed(&dialog));
-    fill(dialog, id, first, last);
-    child<QDateEdit>(&dialog, "dateEditBirthday")
-        ->setDate(QDate::currentDate().addDays(birthdayFromToday));
+    bool isOffset = false;
+    const int days = birthday.toInt(&isOffset);
+    const QString typed =
+        isOffset ? QDate::currentDate().addDays(days).toString("yyyy-MM-dd") : birthday;
+    fill(dialog, id, first, last, typed);
 
     BoxAnswerer boxes({true});
     pressOk(dialog);
     if (focus.isEmpty()) {
-        QVERIFY(boxes.texts.isEmpty());
+        QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('\n')));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.uuid().size(), 36);
         QCOMPARE(userCount(), before + 1);
-        QList<QList<QVariant>> rows;
-        QVERIFY(sql(QStringLiteral("SELECT idno,fnam,lnam,gend,bday FROM user WHERE uuid=?"),
-                    {dialog.uuid()}, &rows));
-        QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows.at(0).at(0).toString(), id);
-        QCOMPARE(rows.at(0).at(1).toString(), first);
-        QCOMPARE(rows.at(0).at(2).toString(), last);
-        QCOMPARE(rows.at(0).at(3).toInt(), 0);
-        QCOMPARE(rows.at(0).at(4).toString(),
-                 QDate::currentDate().addDays(birthdayFromToday).toString("yyyy-MM-dd"));
+        // Gender never touched: stored as unknown. An unknown birthday is
+        // stored as the date no patient has.
+        QCOMPARE(
+            userRow(dialog.uuid()),
+            (QList<QVariant>{id, first, last, 3, isOffset ? typed : QStringLiteral("0001-01-01")}));
     } else {
         QCOMPARE(boxes.titles, QStringList{QStringLiteral("Remind")});
-        QCOMPARE(boxes.texts, QStringList{QStringLiteral("Info invaild")});
+        QCOMPARE(boxes.texts, QStringList{message});
         QVERIFY(dialog.focusWidget());
         QCOMPARE(dialog.focusWidget()->objectName(), focus);
         QVERIFY(dialog.isVisible());
@@ -248,22 +340,253 @@ void TestPatientInfoDialog::insertLeavesOptionalColumnsNull()
              (QList<QVariant>{"text", "text", "text", "text", "", QStringLiteral("Nora-Lee")}));
 }
 
-void TestPatientInfoDialog::samePatientTwiceGetsTwoUuids()
+void TestPatientInfoDialog::unknownAndOtherAreStored_data()
 {
-    QStringList uuids;
-    for (int i = 0; i < 2; ++i) {
+    QTest::addColumn<int>("gender");
+    QTest::addColumn<QString>("birthday");
+    QTest::addColumn<QString>("storedBirthday");
+    QTest::newRow("other, known birthday") << 2 << "1977-03-04"
+                                           << "1977-03-04";
+    QTest::newRow("unknown, unknown birthday") << 3 << "unknown"
+                                               << "0001-01-01";
+    QTest::newRow("female, unknown birthday") << 1 << "unknown"
+                                              << "0001-01-01";
+}
+
+void TestPatientInfoDialog::unknownAndOtherAreStored()
+{
+    QFETCH(int, gender);
+    QFETCH(QString, birthday);
+    QFETCH(QString, storedBirthday);
+    PatientInfoDialog dialog(nullptr, false);
+    dialog.setReadOnly(false);
+    const QString id = QStringLiteral("U-%1-%2").arg(gender).arg(birthday);
+    fill(dialog, id, QStringLiteral("Uma"), QStringLiteral("Unknown"), birthday);
+    child<QComboBox>(&dialog, "comboBoxGender")->setCurrentIndex(gender);
+    pressOk(dialog);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(userRow(dialog.uuid()).mid(3), (QList<QVariant>{gender, storedBirthday}));
+
+    // Read back, the editor shows what was answered, never a made-up value.
+    PatientInfoDialog page(nullptr, true);
+    QVERIFY(page.setPatient(dialog.uuid()));
+    QCOMPARE(page.genderIndex(), gender);
+    const bool unknown = birthday == QLatin1String("unknown");
+    QCOMPARE(page.birthdayText(), unknown ? QString() : birthday);
+    QCOMPARE(child<QCheckBox>(&page, "checkBoxBirthdayUnknown")->isChecked(), unknown);
+    QCOMPARE(page.age() == -1, unknown);
+}
+
+void TestPatientInfoDialog::oldRowsRead_data()
+{
+    QTest::addColumn<int>("gend");
+    QTest::addColumn<QString>("bday");
+    QTest::addColumn<int>("gender");
+    QTest::addColumn<QString>("birthday");
+    // Rows of earlier versions read as they always did.
+    QTest::newRow("old default") << 0 << "2019-01-01" << 0 << "2019-01-01";
+    QTest::newRow("old female") << 1 << "1950-12-31" << 1 << "1950-12-31";
+    // A value no version wrote is unknown, not male or female.
+    QTest::newRow("gender out of range") << 7 << "1950-12-31" << 3 << "1950-12-31";
+    QTest::newRow("gender negative") << -1 << "1950-12-31" << 3 << "1950-12-31";
+    QTest::newRow("unknown birthday") << 2 << "0001-01-01" << 2 << "";
+}
+
+void TestPatientInfoDialog::oldRowsRead()
+{
+    QFETCH(int, gend);
+    QFETCH(QString, bday);
+    QFETCH(int, gender);
+    QFETCH(QString, birthday);
+    const QString uuid = PatientStore::newUuid();
+    QVERIFY(!insertUser(uuid, QStringLiteral("OLD-%1").arg(gend), QStringLiteral("Otto"),
+                        QStringLiteral("Old"), gend, bday)
+                 .isEmpty());
+    PatientInfoDialog page(nullptr, true);
+    QVERIFY(page.setPatient(uuid));
+    QCOMPARE(page.genderIndex(), gender);
+    QCOMPARE(page.birthdayText(), birthday);
+    // Storing an unchanged old row keeps its values.
+    QTest::mouseClick(child<QPushButton>(&page, "pushButtonModify"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(&page, "pushButtonModify"), Qt::LeftButton);
+    QCOMPARE(userRow(uuid).mid(4), (QList<QVariant>{birthday.isEmpty() ? bday : birthday}));
+}
+
+void TestPatientInfoDialog::duplicateIdNumber_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("rows");      // with that ID afterwards
+    QTest::addColumn<bool>("accepted"); // the dialog closed
+    QTest::addColumn<bool>("opensFirst");
+    QTest::newRow("cancel") << "pushButtonCancel" << 1 << false << false;
+    QTest::newRow("open that patient") << "pushButtonOpenChosen" << 1 << true << true;
+    QTest::newRow("store another person") << "pushButtonAlternative" << 2 << true << false;
+}
+
+void TestPatientInfoDialog::duplicateIdNumber()
+{
+    QFETCH(QString, button);
+    QFETCH(int, rows);
+    QFETCH(bool, accepted);
+    QFETCH(bool, opensFirst);
+    const QString id = QStringLiteral("DUP-") + QLatin1String(QTest::currentDataTag());
+    QString first;
+    {
         PatientInfoDialog dialog(nullptr, false);
-        fill(dialog, QStringLiteral("TWIN"), QStringLiteral("Tom"), QStringLiteral("Twin"));
+        fill(dialog, id, QStringLiteral("Max"), QStringLiteral("Mustermann"), "1961-02-03");
         pressOk(dialog);
-        uuids << dialog.uuid();
+        first = dialog.uuid();
+        QVERIFY(!first.isEmpty());
     }
-    QVERIFY(!uuids.at(0).isEmpty());
-    QVERIFY(uuids.at(0) != uuids.at(1));
-    QVERIFY(!uuids.at(0).startsWith(QLatin1Char('{')));
-    QList<QList<QVariant>> rows;
+
+    // Another person under the same ID, typed with a space too many.
+    PatientInfoDialog dialog(nullptr, false);
+    dialog.show();
+    QVERIFY(TestWindows::waitExposed(&dialog));
+    fill(dialog, id + QLatin1Char(' '), QStringLiteral("Zoë"), QStringLiteral("Ångström"),
+         "unknown");
+    ChoiceAnswerer choices({button}, first);
+    if (button == QLatin1String("pushButtonAlternative"))
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral(
+                                             "^patient stored under an ID number others have:")));
+    QTest::mouseClick(child<QPushButton>(&dialog, "pushButtonOK"), Qt::LeftButton);
+    QTRY_COMPARE(choices.messages.size(), 1);
+    drain();
+    // Who has it is shown: his ID (and name and birth date in the row).
+    QCOMPARE(choices.listedIds, QList<QStringList>{QStringList{id}});
+    QVERIFY2(choices.messages.first().contains(id), qPrintable(choices.messages.first()));
+
+    QList<QList<QVariant>> found;
     QVERIFY(
-        sql(QStringLiteral("SELECT uuid FROM user WHERE idno='TWIN' ORDER BY uuid"), {}, &rows));
-    QCOMPARE(rows.size(), 2);
+        sql(QStringLiteral("SELECT uuid,fnam FROM user WHERE idno=? ORDER BY fnam"), {id}, &found));
+    QCOMPARE(found.size(), rows);
+    QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
+    QCOMPARE(dialog.isVisible(), !accepted);
+    if (opensFirst)
+        QCOMPARE(dialog.uuid(), first);
+    else if (accepted)
+        QCOMPARE(found.at(1).at(0).toString(), dialog.uuid());
+    else
+        QVERIFY(dialog.uuid().isEmpty());
+}
+
+void TestPatientInfoDialog::modifyToAnotherPatientsIdNumber_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("opensOther");
+    QTest::newRow("cancel") << "pushButtonCancel" << false << false;
+    QTest::newRow("open him") << "pushButtonOpenChosen" << false << true;
+    QTest::newRow("store anyway") << "pushButtonAlternative" << true << false;
+}
+
+void TestPatientInfoDialog::modifyToAnotherPatientsIdNumber()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, stored);
+    QFETCH(bool, opensOther);
+    const QString tag = QLatin1String(QTest::currentDataTag());
+    const QString other =
+        insertUser(PatientStore::newUuid(), QStringLiteral("HAS-") + tag, QStringLiteral("Hans"),
+                   QStringLiteral("Holder"), 0, QStringLiteral("1950-01-01"));
+    const QString uuid =
+        insertUser(PatientStore::newUuid(), QStringLiteral("MINE-") + tag, QStringLiteral("Mia"),
+                   QStringLiteral("Mine"), 1, QStringLiteral("1990-01-01"));
+    QWidget room;
+    PatientInfoDialog page(&room, true);
+    page.setWindowFlags(Qt::WindowFlags());
+    room.show();
+    QVERIFY(TestWindows::waitExposed(&room));
+    QSignalSpy open(&page, &PatientInfoDialog::openPatientRequested);
+    QSignalSpy updated(&page, &PatientInfoDialog::patientUpdated);
+    QVERIFY(page.setPatient(uuid));
+    auto *modify = child<QPushButton>(&page, "pushButtonModify");
+    QTest::mouseClick(modify, Qt::LeftButton);
+    child<QLineEdit>(&page, "lineEditIDNumber")->setText(QStringLiteral("HAS-") + tag);
+    ChoiceAnswerer choices({button});
+    QTest::mouseClick(modify, Qt::LeftButton);
+    QTRY_COMPARE(choices.messages.size(), 1);
+    drain();
+    QCOMPARE(choices.listedIds, QList<QStringList>{QStringList{QStringLiteral("HAS-") + tag}});
+    QCOMPARE(userRow(uuid).value(0).toString(),
+             stored ? QStringLiteral("HAS-") + tag : QStringLiteral("MINE-") + tag);
+    QCOMPARE(updated.count(), stored ? 1 : 0);
+    QCOMPARE(open.count(), opensOther ? 1 : 0);
+    if (opensOther)
+        QCOMPARE(open.first().first().toString(), other);
+    // Cancelled, the edit goes on; otherwise it has ended.
+    QCOMPARE(child<QLineEdit>(&page, "lineEditIDNumber")->isEnabled(), !stored && !opensOther);
+    QVERIFY(page.isVisible());
+
+    // A patient keeping an ID he shares is not asked again.
+    if (stored) {
+        QTest::mouseClick(modify, Qt::LeftButton);
+        child<QLineEdit>(&page, "lineEditStreet")->setText(QStringLiteral("Elm Street"));
+        QTest::mouseClick(modify, Qt::LeftButton);
+        drain();
+        QCOMPARE(choices.messages.size(), 1);
+        QCOMPARE(updated.count(), 2);
+    }
+}
+
+void TestPatientInfoDialog::storedLongRowIsShownWholeAndMustBeShortened()
+{
+    // Rows stored before the lengths were kept: shown whole, never cut
+    // silently; storing asks for a shorter text.
+    const QString longName(500, QLatin1Char('n'));
+    const QString uuid = insertUser(PatientStore::newUuid(), QStringLiteral("LONG-1"), longName,
+                                    QStringLiteral("Long"), 0, QStringLiteral("1980-01-01"));
+    PatientInfoDialog page(nullptr, true);
+    QVERIFY(page.setPatient(uuid));
+    QCOMPARE(page.firstName(), longName);
+    auto *modify = child<QPushButton>(&page, "pushButtonModify");
+    QTest::mouseClick(modify, Qt::LeftButton);
+    {
+        BoxAnswerer boxes({true});
+        QTest::mouseClick(modify, Qt::LeftButton);
+        QCOMPARE(boxes.texts,
+                 QStringList{QStringLiteral("The first name may have at most 32 characters.")});
+    }
+    QCOMPARE(userRow(uuid).value(1).toString(), longName);
+    child<QLineEdit>(&page, "lineEditFirstName")->setText(QStringLiteral("Nina"));
+    QTest::mouseClick(modify, Qt::LeftButton);
+    drain();
+    QCOMPARE(userRow(uuid).value(1).toString(), QStringLiteral("Nina"));
+}
+
+void TestPatientInfoDialog::escapeNeverHidesTheEmbeddedForm()
+{
+    const QString uuid =
+        insertUser(PatientStore::newUuid(), QStringLiteral("ESC-1"), QStringLiteral("Eve"),
+                   QStringLiteral("Escape"), 1, QStringLiteral("1985-05-05"));
+    QWidget room;
+    auto *page = new PatientInfoDialog(&room, true);
+    page->setWindowFlags(Qt::WindowFlags());
+    room.show();
+    QVERIFY(TestWindows::waitExposed(&room));
+    QVERIFY(page->setPatient(uuid));
+    auto *modify = child<QPushButton>(page, "pushButtonModify");
+    auto *id = child<QLineEdit>(page, "lineEditIDNumber");
+    // Escape while reading, Escape while editing (what was typed goes), and
+    // Escape again: the form stays, and a new edit still works.
+    QTest::keyClick(page, Qt::Key_Escape);
+    QVERIFY(page->isVisible());
+    QTest::mouseClick(modify, Qt::LeftButton);
+    QVERIFY(id->isEnabled());
+    id->setFocus();
+    id->setText(QStringLiteral("typed"));
+    QTest::keyClick(id, Qt::Key_Escape);
+    QVERIFY(page->isVisible());
+    QVERIFY(!id->isEnabled());
+    QCOMPARE(page->idNumber(), QStringLiteral("ESC-1"));
+    QTest::keyClick(page, Qt::Key_Escape);
+    QVERIFY(page->isVisible());
+    QTest::mouseClick(modify, Qt::LeftButton);
+    id->setText(QStringLiteral("ESC-2"));
+    QTest::mouseClick(modify, Qt::LeftButton);
+    drain();
+    QVERIFY(page->isVisible());
+    QCOMPARE(userRow(uuid).value(0).toString(), QStringLiteral("ESC-2"));
 }
 
 void TestPatientInfoDialog::secondOkWhileStoringInsertsOnce()
@@ -313,10 +636,15 @@ void TestPatientInfoDialog::unusableDatabaseIsShown()
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         fill(dialog, QStringLiteral("B-1"), QStringLiteral("Bea"), QStringLiteral("Broken"));
         BoxAnswerer boxes({true});
-        QTest::ignoreMessage(QtDebugMsg,
-                             QRegularExpression(QStringLiteral("^insert failed \".*") +
-                                                QRegularExpression::escape(reason) +
-                                                QStringLiteral(".*\" \"INSERT INTO user")));
+        // A database that cannot be read already fails the look for other
+        // patients with the ID; one that cannot be written, the insert.
+        QTest::ignoreMessage(
+            QtDebugMsg,
+            QRegularExpression(
+                QStringLiteral("^(insert failed \".*") + QRegularExpression::escape(reason) +
+                QStringLiteral(".*\" \"INSERT INTO user|query failed: \"SELECT .* WHERE "
+                               "idno=\\? ORDER BY uuid\" \".*") +
+                QRegularExpression::escape(reason) + QStringLiteral(")")));
         QTest::mouseClick(child<QPushButton>(&dialog, "pushButtonOK"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(boxes.titles.size(), 1, 30000);
         QCOMPARE(boxes.titles.first(), QStringLiteral("Warning"));
@@ -350,7 +678,7 @@ void TestPatientInfoDialog::cancelRestoresStoredValues()
     QTest::mouseClick(child<QPushButton>(&page, "pushButtonModify"), Qt::LeftButton);
     child<QLineEdit>(&page, "lineEditIDNumber")->setText(QStringLiteral("changed"));
     child<QComboBox>(&page, "comboBoxGender")->setCurrentIndex(1);
-    child<QDateEdit>(&page, "dateEditBirthday")->setDate(QDate(2000, 1, 1));
+    child<QLineEdit>(&page, "lineEditBirthday")->setText(QStringLiteral("2000-01-01"));
     child<QPlainTextEdit>(&page, "plainTextEditRemark")->setPlainText(QStringLiteral("x"));
     QTest::mouseClick(child<QPushButton>(&page, "pushButtonCancel"), Qt::LeftButton);
 
@@ -399,7 +727,7 @@ void TestPatientInfoDialog::quotedUuidLoads()
     // An unknown patient: false, cleared fields.
     QVERIFY(!page.setPatient(QStringLiteral("no-such-uuid")));
     QCOMPARE(page.idNumber(), QString());
-    QCOMPARE(page.birthdayText(), QStringLiteral("2019-01-01"));
+    QCOMPARE(page.birthdayText(), QString());
 }
 
 void TestPatientInfoDialog::getters_data()
@@ -414,6 +742,7 @@ void TestPatientInfoDialog::getters_data()
     QTest::newRow("tomorrow") << today.addDays(1) << -1;
     QTest::newRow("149 years") << today.addYears(-149) << 149;
     QTest::newRow("150 years") << today.addYears(-150) << -1;
+    QTest::newRow("unknown") << QDate() << -1;
 }
 
 void TestPatientInfoDialog::getters()
@@ -421,7 +750,7 @@ void TestPatientInfoDialog::getters()
     QFETCH(QDate, birthday);
     QFETCH(int, age);
     PatientInfoDialog dialog(nullptr, false);
-    child<QDateEdit>(&dialog, "dateEditBirthday")->setDate(birthday);
+    setBirthday(dialog, birthday.isValid() ? birthday.toString("yyyy-MM-dd") : "unknown");
     QCOMPARE(dialog.age(), age);
 
     fill(dialog, QStringLiteral("G"), QStringLiteral("Gina"), QStringLiteral("Getter"));
@@ -470,15 +799,17 @@ void TestPatientInfoDialog::failedStatements()
     QCOMPARE(page.lastName(), QStringLiteral("Typed"));
     QVERIFY(!child<QLineEdit>(&page, "lineEditLastName")->isEnabled());
 
-    // The insert fails: the dialog stays open with its data and no uuid, and
-    // says why.
+    // Storing fails (already the look for others with the ID): the dialog
+    // stays open with its data and no uuid, and says why.
     PatientInfoDialog dialog(nullptr, false);
     dialog.show();
     fill(dialog, QStringLiteral("F-2"), QStringLiteral("Finn"), QStringLiteral("Fail"));
     {
         BoxAnswerer boxes({true});
-        QTest::ignoreMessage(
-            QtDebugMsg, QRegularExpression(QStringLiteral("^insert failed \".*") + noTableLogged));
+        QTest::ignoreMessage(QtDebugMsg,
+                             QRegularExpression(QStringLiteral("^query failed: \"SELECT .* WHERE "
+                                                               "idno=.*") +
+                                                noTableLogged));
         pressOk(dialog);
         QTRY_COMPARE_WITH_TIMEOUT(boxes.titles, QStringList{QStringLiteral("Warning")}, 30000);
         QVERIFY2(boxes.texts.first().contains(noTable), qPrintable(boxes.texts.first()));

@@ -448,7 +448,7 @@ private slots:
         QList<Patient> found;
         bool answered = false;
         PatientStore::withIdNumber(QStringLiteral("WL-4711"), form.get(),
-                                   [&](bool ok, const QList<Patient> &patients) {
+                                   [&](bool ok, const QList<Patient> &patients, const QString &) {
                                        answered = ok;
                                        found = patients;
                                    });
