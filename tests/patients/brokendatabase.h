@@ -140,6 +140,7 @@ inline bool writeValidDatabase(const QString &path)
                  query.exec(QStringLiteral("CREATE TABLE recd (uuid VARCHAR(64) NOT NULL, dttm "
                                            "TIMESTAMP NOT NULL, file VARCHAR(128) NOT NULL)")) &&
                  query.exec(QStringLiteral("CREATE INDEX user_uuid ON user (uuid)")) &&
+                 query.exec(QStringLiteral("CREATE INDEX user_idno ON user (idno)")) &&
                  query.exec(QStringLiteral("CREATE INDEX recd_uuid_dttm ON recd (uuid, dttm)")) &&
                  query.exec(QStringLiteral("INSERT INTO user (uuid,idno,fnam,lnam,gend,bday) "
                                            "VALUES ('kept','K-1','Kim','Kept',0,'1980-01-01')"));

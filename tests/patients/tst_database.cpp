@@ -163,9 +163,10 @@ void TestDatabase::firstStartCreatesTables()
                          "user.ctry text", "user.area text", "user.strt text", "user.rmrk text"}));
         out = run(QStringLiteral("SELECT indexname FROM pg_indexes "
                                  "WHERE schemaname=current_schema() ORDER BY indexname"));
-        QCOMPARE(out.rows.size(), 2);
+        QCOMPARE(out.rows.size(), 3);
         QCOMPARE(out.rows.at(0).at(0).toString(), QStringLiteral("recd_uuid_dttm"));
-        QCOMPARE(out.rows.at(1).at(0).toString(), QStringLiteral("user_uuid"));
+        QCOMPARE(out.rows.at(1).at(0).toString(), QStringLiteral("user_idno"));
+        QCOMPARE(out.rows.at(2).at(0).toString(), QStringLiteral("user_uuid"));
         QCOMPARE(count(QStringLiteral("user")), 0);
         return;
     }
@@ -745,7 +746,7 @@ void TestDatabase::oldDatabaseGetsIndexes()
             covered << table + "(" + columns.join(',') + ")";
         }
         covered.sort();
-        QCOMPARE(covered, (QStringList{"recd(uuid,dttm)", "user(uuid)"}));
+        QCOMPARE(covered, (QStringList{"recd(uuid,dttm)", "user(idno)", "user(uuid)"}));
 
         const Outcome rows = run(QStringLiteral("SELECT u.fnam,r.dttm,r.file FROM user u JOIN "
                                                 "recd r ON r.uuid=u.uuid ORDER BY r.dttm"));

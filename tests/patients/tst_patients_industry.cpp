@@ -29,7 +29,7 @@ private slots:
     void editorLayout();
     void editorGeometry_data();
     void editorGeometry();
-    void newPatientStoredWithDefaults();
+    void newPatientStoredWithoutGenderAndBirthday();
     void listHidesGenderAndBirthday();
 };
 
@@ -45,7 +45,7 @@ void TestPatientsIndustry::editorLayout()
     auto *grid = dialog.findChild<QGridLayout *>(QStringLiteral("gridLayoutInfo"));
     QVERIFY(grid);
     for (const char *name :
-         {"labelGender", "comboBoxGender", "labelBirthday", "dateEditBirthday"}) {
+         {"labelGender", "comboBoxGender", "labelBirthday", "birthdayEdit"}) {
         QWidget *w = dialog.findChild<QWidget *>(QLatin1String(name));
         QVERIFY2(w && w->isHidden(), name);
         QVERIFY2(grid->indexOf(w) < 0, name);
@@ -173,7 +173,7 @@ void TestPatientsIndustry::editorGeometry()
     qApp->setStyleSheet(QString());
 }
 
-void TestPatientsIndustry::newPatientStoredWithDefaults()
+void TestPatientsIndustry::newPatientStoredWithoutGenderAndBirthday()
 {
     PatientInfoDialog dialog(nullptr, false);
     dialog.setReadOnly(false);
@@ -183,11 +183,15 @@ void TestPatientsIndustry::newPatientStoredWithDefaults()
     dialog.findChild<QLineEdit *>(QStringLiteral("lineEditCountry"))->setText("Plant 2");
     QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonOK")),
                       Qt::LeftButton);
+    // The look for others with the ID, then the insert.
+    drain();
     drain();
     QVERIFY(!dialog.uuid().isEmpty());
     QList<QList<QVariant>> rows;
     QVERIFY(sql("SELECT gend,bday,ctry FROM user WHERE uuid=?", {dialog.uuid()}, &rows));
-    QCOMPARE(rows.value(0), (QList<QVariant>{0, "2019-01-01", "Plant 2"}));
+    // No gender and no birthday are asked for, so none is made up: both
+    // are stored as unknown.
+    QCOMPARE(rows.value(0), (QList<QVariant>{3, "0001-01-01", "Plant 2"}));
 }
 
 void TestPatientsIndustry::listHidesGenderAndBirthday()

@@ -6,6 +6,7 @@
 #include "capture/backend/simulateddevices.h"
 #include "core/settings.h"
 #include "dicom/worklistdialog.h"
+#include "patients/patientchoicedialog.h"
 #include "patients/patientinfodialog.h"
 #include "patients/patientstore.h"
 #include "recording/avrecorder.h"
@@ -18,6 +19,7 @@
 #include "viewer/cameraviewerstackedwidget.h"
 #include "viewer/cameraviewerwidget.h"
 
+#include <QCheckBox>
 #include <QDate>
 #include <QDateTime>
 #include <QDirIterator>
@@ -485,6 +487,7 @@ private slots:
             dialog->findChild<QLineEdit *>("lineEditIDNumber")->setText("P-77");
             dialog->findChild<QLineEdit *>("lineEditFirstName")->setText("Ada");
             dialog->findChild<QLineEdit *>("lineEditLastName")->setText("Lovelace");
+            dialog->findChild<QLineEdit *>("lineEditBirthday")->setText("1815-12-10");
             QTimer::singleShot(0, dialog->findChild<QPushButton *>("pushButtonOK"),
                                &QPushButton::click);
         };
@@ -505,6 +508,58 @@ private slots:
         PatientInfoDialog stored;
         QVERIFY(stored.setPatient(uuid));
         QCOMPARE(stored.idNumber(), QStringLiteral("P-77"));
+    }
+
+    // Registering a second person under an ID that is taken: the holder is
+    // shown, and choosing him opens him; no second row is stored.
+    void takenIdNumberOpensItsHolder()
+    {
+        const QString holder = PatientStore::newUuid();
+        Patient stored;
+        stored.uuid = holder;
+        stored.idNumber = QStringLiteral("P-0001");
+        stored.firstName = QStringLiteral("Max");
+        stored.lastName = QStringLiteral("Mustermann");
+        stored.gender = Patient::Male;
+        stored.birthday = QStringLiteral("1961-02-03");
+        QVERIFY(PatientStore::addAndWait(stored, form.get()));
+
+        QSignalSpy spy(form.get(), &MainForm::sig_showDiagnosticForm);
+        child<QPushButton>("pushButtonNewPatient")->click();
+        ModalWatcher watcher;
+        QStringList listed;
+        watcher.onDialog = [&listed](QDialog *dialog) {
+            if (auto *choice = qobject_cast<PatientChoiceDialog *>(dialog)) {
+                auto *table = choice->findChild<QTableWidget *>("tableWidgetPatients");
+                for (int column = 0; column < table->columnCount(); ++column)
+                    listed << table->item(0, column)->text();
+                QTimer::singleShot(0, choice->findChild<QPushButton *>("pushButtonOpenChosen"),
+                                   &QPushButton::click);
+                return;
+            }
+            dialog->findChild<QLineEdit *>("lineEditIDNumber")->setText("P-0001");
+            dialog->findChild<QLineEdit *>("lineEditFirstName")->setText(QStringLiteral("Zoë"));
+            dialog->findChild<QLineEdit *>("lineEditLastName")->setText(QStringLiteral("Ångström"));
+            dialog->findChild<QCheckBox *>("checkBoxBirthdayUnknown")->setChecked(true);
+            QTimer::singleShot(0, dialog->findChild<QPushButton *>("pushButtonOK"),
+                               &QPushButton::click);
+        };
+        child<QPushButton>("pushButtonNew")->click();
+        QCOMPARE(watcher.dialogClasses,
+                 (QStringList{"PatientInfoDialog", "PatientChoiceDialog"}));
+        QCOMPARE(listed, (QStringList{"P-0001", "Max Mustermann", "1961-02-03", "Male"}));
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.first().first().toString(), holder);
+        QList<Patient> withId;
+        bool answered = false;
+        PatientStore::withIdNumber(QStringLiteral("P-0001"), form.get(),
+                                   [&](bool ok, const QList<Patient> &patients, const QString &) {
+                                       answered = ok;
+                                       withId = patients;
+                                   });
+        QTRY_VERIFY(answered);
+        QCOMPARE(withId.size(), 1);
+        QCOMPARE(withId.first().uuid, holder);
     }
 
     void fullScreenHidesTheBarOverThePreview()
