@@ -5,6 +5,7 @@
 #include "shell/zmessagebox.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpacerItem>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -281,6 +283,14 @@ void PatientListForm::putRow(int row)
         table->setItem(row, column, item);
     };
     put(ColumnId, patient.idNumber);
+    // An ID several patients share (from before IDs were checked, or stored
+    // on purpose) is marked, so the patients can be told apart and corrected.
+    if (summary.sameIdCount > 0) {
+        QTableWidgetItem *id = table->item(row, ColumnId);
+        id->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+        id->setForeground(QColor(0xc0, 0x20, 0x20));
+        id->setToolTip(tr("%n other patient(s) have this ID number.", "", summary.sameIdCount));
+    }
     put(ColumnName,
         orderedName(patient.firstName, patient.lastName, UtilHelper::instance()->nameLastFirst()));
     put(ColumnGender, Patient::genderText(patient.gender));

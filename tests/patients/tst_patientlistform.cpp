@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableWidget>
 
@@ -118,6 +119,7 @@ private slots:
     void filtersCombine_data();
     void filtersCombine();
     void nameOrderAndGenderWords();
+    void sharedIdsMarkedUnknownValuesEmpty();
     void nameFormatChangeReordersListedNames();
     void buttonsAndOpen();
     void deleteAnswerNoKeepsAll();
@@ -310,6 +312,48 @@ void TestPatientListForm::nameOrderAndGenderWords()
     form->search();
     drain();
     QCOMPARE(cell(*form, "a", 1), QStringLiteral("Alice Smith"));
+}
+
+void TestPatientListForm::sharedIdsMarkedUnknownValuesEmpty()
+{
+    // As an old register may hold them: two people under one ID with the old
+    // defaults (male, 2019-01-01), and patients of the new gender values.
+    QVERIFY(!insertUser("s1", "SHARED-1", "Sam", "Same", 0, "2019-01-01").isEmpty());
+    QVERIFY(!insertUser("s2", "SHARED-1", "Sue", "Same", 0, "2019-01-01").isEmpty());
+    QVERIFY(!insertUser("u1", "UNK-1", "Uwe", "Unknown", 3, "0001-01-01").isEmpty());
+    QVERIFY(!insertUser("o1", "OTH-1", "Olli", "Other", 2, "1999-09-09").isEmpty());
+    const auto removeThem = qScopeGuard(
+        [] { QVERIFY(sql("DELETE FROM user WHERE uuid IN ('s1','s2','u1','o1')")); });
+    form->search();
+    drain();
+    for (const char *uuid : {"s1", "s2"}) {
+        QTableWidgetItem *id = table(*form)->item(rowOf(*form, uuid), 0);
+        QCOMPARE(id->text(), QStringLiteral("SHARED-1"));
+        QCOMPARE(id->toolTip(), QStringLiteral("1 other patient(s) have this ID number."));
+        QVERIFY(!id->icon().isNull());
+        // Listed as before: the old defaults are shown as they are stored.
+        QCOMPARE(cell(*form, uuid, 2), QStringLiteral("Male"));
+        QCOMPARE(cell(*form, uuid, 3), QStringLiteral("2019-01-01"));
+    }
+    QTableWidgetItem *single = table(*form)->item(rowOf(*form, "a"), 0);
+    QVERIFY(single->toolTip().isEmpty());
+    QVERIFY(single->icon().isNull());
+    // Unknown is shown empty, never as a guess.
+    QCOMPARE(cell(*form, "u1", 2), QString());
+    QCOMPARE(cell(*form, "u1", 3), QString());
+    QCOMPARE(cell(*form, "o1", 2), QStringLiteral("Other"));
+
+    auto *gender = child<QComboBox>(form, "comboBoxGender");
+    QCOMPARE(gender->itemText(3), QStringLiteral("Other"));
+    QCOMPARE(gender->itemText(4), QStringLiteral("Unknown"));
+    gender->setCurrentIndex(4);
+    drain();
+    QCOMPARE(listed(*form), QStringList{"u1"});
+    gender->setCurrentIndex(3);
+    drain();
+    QCOMPARE(listed(*form), QStringList{"o1"});
+    gender->setCurrentIndex(0);
+    drain();
 }
 
 void TestPatientListForm::nameFormatChangeReordersListedNames()
