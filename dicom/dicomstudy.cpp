@@ -84,6 +84,21 @@ QString DicomStudy::personName(const QString &lastName, const QString &firstName
     return last + QLatin1Char('^') + first;
 }
 
+DicomPatient DicomStudy::patient(const Patient &stored, const QDate &today)
+{
+    DicomPatient dicom;
+    dicom.uuid = stored.uuid;
+    dicom.idNumber = stored.idNumber;
+    dicom.lastName = stored.lastName;
+    dicom.firstName = stored.firstName;
+    dicom.sex = Patient::dicomSex(stored.gender);
+    dicom.birthDate = stored.isBirthdayKnown() ? stored.birthday : QString();
+    dicom.age = QString::number(Patient::age(stored.birthDate(), today));
+    dicom.address =
+        stored.street + QLatin1Char(' ') + stored.area + QLatin1Char(' ') + stored.country;
+    return dicom;
+}
+
 DicomAttributes DicomStudy::patientAttributes(const DicomPatient &patient)
 {
     DicomAttributes attributes;

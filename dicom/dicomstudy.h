@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dicom/dicomtag.h"
+#include "patients/patient.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -16,8 +17,8 @@ struct DicomPatient
     QString idNumber;
     QString lastName;
     QString firstName;
-    QString sex;       // "M" or "F"
-    QString birthDate; // "yyyy-MM-dd"
+    QString sex;       // "M", "F", "O", or empty when unknown
+    QString birthDate; // "yyyy-MM-dd", or empty when unknown
     QString age;       // whole years; "-1" when unknown
     QString address;
 };
@@ -47,8 +48,12 @@ public:
     // Characters with a meaning in a person name (^ = \) become blanks.
     static QString personName(const QString &lastName, const QString &firstName);
 
+    // The stored patient as the objects describe him on the day today.
+    // Unknown sex and birthday stay empty, never a guess.
+    static DicomPatient patient(const Patient &stored, const QDate &today);
+
     // PatientID, PatientName, PatientSex, PatientBirthDate, PatientAge and
-    // PatientAddress.
+    // PatientAddress (an empty value is sent present and empty).
     static DicomAttributes patientAttributes(const DicomPatient &patient);
 
     // "2.25." followed by the decimal value of the name-based (version 5)

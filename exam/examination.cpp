@@ -21,16 +21,5 @@ QString Examination::folderName() const
 
 DicomPatient Examination::dicomPatient(const QDate &today) const
 {
-    DicomPatient dicom;
-    dicom.uuid = patient.uuid;
-    dicom.idNumber = patient.idNumber;
-    dicom.lastName = patient.lastName;
-    dicom.firstName = patient.firstName;
-    // Unknown sex and birthday go out empty, never as a guess.
-    dicom.sex = Patient::dicomSex(patient.gender);
-    dicom.birthDate = patient.isBirthdayKnown() ? patient.birthday : QString();
-    dicom.age = QString::number(Patient::age(patient.birthDate(), today));
-    dicom.address =
-        patient.street + QLatin1Char(' ') + patient.area + QLatin1Char(' ') + patient.country;
-    return dicom;
+    return DicomStudy::patient(patient, today);
 }

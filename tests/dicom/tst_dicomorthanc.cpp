@@ -6,6 +6,7 @@
 #include "dicom/dicomstudy.h"
 #include "dicom/worklist.h"
 #include "dicom/zdicom.h"
+#include "patients/patient.h"
 #include "tests/dicom/dicomtestsupport.h"
 #include "tests/support/ffprobe.h"
 #include "tests/support/testhome.h"
@@ -32,6 +33,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void photoAndVideoArrive();
+    void unknownSexAndBirthDateArriveEmpty_data();
+    void unknownSexAndBirthDateArriveEmpty();
     void examinationDayIsOneStudy();
     void highRateVideoIsLevel42();
     void reportArrives();
@@ -325,6 +328,81 @@ void TestDicomOrthanc::photoAndVideoArrive()
     sopClasses.sort();
     QCOMPARE(sopClasses,
              (QStringList{"1.2.840.10008.5.1.4.1.1.77.1.1.1", "1.2.840.10008.5.1.4.1.1.77.1.4"}));
+}
+
+void TestDicomOrthanc::unknownSexAndBirthDateArriveEmpty_data()
+{
+    QTest::addColumn<int>("gender");
+    QTest::addColumn<QString>("birthday");
+    QTest::addColumn<QString>("sex");
+    QTest::addColumn<QString>("birthDate");
+    QTest::addColumn<QString>("age");
+    const QDate today(2026, 12, 18);
+    QTest::newRow("both unknown") << int(Patient::UnknownGender) << "" << "" << "" << "";
+    QTest::newRow("other, born 1980") << int(Patient::Other) << "1980-12-19" << "O" << "19801219"
+                                      << "045Y";
+    QTest::newRow("old defaults") << int(Patient::Male) << "2019-01-01" << "M" << "20190101"
+                                  << "007Y";
+}
+
+// A patient whose sex and birthday are not known goes out with both present
+// and empty (type 2), never with a made-up value; the objects stay valid.
+void TestDicomOrthanc::unknownSexAndBirthDateArriveEmpty()
+{
+    QFETCH(int, gender);
+    QFETCH(QString, birthday);
+    QFETCH(QString, sex);
+    QFETCH(QString, birthDate);
+    QFETCH(QString, age);
+    const QString id = QStringLiteral("U-") + QString::number(gender);
+    const QString photo = dir_.filePath(id + "_261218080000.jpg");
+    const QString video = dir_.filePath(id + "_261218080100.mp4");
+    QVERIFY(makeImage(photo));
+    QVERIFY(recordVideo(video, 640, 360, 30, 1.0, 48000, 2));
+
+    Patient stored;
+    stored.uuid = QStringLiteral("3b0c2f4e-1d5a-4e7b-9c8d-%1").arg(gender, 12, 10, QLatin1Char('0'));
+    stored.idNumber = id;
+    stored.lastName = QStringLiteral("Ångström");
+    stored.firstName = QStringLiteral("Zoë");
+    stored.gender = gender;
+    stored.birthday = birthday;
+    const QDate day(2026, 12, 18);
+    const DicomPatient patient = DicomStudy::patient(stored, day);
+    const QList<DicomAttributes> attributes = DicomStudy::recordAttributes(
+        patient, {{photo, QDateTime(day, QTime(8, 0))}, {video, QDateTime(day, QTime(8, 1))}});
+    QVERIFY2(ZDicom::storeImages(endpoint(), {photo}, {attributes[0]}),
+             qPrintable(ZDicom::lastError()));
+    QVERIFY2(ZDicom::storeVideos(endpoint(), {video}, {attributes[1]}),
+             qPrintable(ZDicom::lastError()));
+
+    const QJsonArray patients = find("Patient", id);
+    QCOMPARE(patients.size(), 1);
+    const QJsonObject tags =
+        get("/patients/" + patients.first().toString()).toObject()["MainDicomTags"].toObject();
+    QVERIFY(tags.contains("PatientSex"));
+    QCOMPARE(tags["PatientSex"].toString(), sex);
+    QVERIFY(tags.contains("PatientBirthDate"));
+    QCOMPARE(tags["PatientBirthDate"].toString(), birthDate);
+
+    const QJsonArray instances = find("Instance", id);
+    QCOMPARE(instances.size(), 2);
+    for (const QJsonValue &instance : instances) {
+        const QString file = fetch(instance.toString());
+        QVERIFY(!file.isEmpty());
+        // Present, with the value (or none): dcmdump lists every element
+        // that is in the object.
+        for (const QString &tag : {QStringLiteral("0010,0040"), QStringLiteral("0010,0030")}) {
+            const QString out =
+                run("dcmdump", {"-q", "+P", tag, file});
+            QVERIFY2(out.contains('(' + tag.toLower() + ')'), qPrintable(tag + ": " + out));
+        }
+        QCOMPARE(dumpValue(file, "0010,0040"), sex);
+        QCOMPARE(dumpValue(file, "0010,0030"), birthDate);
+        QCOMPARE(dumpValue(file, "0010,1010"), age);
+        const QStringList errors = dciodvfyErrors(file);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    }
 }
 
 // A report is stored as one Encapsulated PDF instance of its patient, and
