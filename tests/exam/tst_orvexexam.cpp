@@ -51,24 +51,30 @@ private:
         const unsigned long dialog = waitForNewWindow(before);
         QVERIFY2(dialog, "the new-patient dialog did not open");
 
-        // ID number, first name, last name; Shift+Tab from the ID number wraps
+        // ID number, first name, last name, then past the gender to the date
+        // of birth, which must be answered; Shift+Tab from the ID number wraps
         // round to "OK".
         QVERIFY(typeText(dialog, "e2e42"));
         QVERIFY(sendKey(dialog, XK_Tab));
         QVERIFY(typeText(dialog, "anne"));
         QVERIFY(sendKey(dialog, XK_Tab));
         QVERIFY(typeText(dialog, "smith"));
-        for (int i = 0; i < 3; ++i)
+        QVERIFY(sendKey(dialog, XK_Tab));
+        QVERIFY(sendKey(dialog, XK_Tab));
+        QVERIFY(typeText(dialog, "1970-03-09"));
+        for (int i = 0; i < 5; ++i)
             QVERIFY(sendKey(dialog, XK_Tab, ShiftMask));
         QVERIFY(sendKey(dialog, XK_space));
 
         QList<QStringList> users;
         QTRY_VERIFY_WITH_TIMEOUT(
-            !(users = db.rows("SELECT uuid,idno,fnam,lnam FROM \"user\"")).isEmpty(),
+            !(users = db.rows("SELECT uuid,idno,fnam,lnam,gend,bday FROM \"user\"")).isEmpty(),
             windowTimeout);
         QCOMPARE(users.size(), 1);
         *uuid = users.first().value(0);
-        QCOMPARE(users.first().mid(1), (QStringList{"e2e42", "anne", "smith"}));
+        // The gender was not touched: it is stored as unknown.
+        QCOMPARE(users.first().mid(1),
+                 (QStringList{"e2e42", "anne", "smith", "3", "1970-03-09"}));
     }
 
     // F10, then F11 twice, in the examination form just opened for the
