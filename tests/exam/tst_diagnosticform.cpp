@@ -289,6 +289,69 @@ private slots:
         QCOMPARE(rows.value(0).value(0).toString(), QStringLiteral("Bergman"));
     }
 
+    // Escape in the editor, in any order with Modify and the tabs, leaves a
+    // usable editor, also for the next patient.
+    void escapeLeavesTheEditorUsable()
+    {
+        const QString dora =
+            PatientsTestKit::insertUser(newUuid(), "4004", "Dora", "Esc", 1, "1975-07-07");
+        QVERIFY(!dora.isEmpty());
+        QCOMPARE(open(anne), QStringLiteral("1001  --  Anne Smith"));
+        PatientInfoDialog *editor = form->patientInfo();
+        auto *modify = editor->findChild<QPushButton *>("pushButtonModify");
+        auto *lastName = editor->findChild<QLineEdit *>("lineEditLastName");
+        child<QPushButton>("pushButtonPatientInfo")->click();
+        modify->click();
+        QVERIFY(lastName->isEnabled());
+        lastName->setFocus();
+        QTest::keyClick(lastName, Qt::Key_Escape);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QVERIFY(editor->isVisible());
+        for (const char *tab : {"pushButtonCamera", "pushButtonDiagnosticRecord",
+                                "pushButtonPatientInfo"})
+            child<QPushButton>(tab)->click();
+        QVERIFY(editor->isVisible());
+        QCOMPARE(lastName->text(), QStringLiteral("Smith"));
+
+        QCOMPARE(open(dora), QStringLiteral("4004  --  Dora Esc"));
+        child<QPushButton>("pushButtonPatientInfo")->click();
+        QVERIFY(editor->isVisible());
+        QCOMPARE(lastName->text(), QStringLiteral("Esc"));
+        modify->click();
+        QVERIFY(lastName->isEnabled());
+        lastName->setText(QStringLiteral("Escobar"));
+        modify->click();
+        QTRY_COMPARE(shownHeader(), QStringLiteral("4004  --  Dora Escobar"));
+    }
+
+    // Changing the ID to one another patient has, and choosing to open him:
+    // the form opens him and nothing of the edit is stored.
+    void takenIdNumberOpensItsHolder()
+    {
+        const QString holder =
+            PatientsTestKit::insertUser(newUuid(), "5005", "Hans", "Holder", 0, "1950-01-01");
+        const QString emil =
+            PatientsTestKit::insertUser(newUuid(), "6006", "Emil", "Edit", 0, "1990-01-01");
+        QVERIFY(!holder.isEmpty() && !emil.isEmpty());
+        QCOMPARE(open(emil), QStringLiteral("6006  --  Emil Edit"));
+        child<QPushButton>("pushButtonPatientInfo")->click();
+        PatientInfoDialog *editor = form->patientInfo();
+        auto *modify = editor->findChild<QPushButton *>("pushButtonModify");
+        modify->click();
+        editor->findChild<QLineEdit *>("lineEditIDNumber")->setText(QStringLiteral("5005"));
+        QSignalSpy opened(form.get(), &DiagnosticForm::patientOpened);
+        PatientsTestKit::ChoiceAnswerer choices({QStringLiteral("pushButtonOpenChosen")});
+        modify->click();
+        QTRY_COMPARE(opened.count(), 1);
+        QCOMPARE(opened.first().first().toString(), QStringLiteral("5005  --  Hans Holder"));
+        QCOMPARE(form->examination().uuid(), holder);
+        QCOMPARE(choices.listedIds, QList<QStringList>{QStringList{"5005"}});
+        QList<QList<QVariant>> rows;
+        QVERIFY(PatientsTestKit::sql(QStringLiteral("SELECT idno FROM user WHERE uuid=?"), {emil},
+                                     &rows));
+        QCOMPARE(rows.value(0).value(0).toString(), QStringLiteral("6006"));
+    }
+
     // Full screen on the camera tab leaves only the live view; on another tab
     // the bar stays.
     void fullScreenHidesBarAndThumbnails()
