@@ -7,6 +7,7 @@
 #include "exam/thumbnailwidget.h"
 #include "patients/patientstore.h"
 #include "reports/exportreportdialog.h"
+#include "reports/reportdocument.h"
 #include "reports/reportpreviewerdialog.h"
 #include "tests/dicom/dicomtestsupport.h"
 #include "tests/patients/patientstestkit.h"
@@ -211,6 +212,27 @@ private slots:
         QCOMPARE(child<QLabel>(&dialog, "labelName")->text(), QStringLiteral("Liam O'Neil"));
         QCOMPARE(child<QLabel>(&dialog, "labelGender")->text(), QStringLiteral("Male"));
         QCOMPARE(child<QLabel>(&dialog, "labelIDNumber")->text(), QStringLiteral("P-43"));
+    }
+
+    // Unknown gender and birthday: the header and the report leave the
+    // gender empty and give the age as "?", never a guess.
+    void unknownGenderAndBirthday()
+    {
+        const QString uuid =
+            insertUser(QStringLiteral("u-44"), QStringLiteral("P-44"), QStringLiteral("Uli"),
+                       QStringLiteral("Unbekannt"), 3, QStringLiteral("0001-01-01"));
+        QVERIFY(!uuid.isEmpty());
+        ExportReportDialog dialog;
+        dialog.setClock([]() { return kToday; });
+        dialog.setPatient(uuid);
+        QCOMPARE(child<QLabel>(&dialog, "labelName")->text(), QStringLiteral("Uli Unbekannt"));
+        QCOMPARE(child<QLabel>(&dialog, "labelGender")->text(), QString());
+        QCOMPARE(child<QLabel>(&dialog, "labelAge")->text(), QStringLiteral("?"));
+        std::unique_ptr<ReportDocument> doc(dialog.fillReport());
+        const QString html = doc->html();
+        QVERIFY(!html.contains(QStringLiteral("Male")));
+        QVERIFY(!html.contains(QStringLiteral("0001")));
+        QVERIFY2(html.contains(QStringLiteral("Gender: ")), qPrintable(html));
     }
 
     // The wizard follows a language change.
