@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>BirthdayEdit</name>
+    <message>
+        <source>Unknown</source>
+        <translation>Unbekannt</translation>
+    </message>
+    <message>
+        <source>Choose from a calendar</source>
+        <translation>Aus einem Kalender wählen</translation>
+    </message>
+</context>
+<context>
     <name>CameraOperator</name>
     <message>
         <source>Warning</source>
@@ -304,14 +315,6 @@
     <message>
         <source>Next</source>
         <translation>Weiter</translation>
-    </message>
-    <message>
-        <source>Male</source>
-        <translation>Männlich</translation>
-    </message>
-    <message>
-        <source>Female</source>
-        <translation>Weiblich</translation>
     </message>
     <message>
         <source>Confirm</source>
@@ -744,6 +747,44 @@
     </message>
 </context>
 <context>
+    <name>Patient</name>
+    <message>
+        <source>Male</source>
+        <translation>Männlich</translation>
+    </message>
+    <message>
+        <source>Female</source>
+        <translation>Weiblich</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Divers</translation>
+    </message>
+</context>
+<context>
+    <name>PatientChoiceDialog</name>
+    <message>
+        <source>ID number</source>
+        <translation>ID-Nummer</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Date of Birth</source>
+        <translation>Geburtsdatum</translation>
+    </message>
+    <message>
+        <source>Gender</source>
+        <translation>Geschlecht</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
     <name>PatientInfoDialog</name>
     <message>
         <source>Patient Info</source>
@@ -764,14 +805,6 @@
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; color:#ff0000;&quot;&gt;*&lt;/span&gt; Gender&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; color:#ff0000;&quot;&gt;*&lt;/span&gt; Geschlecht&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
-    </message>
-    <message>
-        <source>Male</source>
-        <translation>Männlich</translation>
-    </message>
-    <message>
-        <source>Female</source>
-        <translation>Weiblich</translation>
     </message>
     <message>
         <source>Date of Birth</source>
@@ -823,6 +856,42 @@
         <translation>Der Patient konnte nicht in der Patientendatenbank %1 gespeichert werden:
 %2</translation>
     </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Unbekannt</translation>
+    </message>
+    <message>
+        <source>The ID number may have at most %1 characters.</source>
+        <translation>Die ID-Nummer darf höchstens %1 Zeichen lang sein.</translation>
+    </message>
+    <message>
+        <source>The first name may have at most %1 characters.</source>
+        <translation>Der Vorname darf höchstens %1 Zeichen lang sein.</translation>
+    </message>
+    <message>
+        <source>The last name may have at most %1 characters.</source>
+        <translation>Der Nachname darf höchstens %1 Zeichen lang sein.</translation>
+    </message>
+    <message>
+        <source>Please enter the date of birth, or tick &quot;Unknown&quot; when it is not known.</source>
+        <translation>Bitte das Geburtsdatum eingeben oder „Unbekannt“ ankreuzen, wenn es nicht bekannt ist.</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Bestätigen</translation>
+    </message>
+    <message>
+        <source>The ID number %1 is already given to the patient(s) below. Open the patient instead, or store a different person under the same ID number?</source>
+        <translation>Die ID-Nummer %1 ist bereits an den/die unten stehenden Patienten vergeben. Stattdessen diesen Patienten öffnen oder eine andere Person unter derselben ID-Nummer speichern?</translation>
+    </message>
+    <message>
+        <source>Open this patient</source>
+        <translation>Diesen Patienten öffnen</translation>
+    </message>
+    <message>
+        <source>Store as another person</source>
+        <translation>Als andere Person speichern</translation>
+    </message>
 </context>
 <context>
     <name>PatientListForm</name>
@@ -845,14 +914,6 @@
     <message>
         <source>All</source>
         <translation>Alle</translation>
-    </message>
-    <message>
-        <source>Male</source>
-        <translation>Männlich</translation>
-    </message>
-    <message>
-        <source>Female</source>
-        <translation>Weiblich</translation>
     </message>
     <message>
         <source>Date of Birth</source>
@@ -901,6 +962,17 @@
     <message>
         <source>Delete patient failed</source>
         <translation>Patient konnte nicht gelöscht werden</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Unbekannt</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n other patient(s) have this ID number.</source>
+        <translation>
+            <numerusform>%n weiterer Patient hat diese ID-Nummer.</numerusform>
+            <numerusform>%n weitere Patienten haben diese ID-Nummer.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

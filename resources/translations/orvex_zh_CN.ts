@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>BirthdayEdit</name>
+    <message>
+        <source>Unknown</source>
+        <translation>未知</translation>
+    </message>
+    <message>
+        <source>Choose from a calendar</source>
+        <translation>从日历中选择</translation>
+    </message>
+</context>
+<context>
     <name>CameraOperator</name>
     <message>
         <source>Warning</source>
@@ -304,14 +315,6 @@
     <message>
         <source>Next</source>
         <translation>下一步</translation>
-    </message>
-    <message>
-        <source>Male</source>
-        <translation>男</translation>
-    </message>
-    <message>
-        <source>Female</source>
-        <translation>女</translation>
     </message>
     <message>
         <source>Confirm</source>
@@ -744,6 +747,44 @@
     </message>
 </context>
 <context>
+    <name>Patient</name>
+    <message>
+        <source>Male</source>
+        <translation>男</translation>
+    </message>
+    <message>
+        <source>Female</source>
+        <translation>女</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>其他</translation>
+    </message>
+</context>
+<context>
+    <name>PatientChoiceDialog</name>
+    <message>
+        <source>ID number</source>
+        <translation>ID号</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>姓名</translation>
+    </message>
+    <message>
+        <source>Date of Birth</source>
+        <translation>出生日期</translation>
+    </message>
+    <message>
+        <source>Gender</source>
+        <translation>性别</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
     <name>PatientInfoDialog</name>
     <message>
         <source>Patient Info</source>
@@ -764,14 +805,6 @@
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; color:#ff0000;&quot;&gt;*&lt;/span&gt; Gender&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; color:#ff0000;&quot;&gt;*&lt;/span&gt; 性别&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
-    </message>
-    <message>
-        <source>Male</source>
-        <translation>男</translation>
-    </message>
-    <message>
-        <source>Female</source>
-        <translation>女</translation>
     </message>
     <message>
         <source>Date of Birth</source>
@@ -823,6 +856,42 @@
         <translation>无法将患者保存到患者数据库 %1：
 %2</translation>
     </message>
+    <message>
+        <source>Unknown</source>
+        <translation>未知</translation>
+    </message>
+    <message>
+        <source>The ID number may have at most %1 characters.</source>
+        <translation>ID号最多可有 %1 个字符。</translation>
+    </message>
+    <message>
+        <source>The first name may have at most %1 characters.</source>
+        <translation>名字最多可有 %1 个字符。</translation>
+    </message>
+    <message>
+        <source>The last name may have at most %1 characters.</source>
+        <translation>姓氏最多可有 %1 个字符。</translation>
+    </message>
+    <message>
+        <source>Please enter the date of birth, or tick &quot;Unknown&quot; when it is not known.</source>
+        <translation>请输入出生日期；如不知道，请勾选“未知”。</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>The ID number %1 is already given to the patient(s) below. Open the patient instead, or store a different person under the same ID number?</source>
+        <translation>ID号 %1 已分配给下列患者。改为打开该患者，还是以同一ID号保存另一个人？</translation>
+    </message>
+    <message>
+        <source>Open this patient</source>
+        <translation>打开此患者</translation>
+    </message>
+    <message>
+        <source>Store as another person</source>
+        <translation>作为另一个人保存</translation>
+    </message>
 </context>
 <context>
     <name>PatientListForm</name>
@@ -845,14 +914,6 @@
     <message>
         <source>All</source>
         <translation>全部</translation>
-    </message>
-    <message>
-        <source>Male</source>
-        <translation>男</translation>
-    </message>
-    <message>
-        <source>Female</source>
-        <translation>女</translation>
     </message>
     <message>
         <source>Date of Birth</source>
@@ -901,6 +962,16 @@
     <message>
         <source>Delete patient failed</source>
         <translation>删除患者失败</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>未知</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n other patient(s) have this ID number.</source>
+        <translation>
+            <numerusform>另有 %n 位患者使用此ID号。</numerusform>
+        </translation>
     </message>
 </context>
 <context>
