@@ -44,6 +44,8 @@ PACSWidget::PACSWidget(QWidget *parent) : QWidget(parent)
     labelTip = new QLabel(this);
     labelTip->setObjectName(QStringLiteral("labelTip"));
     labelTip->setWordWrap(true);
+    // The peer's errors as they come, never read as markup.
+    labelTip->setTextFormat(Qt::PlainText);
     testRow->addWidget(pushButtonTest);
     testRow->addWidget(labelTip, 1);
     layout->addLayout(testRow);
@@ -65,6 +67,7 @@ PACSWidget::PACSWidget(QWidget *parent) : QWidget(parent)
     labelWorklistTip = new QLabel(this);
     labelWorklistTip->setObjectName(QStringLiteral("labelWorklistTip"));
     labelWorklistTip->setWordWrap(true);
+    labelWorklistTip->setTextFormat(Qt::PlainText);
     worklistTestRow->addWidget(pushButtonWorklistTest);
     worklistTestRow->addWidget(labelWorklistTip, 1);
     layout->addLayout(worklistTestRow);

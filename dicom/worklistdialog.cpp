@@ -70,6 +70,8 @@ WorklistDialog::WorklistDialog(QWidget *parent) : MessageBoxBase(parent)
     labelStatus = new QLabel(contentsWidget());
     labelStatus->setObjectName(QStringLiteral("labelStatus"));
     labelStatus->setWordWrap(true);
+    // The server's answers and errors as they come, never read as markup.
+    labelStatus->setTextFormat(Qt::PlainText);
     layout->addWidget(labelStatus);
 
     auto *buttons = new QHBoxLayout;

@@ -132,6 +132,8 @@ void DiagnosticForm::setupUi()
     labelPatient = new QLabel(widgetButtonsDiag);
     labelPatient->setObjectName(QStringLiteral("labelPatient"));
     labelPatient->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The patient's ID and name as typed, never read as markup.
+    labelPatient->setTextFormat(Qt::PlainText);
     horizontalLayout->addWidget(labelPatient);
 
     widgetBtnExpRep = new QWidget(widgetButtonsDiag);
@@ -241,7 +243,7 @@ void DiagnosticForm::patientRead(quint64 number, const QString &uuid, bool ok,
                             updatePatientLabel();
                             showExamination();
                             AppCursor::set(Qt::ArrowCursor);
-                            emit patientOpened(labelPatient->text());
+                            emit patientOpened(exam_.header());
                         });
 }
 

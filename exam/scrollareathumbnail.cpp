@@ -134,7 +134,10 @@ ThumbnailWidget *ScrollAreaThumbnail::createTile(int index, QLabel **caption)
         cell->setSpacing(15);
         cell->setContentsMargins(0, 0, 0, 0);
         cell->addWidget(tile, 0, align);
-        auto *label = new QLabel(times_.value(index).left(19), content);
+        // The record's time as its row holds it, never read as markup.
+        auto *label = new QLabel(content);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(times_.value(index).left(19));
         cell->addWidget(label, 0, align);
         if (caption)
             *caption = label;

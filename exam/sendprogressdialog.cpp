@@ -23,6 +23,7 @@ SendProgressDialog::SendProgressDialog(QWidget *parent) : MessageBoxBase(parent)
     labelSendProgress->setObjectName(QStringLiteral("labelSendProgress"));
     labelSendProgress->setAlignment(Qt::AlignCenter);
     labelSendProgress->setWordWrap(true);
+    labelSendProgress->setTextFormat(Qt::PlainText);
     layout->addWidget(labelSendProgress);
 
     progressBarSend = new QProgressBar(contents);

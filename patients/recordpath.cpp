@@ -1,6 +1,9 @@
 #include "patients/recordpath.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -20,10 +23,15 @@ bool dotOrSpace(QChar c)
 
 RecordPath::RecordPath(const QString &root, const QString &id, const QString &name,
                        const QDateTime &time)
-    : root_(root), id_(safeName(id)), time_(time)
+    : root_(root), time_(time)
 {
+    id_ = fitName(safeName(id), id.toUtf8(), maxIdBytes);
+    // The patient folder's hash covers the ID and the name with a zero byte
+    // between them, so no other ID and name give the same text.
+    const QString patientFolder = fitName(id_ + QLatin1Char('_') + safeName(name),
+                                          id.toUtf8() + '\0' + name.toUtf8(), maxNameBytes);
     const QString separator = QDir::separator();
-    relative_ = id_ + QLatin1Char('_') + safeName(name) + separator + id_ + QLatin1Char('_') +
+    relative_ = patientFolder + separator + id_ + QLatin1Char('_') +
                 time_.toString(QStringLiteral("yyMMdd")) + separator;
 }
 
@@ -39,6 +47,38 @@ QString RecordPath::safeName(const QString &text)
     if (!safe.isEmpty() && dotOrSpace(safe.back()))
         safe.back() = QLatin1Char('_');
     return safe;
+}
+
+int RecordPath::nameBytes(const QString &text)
+{
+    return int(QFile::encodeName(text).size());
+}
+
+QString RecordPath::fitName(const QString &safe, const QByteArray &original, int maxBytes)
+{
+    if (nameBytes(safe) <= maxBytes)
+        return safe;
+    const QString mark =
+        QLatin1Char('~') +
+        QString::fromLatin1(
+            QCryptographicHash::hash(original, QCryptographicHash::Sha1).toHex().left(8));
+    const int room = maxBytes - nameBytes(mark);
+    // Whole characters as the reader sees them, counted one by one.
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, safe);
+    int kept = 0;
+    int bytes = 0;
+    for (int end = characters.toNextBoundary(); end > kept; end = characters.toNextBoundary()) {
+        bytes += nameBytes(safe.mid(kept, end - kept));
+        if (bytes > room)
+            break;
+        kept = end;
+    }
+    QString head = safe.left(kept);
+    // A name ending in a dot or space is refused or changed by some systems,
+    // and reads as cut in the wrong place.
+    while (!head.isEmpty() && dotOrSpace(head.back()))
+        head.chop(1);
+    return head + mark;
 }
 
 QString RecordPath::folder() const

@@ -163,9 +163,12 @@ void ExportReportDialog::setupUi()
     auto *infoLayout = new QHBoxLayout(widgetAbstractInfo);
     infoLayout->setContentsMargins(16, 8, 16, 8);
     infoLayout->setSpacing(8);
+    // The labels show the patient's texts as they are stored, never read as
+    // markup.
     auto makeLabel = [](QWidget *parent, const char *name) {
         auto *label = new QLabel(parent);
         label->setObjectName(QLatin1String(name));
+        label->setTextFormat(Qt::PlainText);
         return label;
     };
     labelTipName = makeLabel(widgetAbstractInfo, "labelTipName");
@@ -435,7 +438,7 @@ ReportDocument *ExportReportDialog::fillReport()
 {
     auto *doc = new ReportDocument(this);
     doc->setIdNumber(exam_.patient.idNumber);
-    doc->setName(labelName->text());
+    doc->setName(exam_.isOpen() ? exam_.displayName() : QString());
     doc->setGender(labelGender->text());
     doc->setAge(labelAge->text());
     doc->setAdmissionNumber(lineEditAdmissionNumber->text());

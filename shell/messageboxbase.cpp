@@ -30,6 +30,8 @@ MessageBoxBase::MessageBoxBase(QWidget *parent) : QDialog(parent)
 
     labelTitle = new QLabel(widgetMsgBoxTitleBar);
     labelTitle->setObjectName(QStringLiteral("labelTitle"));
+    // Shown as the window title is: as it stands, never read as markup.
+    labelTitle->setTextFormat(Qt::PlainText);
     horizontalLayout->addWidget(labelTitle);
 
     toolButtonClose = new QToolButton(widgetMsgBoxTitleBar);

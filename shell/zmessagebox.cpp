@@ -21,6 +21,9 @@ ZMessageBox::ZMessageBox(QWidget *parent) : MessageBoxBase(parent)
     label->setObjectName(QStringLiteral("MessageBoxTextLabel"));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
+    // Messages may hold patient names and file paths: they are shown as
+    // they are, with their line breaks, and never read as markup.
+    label->setTextFormat(Qt::PlainText);
     layout->addWidget(label);
 
     layout->addItem(new QSpacerItem(100, 10, QSizePolicy::Minimum, QSizePolicy::Expanding));

@@ -10,12 +10,13 @@
 #include "exam/diagnosticrecordpage.h"
 #include "exam/scrollareathumbnail.h"
 #include "exam/thumbnailwidget.h"
-#include "patients/record.h"
-#include "tests/dicom/dicomtestsupport.h"
 #include "patients/patientinfodialog.h"
+#include "patients/record.h"
 #include "recording/avrecorder.h"
+#include "tests/dicom/dicomtestsupport.h"
 #include "tests/patients/patientstestkit.h"
 #include "tests/shell/shelltestkit.h"
+#include "tests/support/shownlabel.h"
 #include "tests/support/testhome.h"
 #include "tests/support/testwindows.h"
 #include "viewer/cameraviewerstackedwidget.h"
@@ -210,6 +211,38 @@ private slots:
         QCOMPARE(shownHeader(), QString());
         QCOMPARE(form->patient(), QString());
         QCOMPARE(UtilHelper::instance()->patientId(), QString());
+    }
+
+    void headerShowsTheStoredTexts_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("tags") << "<b>bold</b>"
+                              << "<i>x</i>"
+                              << "Smith";
+        QTest::newRow("entities and a line break") << "a &amp; b"
+                                                   << "&lt;c&gt;"
+                                                   << "d<br>e";
+        QTest::newRow("a table and a picture") << "<table><tr><td>1</td></tr></table>"
+                                               << "<img src=\"x.png\">"
+                                               << "y";
+    }
+
+    // The header shows the patient's ID and name as they are stored, markup
+    // and all, and tells the same text to whoever listens.
+    void headerShowsTheStoredTexts()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        const QString uuid =
+            PatientsTestKit::insertUser(newUuid(), id, first, last, 2, "1980-05-06");
+        QVERIFY(!uuid.isEmpty());
+        const QString header = id + "  --  " + first + ' ' + last;
+        QCOMPARE(open(uuid), header);
+        QCOMPARE(ShownLabel::text(child<QLabel>("labelPatient")), header);
+        QCOMPARE(UtilHelper::instance()->patientId(), id);
     }
 
     void tabsSwitchPagesAndIndicators()

@@ -13,6 +13,7 @@
 #include "tests/exam/gridtestkit.h"
 #include "tests/patients/patientstestkit.h"
 #include "tests/shell/shelltestkit.h"
+#include "tests/support/shownlabel.h"
 #include "tests/support/testhome.h"
 #include "tests/support/testwindows.h"
 
@@ -227,8 +228,10 @@ void TestThumbnailGrid::captionsShowTimeToTheSecond()
 {
     ShownGrid shown(4, 180, 0, true);
     QVERIFY(shown.ok);
-    const QStringList files{root + "/cap/a.png", root + "/cap/b.png"};
-    shown.grid->setRecords(files, {"2024-06-14 09:35:07.123"}, false);
+    const QStringList files{root + "/cap/a.png", root + "/cap/b.png", root + "/cap/c.png"};
+    // An old row's time that looks like markup is shown as it stands.
+    shown.grid->setRecords(files, {"2024-06-14 09:35:07.123", QString(), "<b>x</b> 09:35:07.123"},
+                           false);
     QWidget *content = shown.grid->widget();
     auto *first = content->findChild<QVBoxLayout *>(QStringLiteral("thumbnaillayout-0-0"));
     auto *second = content->findChild<QVBoxLayout *>(QStringLiteral("thumbnaillayout-0-1"));
@@ -242,6 +245,11 @@ void TestThumbnailGrid::captionsShowTimeToTheSecond()
     auto *empty = qobject_cast<QLabel *>(second->itemAt(1)->widget());
     QVERIFY(empty);
     QCOMPARE(empty->text(), QString());
+    auto *third = content->findChild<QVBoxLayout *>(QStringLiteral("thumbnaillayout-0-2"));
+    QVERIFY(third);
+    auto *marked = qobject_cast<QLabel *>(third->itemAt(1)->widget());
+    QVERIFY(marked);
+    QCOMPARE(ShownLabel::text(marked), QStringLiteral("<b>x</b> 09:35:07.1"));
 }
 
 void TestThumbnailGrid::selectionLimit_data()

@@ -12,6 +12,7 @@
 #include "tests/dicom/dicomtestsupport.h"
 #include "tests/patients/patientstestkit.h"
 #include "tests/reports/reporttestkit.h"
+#include "tests/support/shownlabel.h"
 #include "tests/support/testhome.h"
 
 #include <QComboBox>
@@ -233,6 +234,52 @@ private slots:
         QVERIFY(!html.contains(QStringLiteral("Male")));
         QVERIFY(!html.contains(QStringLiteral("0001")));
         QVERIFY2(html.contains(QStringLiteral("Gender: ")), qPrintable(html));
+    }
+
+    void patientTextsShownAsStored_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("tags") << "<b>bold</b>"
+                              << "<i>x</i>"
+                              << "Berg";
+        QTest::newRow("entities and a line break") << "a &amp; b"
+                                                   << "&lt;c&gt;"
+                                                   << "d<br>e";
+    }
+
+    // The wizard's header and the report it writes show the patient's ID
+    // and name as they are stored, markup and all.
+    void patientTextsShownAsStored()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+        const QString uuid =
+            insertUser("markup-" + tag, id, first, last, 1, QStringLiteral("1980-06-20"));
+        QVERIFY(!uuid.isEmpty());
+        const QString photo = media_.filePath("markup-" + tag + ".jpg");
+        QVERIFY(ReportTestKit::makePicture(photo, QSize(320, 240), Qt::gray));
+        QVERIFY(insertRecord(uuid, kToday.toString("yyyy-MM-dd") + " 10:00:00.000", photo));
+
+        ExportReportDialog dialog;
+        dialog.setClock([]() { return kToday; });
+        dialog.setPatient(uuid);
+        dialog.show();
+        QCOMPARE(ShownLabel::text(child<QLabel>(&dialog, "labelName")), first + ' ' + last);
+        QCOMPARE(ShownLabel::text(child<QLabel>(&dialog, "labelIDNumber")), id);
+
+        selectAndGoToExport(dialog, {photo});
+        SaveAnswer answer;
+        answer.path = media_.filePath("markup-" + tag + ".pdf");
+        answer.install(dialog);
+        child<QToolButton>(&dialog, "toolButtonSave")->click();
+        QCOMPARE(answer.asked, 1);
+        const QString text = ReportTestKit::pdfLines(answer.path).join('\n');
+        for (const QString &expected : {"Name: " + first + ' ' + last, "ID number: " + id})
+            QVERIFY2(text.contains(expected), qPrintable(expected + "\n" + text));
     }
 
     // The wizard follows a language change.

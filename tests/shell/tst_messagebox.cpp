@@ -2,6 +2,7 @@
 #include "shell/menubar.h"
 #include "shell/messageboxbase.h"
 #include "shell/zmessagebox.h"
+#include "tests/support/shownlabel.h"
 #include "tests/support/testhome.h"
 #include "tests/support/testwindows.h"
 
@@ -128,6 +129,46 @@ private slots:
         buttonWithText(&box, "No")->click();
         QVERIFY(!box.isVisible());
         QCOMPARE(box.result(), int(QDialog::Rejected));
+    }
+
+    void textsShownAsTheyStand_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a patient's markup") << "Remind"
+                                            << "<b>bold</b>  --  <i>x</i> Smith";
+        QTest::newRow("the recovery notice of a patient with markup")
+            << "Remind"
+            << "1 interrupted recording was recovered\n<b>bold</b> <i>x</i> Smith, "
+               "2024-06-14 09:05:07";
+        QTest::newRow("a failure with a path") << "Warning"
+                                               << "Failed to save picture!\n/home/u/RecFiles/"
+                                                  "<b>bold</b>_<i>x</i>-Smith/a.png";
+        QTest::newRow("entities and a tag in the title") << "<u>Warning</u>"
+                                                         << "a &amp; b &lt;c&gt; <br> d";
+        QTest::newRow("an ordinary message") << "Warning"
+                                             << "Disk is full, stop recording";
+    }
+
+    // A message shows its text and title exactly as given, as an
+    // information and as a question, line breaks and all.
+    void textsShownAsTheyStand()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        ZMessageBox box;
+        auto *label = box.findChild<QLabel *>("MessageBoxTextLabel");
+        auto *titleLabel = box.findChild<QLabel *>("labelTitle");
+        QVERIFY(label && titleLabel);
+        box.setInformation(title, text);
+        box.show();
+        QVERIFY(TestWindows::waitExposed(&box));
+        QCOMPARE(box.text(), text);
+        QCOMPARE(ShownLabel::text(label), text);
+        QCOMPARE(ShownLabel::text(titleLabel), title);
+        box.setQuestion(title, text + "?");
+        QCOMPARE(ShownLabel::text(label), text + "?");
+        QCOMPARE(ShownLabel::text(titleLabel), title);
     }
 
     void draggedByTheTitleBarOnly()

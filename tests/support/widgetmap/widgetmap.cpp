@@ -9,9 +9,13 @@
 //   <object path>\t<class>\t<x> <y> <width> <height>\t<enabled> <checked>\t<text>
 // The object path joins the object names of the widget and its named
 // ancestors with "/"; the rectangle is in screen coordinates; enabled and
-// checked are 0 or 1; the text is a label's or button's text or a combo box's
-// current text, with tabs and line breaks as blanks. The plugin only reads;
-// the test clicks and types through the X server as a user would.
+// checked are 0 or 1; the text is what a label shows (its text as it stands,
+// or the characters its markup renders to when it takes the text as
+// markup), a button's text or a combo box's current text, with tabs and
+// line breaks as blanks. The plugin only reads; the test clicks and types
+// through the X server as a user would.
+
+#include "tests/support/shownlabel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -45,7 +49,7 @@ QString objectPath(const QWidget *widget)
 QString widgetText(const QWidget *widget)
 {
     if (const auto *label = qobject_cast<const QLabel *>(widget))
-        return label->text();
+        return ShownLabel::text(label);
     if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
         return button->text();
     if (const auto *combo = qobject_cast<const QComboBox *>(widget))
