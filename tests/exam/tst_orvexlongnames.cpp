@@ -382,6 +382,42 @@ private slots:
     // The header shows an ID and a name that hold markup as they are stored.
     void markupShownAsStored() { openFromList(2, markupPatient); }
 
+    // Modify, then Escape, then every tab and another patient: the patient
+    // editor stays in its tab, read-only, and shows the next patient.
+    void editorSurvivesEscape()
+    {
+        const auto tab = [this](const char *name) {
+            const ShownWidget button = waitForWidget(QLatin1String(name));
+            QVERIFY2(button.isValid(), name);
+            QVERIFY(clickAt(button.rect.center()));
+        };
+        const auto idShown = [this](bool enabled, const QString &text) {
+            return QTest::qWaitFor(
+                [&] {
+                    const ShownWidget id = map_->widget("lineEditIDNumber", "PatientInfoDialog");
+                    return (id.isValid() && id.enabled == enabled && id.text == text) || !running();
+                },
+                windowTimeout);
+        };
+        tab("pushButtonPatientInfo");
+        QVERIFY2(idShown(false, markupPatient.id), "the editor does not show the patient");
+        const ShownWidget modify = waitForWidget("pushButtonModify", "PatientInfoDialog");
+        QVERIFY2(modify.isValid(), "no Modify button");
+        QVERIFY(clickAt(modify.rect.center()));
+        QVERIFY2(idShown(true, markupPatient.id), "Modify did not start an edit");
+        QVERIFY(sendKey(window_, XK_Escape));
+        QVERIFY2(idShown(false, markupPatient.id), "Escape left no read-only editor");
+        for (const char *name :
+             {"pushButtonCamera", "pushButtonDiagnosticRecord", "pushButtonPatientInfo"})
+            tab(name);
+        QVERIFY2(idShown(false, markupPatient.id), "the editor is gone after the tabs");
+
+        openFromList(0, latinPatient);
+        tab("pushButtonPatientInfo");
+        QVERIFY2(idShown(false, latinPatient.id), "the editor is gone for the next patient");
+        QVERIFY(running());
+    }
+
     // The patients' rows stay apart; the program ends normally.
     void cleanupTestCase()
     {

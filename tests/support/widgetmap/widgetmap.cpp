@@ -11,7 +11,7 @@
 // ancestors with "/"; the rectangle is in screen coordinates; enabled and
 // checked are 0 or 1; the text is what a label shows (its text as it stands,
 // or the characters its markup renders to when it takes the text as
-// markup), a button's text or a combo box's current text, with tabs and
+// markup), a button's text, a combo box's current text or a line edit's text, with tabs and
 // line breaks as blanks. The plugin only reads; the test clicks and types
 // through the X server as a user would.
 
@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QGenericPlugin>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSaveFile>
 #include <QTimer>
 #include <QWidget>
@@ -54,6 +55,8 @@ QString widgetText(const QWidget *widget)
         return button->text();
     if (const auto *combo = qobject_cast<const QComboBox *>(widget))
         return combo->currentText();
+    if (const auto *edit = qobject_cast<const QLineEdit *>(widget))
+        return edit->text();
     return QString();
 }
 
