@@ -442,8 +442,9 @@ private slots:
             };
             child<QPushButton>("pushButtonWorklist")->click();
             QVERIFY(listed);
+            // The patient is looked up after the worklist closed.
+            QTRY_COMPARE_WITH_TIMEOUT(spy.count(), round + 1, 30000);
             QCOMPARE(watcher.dialogClasses, QStringList{"WorklistDialog"});
-            QCOMPARE(spy.count(), round + 1);
         }
         const QString uuid = spy.at(0).at(0).toString();
         QCOMPARE(spy.at(1).at(0).toString(), uuid);
