@@ -247,7 +247,8 @@ private slots:
                                  now.toString("yyMMdd") + "/anonymous_" +
                                  now.toString("yyMMddHHmmss") + ".jpg";
         QTRY_COMPARE_WITH_TIMEOUT(filesBelow(root->path()), QStringList{expected}, 5000);
-        QCOMPARE(QImage(expected).size(), QSize(640, 360));
+        // The file is listed as soon as it is created, before it is written.
+        QTRY_COMPARE_WITH_TIMEOUT(QImage(expected).size(), QSize(640, 360), 5000);
 
         QTest::qWait(1100);
         send(CAM_RECORD);
