@@ -10,6 +10,7 @@
 #include <dcmtk/dcmnet/diutil.h>
 #include <dcmtk/dcmnet/scu.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -17,7 +18,9 @@ namespace {
 
 QString personPart(const QString &name, int index)
 {
-    return name.section(QLatin1Char('^'), index, index).trimmed();
+    // A null text would be stored as NULL where the register wants a text.
+    const QString part = name.section(QLatin1Char('^'), index, index).trimmed();
+    return part.isNull() ? QStringLiteral("") : part;
 }
 
 QString firstLine(const OFCondition &cond)
@@ -77,6 +80,7 @@ WorklistItem decodeItem(DcmDataset &answer)
     const QString charset = QString::fromLatin1(charsetValue.c_str());
     WorklistItem item;
     item.patientId = text(answer, DCM_PatientID, charset);
+    item.issuerOfPatientId = text(answer, DCM_IssuerOfPatientID, charset);
     // A person name may carry an ideographic and a phonetic form after "=";
     // the first form given is the one shown.
     const QString name = text(answer, DCM_PatientName, charset);
@@ -111,8 +115,8 @@ void fillKeys(DcmDataset &keys, const WorklistQuery &query)
 {
     for (const DcmTagKey &key :
          {DCM_SpecificCharacterSet, DCM_AccessionNumber, DCM_PatientName, DCM_PatientID,
-          DCM_PatientBirthDate, DCM_PatientSex, DCM_StudyInstanceUID, DCM_RequestedProcedureID,
-          DCM_RequestedProcedureDescription})
+          DCM_IssuerOfPatientID, DCM_PatientBirthDate, DCM_PatientSex, DCM_StudyInstanceUID,
+          DCM_RequestedProcedureID, DCM_RequestedProcedureDescription})
         keys.insertEmptyElement(key);
     DcmItem *step = nullptr;
     if (keys.findOrCreateSequenceItem(DCM_ScheduledProcedureStepSequence, step, 0).bad() || !step)
@@ -138,6 +142,13 @@ QString WorklistItem::lastName() const
 QString WorklistItem::firstName() const
 {
     return personPart(patientName, 1);
+}
+
+bool WorklistItem::hasReadableName() const
+{
+    const QString name = lastName() + firstName();
+    return std::any_of(name.cbegin(), name.cend(),
+                       [](const QChar c) { return c.isLetterOrNumber(); });
 }
 
 QString decodeDicomText(const QByteArray &bytes, const QString &specificCharacterSet)

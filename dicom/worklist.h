@@ -16,6 +16,9 @@
 struct WorklistItem
 {
     QString patientId;
+    // Issuer of Patient ID: the authority that assigned patientId (empty
+    // when the worklist does not say).
+    QString issuerOfPatientId;
     // The person name as DICOM writes it: "Last^First^Middle^Prefix^Suffix".
     QString patientName;
     QDate birthDate;
@@ -31,9 +34,14 @@ struct WorklistItem
     QDate scheduledDate;
     QTime scheduledTime;
 
-    // The last name (before the first "^") and the given name (after it).
+    // The last name (before the first "^") and the given name (after it),
+    // trimmed; empty (never null) when the name has none.
     QString lastName() const;
     QString firstName() const;
+    // Whether the last or the given name has a letter or a digit: a name that
+    // is empty, or that came through a wrong character set as "?" or
+    // replacement characters only, names nobody.
+    bool hasReadableName() const;
 };
 
 // The settings keys of the worklist endpoint. Our own AE title is the one

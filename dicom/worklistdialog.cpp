@@ -1,15 +1,18 @@
 #include "dicom/worklistdialog.h"
 
 #include "core/settings.h"
+#include "shell/zmessagebox.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QThread>
 #include <QVBoxLayout>
@@ -181,7 +184,7 @@ void WorklistDialog::finish(const std::shared_ptr<Run> &run)
         const WorklistItem &item = items_.at(row);
         const QString name = QStringList{item.lastName(), item.firstName()}.join(QLatin1Char(' '));
         const QStringList cells{item.patientId,
-                                name.trimmed(),
+                                item.hasReadableName() ? name.trimmed() : noReadableName(),
                                 item.birthDate.toString(QStringLiteral("yyyy-MM-dd")),
                                 item.sex,
                                 item.accessionNumber,
@@ -191,6 +194,17 @@ void WorklistDialog::finish(const std::shared_ptr<Run> &run)
                                 item.scheduledTime.toString(QStringLiteral("hh:mm"))};
         for (int column = 0; column < cells.size(); ++column)
             tableWidgetItems->setItem(row, column, new QTableWidgetItem(cells.at(column)));
+        if (!item.hasReadableName()) {
+            // Marked so that it is not mistaken for a name: a warning sign,
+            // italics, and what the worklist sent as the tip.
+            QTableWidgetItem *cell = tableWidgetItems->item(row, 1);
+            cell->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+            QFont font = cell->font();
+            font.setItalic(true);
+            cell->setFont(font);
+            cell->setData(Qt::UserRole, true);
+            cell->setToolTip(item.patientName);
+        }
     }
     labelStatus->setText(items_.isEmpty() ? tr("No scheduled examination on this day")
                                           : tr("Scheduled examinations: %1").arg(items_.size()));
@@ -202,6 +216,21 @@ void WorklistDialog::take()
     const int row = tableWidgetItems->currentRow();
     if (row < 0 || row >= items_.size())
         return;
-    chosen_ = items_.at(row);
+    const WorklistItem &item = items_.at(row);
+    // A patient without a name is registered or opened only on purpose.
+    if (!item.hasReadableName() &&
+        !ZMessageBox::question(this, tr("Warning"),
+                               tr("The patient of this item has no readable name.\n"
+                                  "Take the item anyway?"))) {
+        qDebug() << "worklist item without a readable name not taken:" << item.patientId
+                 << item.accessionNumber;
+        return;
+    }
+    chosen_ = item;
     accept();
+}
+
+QString WorklistDialog::noReadableName()
+{
+    return tr("(no readable name)");
 }

@@ -16,7 +16,9 @@ class QTableWidget;
 // unless another day is picked), optionally only those of this station. The
 // query runs on a thread of its own; the window stays usable, the query can
 // be cancelled and ends with a message when the server does not answer.
-// Choosing an item (double click or "Open") accepts the dialog.
+// Choosing an item (double click or "Open") accepts the dialog; an item
+// whose patient has no readable name is marked in the list and is taken
+// only when the user confirms it.
 class WorklistDialog : public MessageBoxBase
 {
     Q_OBJECT
@@ -38,6 +40,8 @@ public:
     // The items of the last query, in the table's order.
     QList<WorklistItem> items() const { return items_; }
     bool isQuerying() const { return running_ != nullptr; }
+    // What the name column shows for a patient without a readable name.
+    static QString noReadableName();
 
 public slots:
     // Starts a query for the picked day (a running one is cancelled first).

@@ -31,6 +31,23 @@ bool onServer()
     return Database::dialect() == Database::Dialect::PostgreSQL;
 }
 
+// A text for a column that may not be NULL: a null QString is bound as NULL,
+// so an unknown value (an empty given name) is written as the empty text.
+QString notNull(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+// The statement that finds the table name (bound) among the database's
+// tables: the tables of the worklist come with their first row.
+QString tableStatement()
+{
+    return onServer() ? QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                       "WHERE table_schema=current_schema() AND table_name=?")
+                      : QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND "
+                                       "name=?");
+}
+
 // The pattern match of a search on the server: SQLite's LIKE ignores the
 // case of ASCII letters and knows no escape character, PostgreSQL's LIKE
 // does neither; ILIKE without an escape character matches as SQLite does.
@@ -332,9 +349,12 @@ void PatientStore::add(const Patient &patient, QObject *receiver,
 {
     QStringList names{QStringLiteral("uuid"), QStringLiteral("idno"), QStringLiteral("fnam"),
                       QStringLiteral("lnam"), QStringLiteral("gend"), QStringLiteral("bday")};
-    QList<QVariant> values{patient.uuid,      patient.idNumber,
-                           patient.firstName, patient.lastName,
-                           patient.gender,    Patient::birthdayToColumn(patient.birthday)};
+    QList<QVariant> values{patient.uuid,
+                           notNull(patient.idNumber),
+                           notNull(patient.firstName),
+                           notNull(patient.lastName),
+                           patient.gender,
+                           Patient::birthdayToColumn(patient.birthday)};
     const std::pair<const char *, const QString *> optional[] = {{"ctry", &patient.country},
                                                                  {"area", &patient.area},
                                                                  {"strt", &patient.street},
@@ -367,9 +387,9 @@ bool PatientStore::save(const Patient &patient, QObject *receiver, QString *erro
     const QString sql =
         QStringLiteral("UPDATE user SET idno=?,fnam=?,lnam=?,gend=?,bday=?,ctry=?,area=?,strt=?,"
                        "rmrk=? WHERE uuid=?");
-    const QList<QVariant> values{patient.idNumber,
-                                 patient.firstName,
-                                 patient.lastName,
+    const QList<QVariant> values{notNull(patient.idNumber),
+                                 notNull(patient.firstName),
+                                 notNull(patient.lastName),
                                  patient.gender,
                                  Patient::birthdayToColumn(patient.birthday),
                                  patient.country,
@@ -721,23 +741,26 @@ void PatientStore::withIdNumber(
 
 bool PatientStore::saveOrder(const ExamOrder &order, QObject *receiver)
 {
-    QString reason;
+    int state = -1;
+    saveOrder(order, receiver, [&state](bool ok, const QString &) { state = ok ? 1 : 0; });
+    return DbWait::until(state, receiver) == 1;
+}
+
+void PatientStore::saveOrder(const ExamOrder &order, QObject *receiver,
+                             std::function<void(bool ok, const QString &error)> done)
+{
     // The table comes with the first order: a database of a station without
     // a worklist keeps its two tables.
-    if (!run(QStringLiteral("CREATE TABLE IF NOT EXISTS exam_order ("
-                            "    uuid    VARCHAR(64)     NOT NULL,"
-                            "    day     DATE            NOT NULL,"
-                            "    stuid   VARCHAR(64)     NOT NULL,"
-                            "    accn    VARCHAR(16),"
-                            "    rqid    VARCHAR(16),"
-                            "    rqds    TEXT,"
-                            "    spid    VARCHAR(16),"
-                            "    PRIMARY KEY (uuid, day)"
-                            ")"),
-             {}, receiver, &reason)) {
-        qDebug() << "creating the examination order table failed" << reason;
-        return false;
-    }
+    const QString create = QStringLiteral("CREATE TABLE IF NOT EXISTS exam_order ("
+                                          "    uuid    VARCHAR(64)     NOT NULL,"
+                                          "    day     DATE            NOT NULL,"
+                                          "    stuid   VARCHAR(64)     NOT NULL,"
+                                          "    accn    VARCHAR(16),"
+                                          "    rqid    VARCHAR(16),"
+                                          "    rqds    TEXT,"
+                                          "    spid    VARCHAR(16),"
+                                          "    PRIMARY KEY (uuid, day)"
+                                          ")");
     // PostgreSQL replaces a row of the same key through ON CONFLICT.
     const QString insert =
         onServer() ? QStringLiteral("INSERT INTO exam_order (uuid,day,stuid,accn,rqid,rqds,spid) "
@@ -746,14 +769,134 @@ bool PatientStore::saveOrder(const ExamOrder &order, QObject *receiver)
                                     "rqds=EXCLUDED.rqds,spid=EXCLUDED.spid")
                    : QStringLiteral("INSERT OR REPLACE INTO exam_order "
                                     "(uuid,day,stuid,accn,rqid,rqds,spid) VALUES (?,?,?,?,?,?,?)");
-    if (run(insert,
-            {order.uuid, order.day, order.studyInstanceUid, order.accessionNumber,
-             order.requestedProcedureId, order.requestedProcedureDescription,
-             order.scheduledProcedureStepId},
-            receiver, &reason))
-        return true;
-    qDebug() << "saving the examination order failed" << reason;
-    return false;
+    const QList<QVariant> values{order.uuid,
+                                 order.day,
+                                 notNull(order.studyInstanceUid),
+                                 order.accessionNumber,
+                                 order.requestedProcedureId,
+                                 order.requestedProcedureDescription,
+                                 order.scheduledProcedureStepId};
+    const QPointer<QObject> guard(receiver);
+    Database::exec(
+        create, {}, receiver,
+        [guard, insert, values, done](bool ok, DbResponser *resp) {
+            if (!ok) {
+                qDebug() << "creating the examination order table failed" << resp->error;
+                if (done)
+                    done(false, resp->error);
+                return;
+            }
+            if (!guard)
+                return;
+            Database::exec(
+                insert, values, guard,
+                [done](bool ok, DbResponser *resp) {
+                    if (!ok)
+                        qDebug() << "saving the examination order failed" << resp->error;
+                    if (done)
+                        done(ok, ok ? QString() : resp->error);
+                },
+                false);
+        },
+        false);
+}
+
+void PatientStore::issuers(
+    const QStringList &uuids, QObject *receiver,
+    std::function<void(bool ok, const QHash<QString, QStringList> &issuers)> done)
+{
+    if (uuids.isEmpty()) {
+        // Nothing to read; the answer still comes later, as every answer.
+        QMetaObject::invokeMethod(
+            receiver,
+            [done] {
+                if (done)
+                    done(true, {});
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    // Where the table is missing no patient has an issuer yet.
+    const QPointer<QObject> guard(receiver);
+    Database::exec(
+        tableStatement(), {QStringLiteral("patient_issuer")}, receiver,
+        [uuids, guard, done](bool ok, DbResponser *resp) {
+            if (!ok) {
+                qDebug() << "query failed: the issuer table" << resp->error;
+                if (done)
+                    done(false, {});
+                return;
+            }
+            if (!resp->next()) {
+                if (done)
+                    done(true, {});
+                return;
+            }
+            if (!guard)
+                return;
+            QString marks;
+            QList<QVariant> values;
+            for (const QString &uuid : uuids) {
+                marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+                values << uuid;
+            }
+            const QString sql =
+                QStringLiteral("SELECT uuid,issuer FROM patient_issuer WHERE uuid IN (") + marks +
+                QStringLiteral(") ORDER BY uuid,issuer");
+            Database::exec(
+                sql, values, guard,
+                [sql, done](bool ok, DbResponser *resp) {
+                    QHash<QString, QStringList> read;
+                    if (!ok)
+                        qDebug() << "query failed:" << sql << resp->error;
+                    while (ok && resp->next())
+                        read[resp->value(0).toString()] << resp->value(1).toString();
+                    if (done)
+                        done(ok, ok ? read : QHash<QString, QStringList>());
+                },
+                false);
+        },
+        false);
+}
+
+void PatientStore::saveIssuer(const QString &uuid, const QString &issuer, QObject *receiver,
+                              std::function<void(bool ok, const QString &error)> done)
+{
+    // Like the order table, this one comes with its first row.
+    const QString create = QStringLiteral("CREATE TABLE IF NOT EXISTS patient_issuer ("
+                                          "    uuid    VARCHAR(64)     NOT NULL,"
+                                          "    issuer  VARCHAR(64)     NOT NULL,"
+                                          "    PRIMARY KEY (uuid, issuer)"
+                                          ")");
+    const QString insert =
+        onServer() ? QStringLiteral("INSERT INTO patient_issuer (uuid,issuer) VALUES (?,?) "
+                                    "ON CONFLICT (uuid,issuer) DO NOTHING")
+                   : QStringLiteral("INSERT OR IGNORE INTO patient_issuer (uuid,issuer) "
+                                    "VALUES (?,?)");
+    const QList<QVariant> values{uuid, notNull(issuer)};
+    const QPointer<QObject> guard(receiver);
+    Database::exec(
+        create, {}, receiver,
+        [guard, insert, values, done](bool ok, DbResponser *resp) {
+            if (!ok) {
+                qDebug() << "creating the issuer table failed" << resp->error;
+                if (done)
+                    done(false, resp->error);
+                return;
+            }
+            if (!guard)
+                return;
+            Database::exec(
+                insert, values, guard,
+                [done, values](bool ok, DbResponser *resp) {
+                    if (!ok)
+                        qDebug() << "saving the issuer failed" << resp->error << values;
+                    if (done)
+                        done(ok, ok ? QString() : resp->error);
+                },
+                false);
+        },
+        false);
 }
 
 int PatientStore::order(const QString &uuid, const QString &day, QObject *receiver,
@@ -780,15 +923,9 @@ void PatientStore::order(const QString &uuid, const QString &day, QObject *recei
 {
     // The table comes with the first order taken from a worklist: where it
     // is missing there is no order.
-    const QString table =
-        onServer()
-            ? QStringLiteral("SELECT table_name FROM information_schema.tables "
-                             "WHERE table_schema=current_schema() AND table_name='exam_order'")
-            : QStringLiteral(
-                  "SELECT name FROM sqlite_master WHERE type='table' AND name='exam_order'");
     const QPointer<QObject> guard(receiver);
     Database::exec(
-        table, {}, receiver,
+        tableStatement(), {QStringLiteral("exam_order")}, receiver,
         [uuid, day, guard, done](bool ok, DbResponser *resp) {
             if (!ok || !resp->next() || !guard) {
                 if (done)

@@ -4,6 +4,7 @@
 #include "patients/record.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -120,6 +121,23 @@ public:
     // Keeps the order of the examination order.uuid / order.day, replacing
     // an earlier one of that examination.
     static bool saveOrder(const ExamOrder &order, QObject *receiver);
+    // The same without waiting: done gets the outcome later, with the
+    // driver's text on failure.
+    static void saveOrder(const ExamOrder &order, QObject *receiver,
+                          std::function<void(bool ok, const QString &error)> done);
+
+    // The issuers of patient IDs (a worklist's Issuer of Patient ID) each of
+    // uuids was registered under, kept in table "patient_issuer" (made with
+    // its first row): uuid to his issuers, for those who have one. done gets
+    // them later (ok false when the query failed).
+    static void
+    issuers(const QStringList &uuids, QObject *receiver,
+            std::function<void(bool ok, const QHash<QString, QStringList> &issuers)> done);
+    // Notes that the patient uuid is registered under issuer (a second note
+    // of the same issuer changes nothing). done gets the outcome later, with
+    // the driver's text on failure.
+    static void saveIssuer(const QString &uuid, const QString &issuer, QObject *receiver,
+                           std::function<void(bool ok, const QString &error)> done);
     // The order of the patient's examination of day ("yyyy-MM-dd"): 1
     // found, 0 none, -1 the query failed.
     static int order(const QString &uuid, const QString &day, QObject *receiver, ExamOrder *order);

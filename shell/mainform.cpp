@@ -3,6 +3,7 @@
 #include "dicom/worklistdialog.h"
 #include "exam/cameraoperator.h"
 #include "exam/worklisttake.h"
+#include "patients/patientchoicedialog.h"
 #include "patients/patientinfodialog.h"
 #include "patients/patientlistform.h"
 #include "recording/avrecorder.h"
@@ -22,7 +23,7 @@
 #include <QVBoxLayout>
 
 namespace {
-// A failure message with the system's reason on a line of its own.
+// A failure message with its reason on a line of its own.
 QString withReason(const QString &text, const QString &reason)
 {
     return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
@@ -206,20 +207,73 @@ void MainForm::refreshWorklistButtons()
 
 void MainForm::openWorklist()
 {
+    // One item at a time.
+    if (takingWorklistItem_)
+        return;
     WorklistDialog dialog(this);
     dialog.startQuery();
     if (dialog.exec() != QDialog::Accepted)
         return;
-    QString error;
-    const QString uuid =
-        WorklistTake::take(dialog.chosenItem(), QDate::currentDate(), this, &error);
-    if (uuid.isEmpty()) {
-        ZMessageBox::information(this, tr("Warning"),
-                                 withReason(tr("Failed to take the worklist item!"), error));
+    const WorklistItem item = dialog.chosenItem();
+    const QDate day = QDate::currentDate();
+    takingWorklistItem_ = true;
+    WorklistTake::take(item, day, this, [this, item, day](const WorklistTake::Outcome &outcome) {
+        worklistItemTaken(item, day, outcome);
+    });
+}
+
+void MainForm::worklistItemTaken(const WorklistItem &item, const QDate &day,
+                                 const WorklistTake::Outcome &outcome)
+{
+    auto next = [this, item, day](const WorklistTake::Outcome &result) {
+        worklistItemTaken(item, day, result);
+    };
+    switch (outcome.kind) {
+    case WorklistTake::Outcome::Taken:
+        takingWorklistItem_ = false;
+        refreshPatientList();
+        emit sig_showDiagnosticForm(outcome.uuid);
+        return;
+    case WorklistTake::Outcome::Failed:
+        takingWorklistItem_ = false;
+        ZMessageBox::information(
+            this, tr("Warning"),
+            withReason(tr("Failed to take the worklist item!"), outcome.message));
+        return;
+    case WorklistTake::Outcome::Choose:
+        break;
+    }
+    const QString name =
+        item.hasReadableName()
+            ? QStringList{item.lastName(), item.firstName()}.join(QLatin1Char(' ')).trimmed()
+            : WorklistDialog::noReadableName();
+    QString message;
+    if (outcome.matching > 1)
+        message = tr("Several patients in the register have the ID %1 and the name %2.")
+                      .arg(item.patientId, name);
+    else if (item.issuerOfPatientId.isEmpty())
+        message =
+            tr("The ID %1 is in the register, but not with the name %2.").arg(item.patientId, name);
+    else
+        message = tr("The ID %1 is in the register, but not with the name %2 and the issuer of "
+                     "the ID %3.")
+                      .arg(item.patientId, name, item.issuerOfPatientId);
+    message += QLatin1Char('\n') +
+               tr("Choose the patient of this examination, or register a new patient.");
+    PatientChoiceDialog dialog(this, tr("Worklist"), message, outcome.candidates,
+                               tr("Open the chosen patient"), tr("Register a new patient"));
+    dialog.exec();
+    switch (dialog.choice()) {
+    case PatientChoiceDialog::OpenChosen:
+        WorklistTake::takeFor(item, dialog.chosen(), day, this, next);
+        return;
+    case PatientChoiceDialog::Alternative:
+        WorklistTake::takeAsNew(item, day, this, next);
+        return;
+    case PatientChoiceDialog::Cancelled:
+        takingWorklistItem_ = false;
         return;
     }
-    refreshPatientList();
-    emit sig_showDiagnosticForm(uuid);
 }
 
 void MainForm::on_pushButtonNewPatient_toggled(bool checked)

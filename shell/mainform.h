@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/utilhelper.h"
+#include "exam/worklisttake.h"
 
 #include <QString>
 #include <QWidget>
@@ -43,6 +44,10 @@ public:
     // while a worklist server is set.
     void refreshWorklistButtons();
 
+    // True from the worklist item chosen until its patient opens or the
+    // taking ends otherwise; the worklist does not open meanwhile.
+    bool isTakingWorklistItem() const { return takingWorklistItem_; }
+
     CameraViewerStackedWidget *cameraViewer() const { return stackedWidgetCameraViewer; }
     PatientListForm *patientList() const { return patientListForm; }
 
@@ -62,10 +67,15 @@ private slots:
 
 private:
     void setupUi();
+    // What to do after taking the item: open the patient, tell the failure,
+    // or let the user choose among the candidates.
+    void worklistItemTaken(const WorklistItem &item, const QDate &day,
+                           const WorklistTake::Outcome &outcome);
 
     AVRecorder *recorder_ = nullptr;
     PatientListForm *patientListForm = nullptr;
     bool fullScreen_ = false;
+    bool takingWorklistItem_ = false;
     // The preview's snapshots and recordings, filed under "anonymous".
     CameraOperator *operator_ = nullptr;
 

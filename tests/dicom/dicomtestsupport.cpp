@@ -386,6 +386,8 @@ bool makeWorklistFiles(const QString &folder, const QString &target,
         text += QStringLiteral("(0008,0050) SH [%1]\n").arg(e.accession);
         text += QStringLiteral("(0010,0010) PN [%1]\n").arg(e.name);
         text += QStringLiteral("(0010,0020) LO [%1]\n").arg(e.patientId);
+        if (!e.issuer.isEmpty())
+            text += QStringLiteral("(0010,0021) LO [%1]\n").arg(e.issuer);
         text += QStringLiteral("(0010,0030) DA [%1]\n").arg(e.birthDate);
         text += QStringLiteral("(0010,0040) CS [%1]\n").arg(e.sex);
         text += QStringLiteral("(0020,000d) UI [%1]\n").arg(e.studyUid);

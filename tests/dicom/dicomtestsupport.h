@@ -82,8 +82,9 @@ struct WorklistEntry
     QString station;
     QString date; // yyyyMMdd
     QString time; // HHMMSS or HHMM
-    QString birthDate = QStringLiteral("19600304");
-    QString sex = QStringLiteral("M");
+    QString birthDate = QStringLiteral("19600304"); // empty: an empty value
+    QString sex = QStringLiteral("M");              // empty: an empty value
+    QString issuer = QString();                     // Issuer of Patient ID; empty: none
 };
 // Writes the entries as worklist files item<n>.wl into target (dump2dcm
 // from dump files in folder); false when one could not be made.

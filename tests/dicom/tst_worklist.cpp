@@ -51,6 +51,8 @@ private slots:
     void cancelWhileWaiting();
     void characterSets_data();
     void characterSets();
+    void readableNames_data();
+    void readableNames();
 
 private:
     PacsEndpoint endpoint() const;
@@ -69,7 +71,8 @@ void TestWorklist::initTestCase()
     QVERIFY(dir_.isValid());
     const QList<WorklistEntry> entries{
         {"ISO_IR 100", QStringLiteral("Müller^Jürgen"), "P100", "ACC100",
-         "1.2.826.0.1.3680043.9.7781.1", "ES", "ORVEX", day(0), "093000"},
+         "1.2.826.0.1.3680043.9.7781.1", "ES", "ORVEX", day(0), "093000", "19600304", "M",
+         QStringLiteral("Städtisches Klinikum")},
         {"ISO_IR 192", QStringLiteral("张^伟"), "P200", "ACC200", "1.2.826.0.1.3680043.9.7781.2",
          "ES", "ENDO2", day(0), "1415"},
         {"ISO_IR 100", QStringLiteral("Weiß^Anna"), "P300", "ACC300",
@@ -133,11 +136,14 @@ void TestWorklist::valuesDecoded_data()
     QTest::addColumn<QString>("studyUid");
     QTest::addColumn<QTime>("time");
     QTest::addColumn<QString>("station");
+    QTest::addColumn<QString>("issuer");
     QTest::newRow("Latin-1") << "ACC100" << QStringLiteral("Müller") << QStringLiteral("Jürgen")
                              << "P100"
-                             << "1.2.826.0.1.3680043.9.7781.1" << QTime(9, 30) << "ORVEX";
+                             << "1.2.826.0.1.3680043.9.7781.1" << QTime(9, 30) << "ORVEX"
+                             << QStringLiteral("Städtisches Klinikum");
     QTest::newRow("UTF-8") << "ACC200" << QStringLiteral("张") << QStringLiteral("伟") << "P200"
-                           << "1.2.826.0.1.3680043.9.7781.2" << QTime(14, 15) << "ENDO2";
+                           << "1.2.826.0.1.3680043.9.7781.2" << QTime(14, 15) << "ENDO2"
+                           << QString();
 }
 
 void TestWorklist::valuesDecoded()
@@ -160,6 +166,7 @@ void TestWorklist::valuesDecoded()
     QTEST(found->studyInstanceUid, "studyUid");
     QTEST(found->scheduledTime, "time");
     QTEST(found->scheduledStationAeTitle, "station");
+    QTEST(found->issuerOfPatientId, "issuer");
     QCOMPARE(found->birthDate, QDate(1960, 3, 4));
     QCOMPARE(found->sex, QStringLiteral("M"));
     QCOMPARE(found->requestedProcedureId, QStringLiteral("RP") + n);
@@ -269,6 +276,47 @@ void TestWorklist::characterSets()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, charset);
     QTEST(decodeDicomText(bytes, charset), "text");
+}
+
+void TestWorklist::readableNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<QString>("lastName");
+    QTest::addColumn<QString>("firstName");
+    QTest::newRow("last and given") << QStringLiteral("Müller^Jürgen") << true << "Müller"
+                                    << "Jürgen";
+    QTest::newRow("ideographic") << QStringLiteral("张^伟") << true << "张"
+                                 << "伟";
+    QTest::newRow("last name only") << QStringLiteral("Doe") << true << "Doe"
+                                    << "";
+    QTest::newRow("unreadable last, readable given") << QStringLiteral("???^Anna") << true << "???"
+                                                     << "Anna";
+    QTest::newRow("empty") << QString() << false << ""
+                           << "";
+    QTest::newRow("blank components") << QStringLiteral(" ^ ^") << false << ""
+                                      << "";
+    QTest::newRow("question marks") << QStringLiteral("???^???") << false << "???"
+                                    << "???";
+    QTest::newRow("replacement characters")
+        << QStringLiteral("\uFFFD\uFFFD^\uFFFD") << false << QStringLiteral("\uFFFD\uFFFD")
+        << QStringLiteral("\uFFFD");
+    // The middle name is not stored: the patient would have no name.
+    QTest::newRow("middle name only") << QStringLiteral("^^Maria") << false << ""
+                                      << "";
+}
+
+void TestWorklist::readableNames()
+{
+    QFETCH(QString, name);
+    WorklistItem item;
+    item.patientName = name;
+    QTEST(item.hasReadableName(), "readable");
+    QTEST(item.lastName(), "lastName");
+    QTEST(item.firstName(), "firstName");
+    // Never null: the register stores a null text as NULL.
+    QVERIFY(!item.lastName().isNull());
+    QVERIFY(!item.firstName().isNull());
 }
 
 ORVEX_TEST_GUILESS_MAIN(TestWorklist)

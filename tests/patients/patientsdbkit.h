@@ -65,4 +65,23 @@ inline bool keepRecords(bool keep)
                 : sql(QStringLiteral("DROP TRIGGER keep ON recd"));
 }
 
+// With refuse, every new patient is refused with "patients are refused" (a
+// trigger, in the words of the database the test runs on); without, patients
+// are stored again.
+inline bool refusePatients(bool refuse)
+{
+    if (!TestHome::onPostgres()) {
+        return refuse
+                   ? sql(QStringLiteral("CREATE TRIGGER refuse_patients BEFORE INSERT ON user "
+                                        "BEGIN SELECT RAISE(ABORT, 'patients are refused'); END"))
+                   : sql(QStringLiteral("DROP TRIGGER refuse_patients"));
+    }
+    return refuse ? sql(QStringLiteral("CREATE OR REPLACE FUNCTION refuse_patients() RETURNS "
+                                       "trigger AS $$BEGIN RAISE EXCEPTION 'patients are "
+                                       "refused'; END$$ LANGUAGE plpgsql")) &&
+                        sql(QStringLiteral("CREATE TRIGGER refuse_patients BEFORE INSERT ON user "
+                                           "FOR EACH ROW EXECUTE FUNCTION refuse_patients()"))
+                  : sql(QStringLiteral("DROP TRIGGER refuse_patients ON user"));
+}
+
 } // namespace PatientsTestKit

@@ -86,10 +86,11 @@ inline std::unique_ptr<HidTransport> fakeHid(std::shared_ptr<HidBus> bus)
     return std::make_unique<FakeHidTransport>(std::move(bus));
 }
 
-// Answers every modal dialog that opens while it lives. Message boxes get the
-// next queued answer (true: "Yes"/"OK", false: "No"; "OK" is always pressed
-// when it is the only button); other dialogs are handed to onDialog, or
-// rejected. Boxes listed in ignored are left alone.
+// Answers every modal dialog that opens while it lives, once it has been
+// the active one for a poll. Message boxes get the next queued answer (true:
+// "Yes"/"OK", false: "No"; "OK" is always pressed when it is the only
+// button); other dialogs are handed to onDialog, or rejected. Boxes listed
+// in ignored are left alone.
 class ModalWatcher : public QObject
 {
 public:
@@ -110,6 +111,13 @@ private:
     void poll()
     {
         QWidget *modal = QApplication::activeModalWidget();
+        // A dialog counts once it is still the active one at the next poll:
+        // right after a nested dialog closed, the one below it is active for
+        // a moment while it closes too, and must not be answered again.
+        if (modal != seen) {
+            seen = modal;
+            return;
+        }
         if (!modal || !modal->isVisible() || modal == last)
             return;
         for (const QPointer<QWidget> &skip : ignored) {
@@ -142,6 +150,7 @@ private:
 
     QList<bool> answers;
     QTimer timer;
+    QPointer<QWidget> seen;
     QPointer<QWidget> last;
 };
 

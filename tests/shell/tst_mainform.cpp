@@ -247,7 +247,8 @@ private slots:
                                  now.toString("yyMMdd") + "/anonymous_" +
                                  now.toString("yyMMddHHmmss") + ".jpg";
         QTRY_COMPARE_WITH_TIMEOUT(filesBelow(root->path()), QStringList{expected}, 5000);
-        QCOMPARE(QImage(expected).size(), QSize(640, 360));
+        // The file is listed as soon as it is created, before it is written.
+        QTRY_COMPARE_WITH_TIMEOUT(QImage(expected).size(), QSize(640, 360), 5000);
 
         QTest::qWait(1100);
         send(CAM_RECORD);
@@ -442,8 +443,9 @@ private slots:
             };
             child<QPushButton>("pushButtonWorklist")->click();
             QVERIFY(listed);
+            // The patient is looked up after the worklist closed.
+            QTRY_COMPARE_WITH_TIMEOUT(spy.count(), round + 1, 30000);
             QCOMPARE(watcher.dialogClasses, QStringList{"WorklistDialog"});
-            QCOMPARE(spy.count(), round + 1);
         }
         const QString uuid = spy.at(0).at(0).toString();
         QCOMPARE(spy.at(1).at(0).toString(), uuid);
