@@ -436,6 +436,30 @@
         <source>Failed to take the worklist item!</source>
         <translation>Der Arbeitslisteneintrag konnte nicht übernommen werden!</translation>
     </message>
+    <message>
+        <source>Several patients in the register have the ID %1 and the name %2.</source>
+        <translation>Mehrere Patienten im Register haben die ID %1 und den Namen %2.</translation>
+    </message>
+    <message>
+        <source>The ID %1 is in the register, but not with the name %2.</source>
+        <translation>Die ID %1 ist im Register, aber nicht mit dem Namen %2.</translation>
+    </message>
+    <message>
+        <source>The ID %1 is in the register, but not with the name %2 and the issuer of the ID %3.</source>
+        <translation>Die ID %1 ist im Register, aber nicht mit dem Namen %2 und dem Aussteller der ID %3.</translation>
+    </message>
+    <message>
+        <source>Choose the patient of this examination, or register a new patient.</source>
+        <translation>Den Patienten dieser Untersuchung auswählen oder einen neuen Patienten anlegen.</translation>
+    </message>
+    <message>
+        <source>Open the chosen patient</source>
+        <translation>Ausgewählten Patienten öffnen</translation>
+    </message>
+    <message>
+        <source>Register a new patient</source>
+        <translation>Neuen Patienten anlegen</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -1315,6 +1339,20 @@
         <source>Scheduled examinations: %1</source>
         <translation>Geplante Untersuchungen: %1</translation>
     </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>The patient of this item has no readable name.
+Take the item anyway?</source>
+        <translation>Der Patient dieses Eintrags hat keinen lesbaren Namen.
+Eintrag trotzdem übernehmen?</translation>
+    </message>
+    <message>
+        <source>(no readable name)</source>
+        <translation>(kein lesbarer Name)</translation>
+    </message>
 </context>
 <context>
     <name>WorklistQuery</name>
@@ -1354,12 +1392,16 @@
 <context>
     <name>WorklistTake</name>
     <message>
-        <source>The patient could not be looked up</source>
-        <translation>Der Patient konnte nicht gesucht werden</translation>
+        <source>The patient could not be stored in the patient database.</source>
+        <translation>Der Patient konnte nicht in der Patientendatenbank gespeichert werden.</translation>
     </message>
     <message>
-        <source>The order could not be kept</source>
-        <translation>Der Auftrag konnte nicht gespeichert werden</translation>
+        <source>The order could not be stored in the patient database.</source>
+        <translation>Der Auftrag konnte nicht in der Patientendatenbank gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>The patient could not be looked up in the patient database.</source>
+        <translation>Der Patient konnte in der Patientendatenbank nicht gesucht werden.</translation>
     </message>
 </context>
 <context>

@@ -436,6 +436,30 @@
         <source>Failed to take the worklist item!</source>
         <translation>无法采用工作列表项目!</translation>
     </message>
+    <message>
+        <source>Several patients in the register have the ID %1 and the name %2.</source>
+        <translation>登记中有多位患者的ID为 %1、姓名为 %2。</translation>
+    </message>
+    <message>
+        <source>The ID %1 is in the register, but not with the name %2.</source>
+        <translation>ID %1 在登记中，但姓名不是 %2。</translation>
+    </message>
+    <message>
+        <source>The ID %1 is in the register, but not with the name %2 and the issuer of the ID %3.</source>
+        <translation>ID %1 在登记中，但姓名不是 %2，或ID签发者不是 %3。</translation>
+    </message>
+    <message>
+        <source>Choose the patient of this examination, or register a new patient.</source>
+        <translation>请选择此次检查的患者，或登记新患者。</translation>
+    </message>
+    <message>
+        <source>Open the chosen patient</source>
+        <translation>打开所选患者</translation>
+    </message>
+    <message>
+        <source>Register a new patient</source>
+        <translation>登记新患者</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -1313,6 +1337,20 @@
         <source>Scheduled examinations: %1</source>
         <translation>预约的检查: %1</translation>
     </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>The patient of this item has no readable name.
+Take the item anyway?</source>
+        <translation>此项目的患者没有可读的姓名。
+仍然采用此项目吗？</translation>
+    </message>
+    <message>
+        <source>(no readable name)</source>
+        <translation>（无可读姓名）</translation>
+    </message>
 </context>
 <context>
     <name>WorklistQuery</name>
@@ -1352,12 +1390,16 @@
 <context>
     <name>WorklistTake</name>
     <message>
-        <source>The patient could not be looked up</source>
-        <translation>无法查找患者</translation>
+        <source>The patient could not be stored in the patient database.</source>
+        <translation>无法将该患者保存到患者数据库。</translation>
     </message>
     <message>
-        <source>The order could not be kept</source>
-        <translation>无法保存检查申请</translation>
+        <source>The order could not be stored in the patient database.</source>
+        <translation>无法将该医嘱保存到患者数据库。</translation>
+    </message>
+    <message>
+        <source>The patient could not be looked up in the patient database.</source>
+        <translation>无法在患者数据库中查找该患者。</translation>
     </message>
 </context>
 <context>
