@@ -38,6 +38,38 @@ QString notNull(const QString &text)
     return text.isNull() ? QStringLiteral("") : text;
 }
 
+// Makes a table of the worklist when it is missing (the tables come with
+// their first row) and then inserts into it; done gets the outcome and the
+// driver's text. what names the row in the log.
+void createThenInsert(const QString &create, const QString &insert,
+                      const QList<QVariant> &values, QObject *receiver, const char *what,
+                      std::function<void(bool ok, const QString &error)> done)
+{
+    const QPointer<QObject> guard(receiver);
+    Database::exec(
+        create, {}, receiver,
+        [guard, insert, values, what, done](bool ok, DbResponser *resp) {
+            if (!ok) {
+                qDebug() << "creating the table of" << what << "failed" << resp->error;
+                if (done)
+                    done(false, resp->error);
+                return;
+            }
+            if (!guard)
+                return;
+            Database::exec(
+                insert, values, guard,
+                [done, values, what](bool ok, DbResponser *resp) {
+                    if (!ok)
+                        qDebug() << "saving" << what << "failed" << resp->error << values;
+                    if (done)
+                        done(ok, ok ? QString() : resp->error);
+                },
+                false);
+        },
+        false);
+}
+
 // The statement that finds the table name (bound) among the database's
 // tables: the tables of the worklist come with their first row.
 QString tableStatement()
@@ -776,29 +808,7 @@ void PatientStore::saveOrder(const ExamOrder &order, QObject *receiver,
                                  order.requestedProcedureId,
                                  order.requestedProcedureDescription,
                                  order.scheduledProcedureStepId};
-    const QPointer<QObject> guard(receiver);
-    Database::exec(
-        create, {}, receiver,
-        [guard, insert, values, done](bool ok, DbResponser *resp) {
-            if (!ok) {
-                qDebug() << "creating the examination order table failed" << resp->error;
-                if (done)
-                    done(false, resp->error);
-                return;
-            }
-            if (!guard)
-                return;
-            Database::exec(
-                insert, values, guard,
-                [done](bool ok, DbResponser *resp) {
-                    if (!ok)
-                        qDebug() << "saving the examination order failed" << resp->error;
-                    if (done)
-                        done(ok, ok ? QString() : resp->error);
-                },
-                false);
-        },
-        false);
+    createThenInsert(create, insert, values, receiver, "the examination order", std::move(done));
 }
 
 void PatientStore::issuers(
@@ -874,29 +884,7 @@ void PatientStore::saveIssuer(const QString &uuid, const QString &issuer, QObjec
                    : QStringLiteral("INSERT OR IGNORE INTO patient_issuer (uuid,issuer) "
                                     "VALUES (?,?)");
     const QList<QVariant> values{uuid, notNull(issuer)};
-    const QPointer<QObject> guard(receiver);
-    Database::exec(
-        create, {}, receiver,
-        [guard, insert, values, done](bool ok, DbResponser *resp) {
-            if (!ok) {
-                qDebug() << "creating the issuer table failed" << resp->error;
-                if (done)
-                    done(false, resp->error);
-                return;
-            }
-            if (!guard)
-                return;
-            Database::exec(
-                insert, values, guard,
-                [done, values](bool ok, DbResponser *resp) {
-                    if (!ok)
-                        qDebug() << "saving the issuer failed" << resp->error << values;
-                    if (done)
-                        done(ok, ok ? QString() : resp->error);
-                },
-                false);
-        },
-        false);
+    createThenInsert(create, insert, values, receiver, "the issuer", std::move(done));
 }
 
 int PatientStore::order(const QString &uuid, const QString &day, QObject *receiver,
