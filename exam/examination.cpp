@@ -4,9 +4,7 @@
 
 QString Examination::displayName() const
 {
-    return UtilHelper::instance()->nameLastFirst()
-               ? patient.lastName + QLatin1Char(' ') + patient.firstName
-               : patient.firstName + QLatin1Char(' ') + patient.lastName;
+    return patient.displayName(UtilHelper::instance()->nameLastFirst());
 }
 
 QString Examination::header() const

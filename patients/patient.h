@@ -50,6 +50,14 @@ struct Patient
         return years < 0 || years > 149 ? -1 : years;
     }
 
+    // First and last name joined by one space; last name first when
+    // lastFirst (the hub's name order).
+    QString displayName(bool lastFirst) const
+    {
+        return lastFirst ? lastName + QLatin1Char(' ') + firstName
+                         : firstName + QLatin1Char(' ') + lastName;
+    }
+
     bool isBirthdayKnown() const { return birthDate().isValid(); }
     QDate birthDate() const { return QDate::fromString(birthday, QStringLiteral("yyyy-MM-dd")); }
 

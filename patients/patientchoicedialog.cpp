@@ -39,9 +39,7 @@ PatientChoiceDialog::PatientChoiceDialog(QWidget *parent, const QString &title,
     const bool lastFirst = UtilHelper::instance() && UtilHelper::instance()->nameLastFirst();
     for (int row = 0; row < patients_.size(); ++row) {
         const Patient &patient = patients_.at(row);
-        const QString name = lastFirst ? patient.lastName + QLatin1Char(' ') + patient.firstName
-                                       : patient.firstName + QLatin1Char(' ') + patient.lastName;
-        const QStringList cells{patient.idNumber, name, patient.birthday,
+        const QStringList cells{patient.idNumber, patient.displayName(lastFirst), patient.birthday,
                                 Patient::genderText(patient.gender)};
         for (int column = 0; column < cells.size(); ++column)
             tableWidgetPatients->setItem(row, column, new QTableWidgetItem(cells.at(column)));

@@ -329,9 +329,7 @@ int PatientInfoDialog::age() const
 
 QString PatientInfoDialog::displayName() const
 {
-    if (UtilHelper::instance()->nameLastFirst())
-        return lastName() + QLatin1Char(' ') + firstName();
-    return firstName() + QLatin1Char(' ') + lastName();
+    return enteredPatient().displayName(UtilHelper::instance()->nameLastFirst());
 }
 
 QString PatientInfoDialog::address() const

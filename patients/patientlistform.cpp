@@ -35,10 +35,6 @@ enum Column
     ColumnUuid = 6,
     ColumnCount = 7
 };
-QString orderedName(const QString &first, const QString &last, bool lastFirst)
-{
-    return lastFirst ? last + QLatin1Char(' ') + first : first + QLatin1Char(' ') + last;
-}
 } // namespace
 
 PatientListForm::PatientListForm(QWidget *parent) : QWidget(parent)
@@ -292,7 +288,7 @@ void PatientListForm::putRow(int row)
         id->setToolTip(tr("%n other patient(s) have this ID number.", "", summary.sameIdCount));
     }
     put(ColumnName,
-        orderedName(patient.firstName, patient.lastName, UtilHelper::instance()->nameLastFirst()));
+        patient.displayName(UtilHelper::instance()->nameLastFirst()));
     put(ColumnGender, Patient::genderText(patient.gender));
     put(ColumnBirthday, patient.birthday);
     put(ColumnInspection, summary.lastRecordTime);
@@ -375,7 +371,7 @@ void PatientListForm::reorderNames()
         QTableWidgetItem *item = tableWidgetPatientInfo->item(row, ColumnName);
         const Patient &patient = listed_.at(row).summary.patient;
         if (item)
-            item->setText(orderedName(patient.firstName, patient.lastName, lastFirst));
+            item->setText(patient.displayName(lastFirst));
     }
 }
 
