@@ -20,6 +20,7 @@
 // (offscreen is chosen when DISPLAY is unset).
 
 #include "patients/database.h"
+#include "patients/databaseconfig.h"
 #include "patients/dbwait.h"
 #include "patients/patientlistform.h"
 #include "patients/patientstore.h"
@@ -32,6 +33,7 @@
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableWidget>
@@ -78,12 +80,31 @@ Figures summarize(std::vector<double> ms)
     return {ms[ms.size() / 2], ms.front()};
 }
 
+// A connection of the bench's own to the register the program uses (the
+// program's connection belongs to the database's thread).
+QSqlDatabase rawConnection()
+{
+    const QString name = QStringLiteral("bench-raw");
+    if (QSqlDatabase::contains(name))
+        return QSqlDatabase::database(name);
+    const DatabaseConfig config = DatabaseConfig::read();
+    QSqlDatabase db = QSqlDatabase::addDatabase(
+        config.postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name);
+    if (config.postgres)
+        Database::setServer(db, config);
+    else
+        db.setDatabaseName(Database::filePath());
+    if (!db.open())
+        std::fprintf(stderr, "raw connection: %s\n", qPrintable(db.lastError().text()));
+    return db;
+}
+
 // The same statement straight through the driver, every row read.
 double rawQuery(const QString &sql, const QList<QVariant> &values, int *rowsRead)
 {
     QElapsedTimer timer;
     timer.start();
-    QSqlQuery query(QSqlDatabase::database());
+    QSqlQuery query(rawConnection());
     query.setForwardOnly(true);
     query.prepare(Database::dialect() == Database::Dialect::PostgreSQL ? Schema::forServer(sql)
                                                                        : sql);

@@ -1,7 +1,9 @@
 #include "patients/database.h"
 
 #include "patients/databaseconfig.h"
+#include "patients/databaseworker.h"
 #include "patients/schema.h"
+#include "patients/statementwatch.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -9,14 +11,19 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
 
+#include <libpq-fe.h>
+
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -56,15 +63,26 @@ QVariant storedForm(const QVariant &value)
     }
 }
 
-// What travels from the executing slot to the callback. It lives as long as
-// the function object that delivers it; when the receiver is destroyed before
-// the delivery, the queued call is dropped and this frees the request and
-// the response.
-struct Delivery
+// What travels from the database's thread to the callback: written there
+// before the request's signal, read by the callback on the receiver's thread.
+// Freed with the last of the two (a callback dropped with its receiver frees
+// it too).
+struct Answer
 {
-    std::unique_ptr<DbRequester> req;
+    std::mutex mutex;
+    bool ok = false;
     std::unique_ptr<DbResponser> resp;
 };
+
+// A lock another connection holds longer than the lock time-out, or a
+// statement the server worked on longer than the statement time-out: the
+// server answers, but the register cannot be written now.
+bool serverBusy(const QSqlError &error)
+{
+    const QString state = error.nativeErrorCode();
+    return state == QLatin1String("55P03") /* lock_not_available */ ||
+           state == QLatin1String("57014") /* query_canceled */;
+}
 
 // SQLite's "database is locked": another connection holds a lock the
 // statement needed for longer than the connection waits.
@@ -103,19 +121,287 @@ QVariant DbResponser::value(const QString &name) const
     return value(fieldIndex.value(name, -1));
 }
 
-Database::Database()
+// The connection and what is known about it. Used on the connection's thread
+// only (the worker's), except where said.
+struct Database::Connection
 {
-    connect(this, &Database::exec_start, this, &Database::exec_finish, Qt::QueuedConnection);
+    QSqlDatabase db;
+    bool server = false;
+    // The last statement failed because another program holds the file locked.
+    bool locked = false;
+    // The server is lost: statements fail at once with the reason.
+    bool lost = false;
+    QString lostReason;
+    // Ends a statement the server leaves unanswered (a server only).
+    std::unique_ptr<StatementWatch> watch;
+
+    static QString name() { return QStringLiteral("orvex-register"); }
+
+    bool openSqlite(const QString &path, QString *error);
+    bool openServer(const DatabaseConfig &config, QString *error);
+    void close();
+    // Runs req; with resp, fills it with the rows or the error. A server
+    // lost by this statement gives its reason in lostNow.
+    bool execute(const DbRequester &req, DbResponser *resp, QString *lostNow);
+    // The server is reached again: the connection is opened and the tables
+    // made where missing; false while the register is still held by a lock.
+    bool reopen(const DatabaseConfig &config);
+    void setBusyWait(int ms);
+    void markLost(const QString &reason);
+    // The server's settings of this program's sessions.
+    bool configureServer();
+};
+
+bool Database::Connection::openSqlite(const QString &path, QString *error)
+{
+    server = false;
+    db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name());
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyWaitMs));
+    if (db.open())
+        return true;
+    *error = db.lastError().text();
+    return false;
 }
 
-void Database::markLost(const QString &reason)
+bool Database::Connection::openServer(const DatabaseConfig &config, QString *error)
+{
+    server = true;
+    if (!watch)
+        watch = std::make_unique<StatementWatch>(std::chrono::milliseconds(AnswerTimeoutMs));
+    if (!db.isValid())
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name());
+    if (db.isOpen())
+        close();
+    setServer(db, config);
+    if (!db.open()) {
+        *error = db.lastError().text().trimmed();
+        return false;
+    }
+    // The watch keeps the socket of this connection.
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "PGconn*") == 0) {
+        if (PGconn *conn = *static_cast<PGconn *const *>(handle.data()))
+            watch->setSocket(PQsocket(conn));
+    }
+    if (!configureServer()) {
+        *error = db.lastError().text().trimmed();
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool Database::Connection::configureServer()
+{
+    QSqlQuery query(db);
+    const QString statements[] = {
+        // "already exists, skipping" of the table statements is no news.
+        QStringLiteral("SET client_min_messages TO WARNING"),
+        QStringLiteral("SET lock_timeout = %1").arg(LockTimeoutMs),
+        QStringLiteral("SET statement_timeout = %1").arg(StatementTimeoutMs),
+    };
+    for (const QString &sql : statements) {
+        watch->started();
+        const bool ok = query.exec(sql);
+        watch->ended();
+        if (!ok) {
+            qDebug().noquote() << "database server setting failed:" << sql
+                               << query.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+void Database::Connection::close()
+{
+    if (watch)
+        watch->setSocket(-1);
+    if (db.isOpen())
+        db.close();
+}
+
+void Database::Connection::markLost(const QString &reason)
+{
+    lost = true;
+    lostReason = reason.isEmpty() ? QStringLiteral("the database server does not answer") : reason;
+    close();
+}
+
+bool Database::Connection::reopen(const DatabaseConfig &config)
+{
+    if (!lost)
+        return true;
+    QString error;
+    if (!openServer(config, &error)) {
+        qDebug().noquote() << "database server reached, but the connection failed:" << error;
+        return false;
+    }
+    lost = false;
+    // A server reached for the first time has no tables yet.
+    for (const QString &statement : Schema::statements(true)) {
+        DbRequester req;
+        req.sql = statement;
+        QString lostNow;
+        execute(req, nullptr, &lostNow);
+        if (lost)
+            return false;
+    }
+    // A register another connection holds locked is not back yet: the rows
+    // kept meanwhile would only wait for the lock again. (The probe fails
+    // at once on such a lock, which counts as a loss; any other failure,
+    // such as a user who may only read, is for the statements to tell.)
+    DbRequester begin;
+    begin.sql = QStringLiteral("BEGIN");
+    DbRequester probe;
+    probe.sql = QStringLiteral("LOCK TABLE recd, user IN ROW EXCLUSIVE MODE NOWAIT");
+    DbRequester rollback;
+    rollback.sql = QStringLiteral("ROLLBACK");
+    QString lostNow;
+    for (const DbRequester *req : {&begin, &probe, &rollback}) {
+        execute(*req, nullptr, &lostNow);
+        if (lost)
+            return false;
+    }
+    return true;
+}
+
+void Database::Connection::setBusyWait(int ms)
+{
+    QSqlQuery pragma(db);
+    if (!pragma.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(ms)))
+        qDebug().noquote() << "busy_timeout failed" << pragma.lastError().text();
+}
+
+bool Database::Connection::execute(const DbRequester &req, DbResponser *resp, QString *lostNow)
+{
+    if (server && lost) {
+        // Nothing waits on a server that is known to be away.
+        if (resp)
+            resp->error = lostReason;
+        return false;
+    }
+    if (server && req.sql.trimmed().startsWith(QLatin1String("PRAGMA"), Qt::CaseInsensitive)) {
+        // SQLite's own settings (sync, busy wait, ...) mean nothing to the
+        // server: they succeed without effect and without rows.
+        return true;
+    }
+
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    bool ok = false;
+    if (watch)
+        watch->started();
+    if (server && req.values.isEmpty() && !req.batch) {
+        // The server prepares only queries and changes of rows, not CREATE
+        // and the like; a statement without values needs no preparing.
+        ok = query.exec(Schema::forServer(req.sql));
+    } else {
+        ok = query.prepare(server ? Schema::forServer(req.sql) : req.sql);
+        if (ok) {
+            for (const QVariant &value : req.values)
+                query.addBindValue(value);
+            ok = req.batch ? query.execBatch() : query.exec();
+        }
+    }
+    // The rows are read while the watch still runs: the server's driver
+    // fetches them as they are read.
+    if (resp && ok && query.isActive()) {
+        const QSqlRecord record = query.record();
+        const int columns = record.count();
+        for (int i = 0; i < columns; ++i)
+            resp->fieldIndex.insert(record.fieldName(i), i);
+        while (query.next()) {
+            QList<QVariant> row;
+            row.reserve(columns);
+            for (int i = 0; i < columns; ++i)
+                row.append(storedForm(query.value(i)));
+            resp->rows.append(row);
+        }
+        // A row the server's driver could not fetch fails the statement.
+        if (query.lastError().isValid())
+            ok = false;
+        // The server's driver asks for lastval(), which fails where no
+        // sequence was used (the tables have none) and spoils an open
+        // transaction; the row id is SQLite's.
+        if (ok && !server)
+            resp->lastInsertId = query.lastInsertId();
+        resp->rowsAffected = query.numRowsAffected();
+    }
+    const QSqlError error = query.lastError();
+    query.finish();
+    if (watch)
+        watch->ended();
+
+    if (server && !ok) {
+        // A statement that failed on a server that no longer answers even
+        // the simplest query, that did not answer in time, or that keeps the
+        // register locked: the server is lost, not the statement wrong.
+        QString reason;
+        if (watch->fired()) {
+            reason = QStringLiteral("the database server did not answer within %1 s")
+                         .arg(AnswerTimeoutMs / 1000);
+        } else if (serverBusy(error)) {
+            reason = error.text().trimmed();
+        } else {
+            QSqlQuery alive(db);
+            watch->started();
+            const bool answered =
+                alive.exec(QStringLiteral("SELECT 1")) || serverAnswered(alive.lastError());
+            watch->ended();
+            if (!answered)
+                reason = watch->fired() ? QStringLiteral("the database server did not answer "
+                                                         "within %1 s")
+                                              .arg(AnswerTimeoutMs / 1000)
+                                        : error.text().trimmed();
+        }
+        if (!reason.isEmpty()) {
+            markLost(reason);
+            *lostNow = lostReason;
+        }
+    }
+
+    // A lock of another program costs one full wait; while it lasts the
+    // following statements give up soon, so a queue of them does not wait in
+    // full for each.
+    const bool lockedNow = !server && !ok && isLockError(error);
+    if (lockedNow != locked) {
+        locked = lockedNow;
+        if (locked)
+            qDebug().noquote() << "patient database is locked:" << error.text();
+        setBusyWait(locked ? LockedWaitMs : BusyWaitMs);
+    }
+
+    if (resp && !ok)
+        resp->error = server && lost ? lostReason : error.text();
+    return ok;
+}
+
+Database::Database() : connection_(std::make_unique<Connection>()) {}
+
+Database::~Database()
+{
+    // The statements posted so far still run (a row posted as the program
+    // closes is written); then the connection is closed on its thread.
+    Connection *connection = connection_.get();
+    worker_->post([connection] {
+        connection->close();
+        connection->db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(Connection::name());
+    });
+    worker_.reset();
+    connection_.reset();
+    if (theDatabase == this)
+        theDatabase = nullptr;
+}
+
+void Database::noteLost(const QString &reason)
 {
     if (lost_)
         return;
     lost_ = true;
-    lostReason_ = reason.isEmpty() ? QStringLiteral("the database server does not answer") : reason;
-    if (db_.isOpen())
-        db_.close();
+    lostReason_ = reason;
     qDebug().noquote() << "patient database server lost:" << lostReason_;
     if (!reconnectTimer_) {
         reconnectTimer_ = new QTimer(this);
@@ -126,6 +412,18 @@ void Database::markLost(const QString &reason)
     emit serverLost(lostReason_);
 }
 
+void Database::noteBack()
+{
+    probing_ = false;
+    if (!lost_)
+        return;
+    lost_ = false;
+    lostReason_.clear();
+    reconnectTimer_->stop();
+    qDebug() << "patient database server is back";
+    emit serverBack();
+}
+
 void Database::tryReconnect()
 {
     if (!lost_ || probing_)
@@ -133,8 +431,8 @@ void Database::tryReconnect()
     probing_ = true;
     const DatabaseConfig config = DatabaseConfig::read();
     QPointer<Database> self(this);
-    // The attempt waits on the network in a thread of its own, so a server
-    // that does not answer never holds the window.
+    // The attempt waits on the network in a thread of its own, so the
+    // statements, which fail at once meanwhile, do not wait behind it.
     QThread *probe = QThread::create([self, config]() {
         const QString name = QStringLiteral("orvex-reconnect-%1")
                                  .arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
@@ -146,46 +444,32 @@ void Database::tryReconnect()
             db.close();
         }
         QSqlDatabase::removeDatabase(name);
-        if (!self)
-            return;
         QMetaObject::invokeMethod(
             self, // not called when the database is gone
             [self, config, reached]() {
                 Database *database = self.data();
-                database->probing_ = false;
-                if (!reached || !database->lost_)
+                if (!reached || !database->lost_) {
+                    database->probing_ = false;
                     return;
-                if (!database->db_.open())
-                    return;
-                QSqlQuery quiet(database->db_);
-                quiet.exec(QStringLiteral("SET client_min_messages TO WARNING"));
-                database->lost_ = false;
-                database->lostReason_.clear();
-                database->reconnectTimer_->stop();
-                qDebug() << "patient database server is back";
-                // A server reached for the first time has no tables yet.
-                for (const QString &statement : Schema::statements(true))
-                    database->post(statement, {}, nullptr, db_result(), false);
-                emit database->serverBack();
+                }
+                Connection *connection = database->connection_.get();
+                database->worker_->post([database, connection, config] {
+                    const bool back = connection->reopen(config);
+                    QMetaObject::invokeMethod(
+                        database,
+                        [database, back] {
+                            if (back)
+                                database->noteBack();
+                            else
+                                database->probing_ = false;
+                        },
+                        Qt::QueuedConnection);
+                });
             },
             Qt::QueuedConnection);
     });
     connect(probe, &QThread::finished, probe, &QObject::deleteLater);
     probe->start();
-}
-
-Database::~Database()
-{
-    qDeleteAll(pending_);
-    pending_.clear();
-    if (db_.isValid() && db_.isOpen())
-        db_.close();
-    const QString name = db_.connectionName();
-    db_ = QSqlDatabase();
-    if (!name.isEmpty())
-        QSqlDatabase::removeDatabase(name);
-    if (theDatabase == this)
-        theDatabase = nullptr;
 }
 
 Database *Database::instance()
@@ -196,33 +480,35 @@ Database *Database::instance()
     const DatabaseConfig config = DatabaseConfig::read();
     openDialect = config.postgres ? Dialect::PostgreSQL : Dialect::SQLite;
     dialectKnown = true;
-
-    auto *database = new Database;
     qRegisterMetaType<db_result>("db_result");
     qRegisterMetaType<DbRequester>("DbRequester");
-    if (config.postgres) {
-        // A server that does not answer at start is a lost server: the
-        // program starts, statements fail at once, and the connection comes
-        // when the server does.
-        if (!database->openPostgres(config)) {
-            const QString reason = database->db_.lastError().text().trimmed();
-            qDebug().noquote() << "open postgresql failed" << config.describe() << reason;
-            database->markLost(reason);
-        }
-    } else {
-        const QString path = filePath();
-        database->db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
 
-        if (database->db_.isValid() && database->db_.isOpen())
-            database->db_.close();
-        database->db_.setHostName(QString());
-        database->db_.setPort(0);
-        database->db_.setUserName(QString());
-        database->db_.setPassword(QString());
-        database->db_.setDatabaseName(path);
-        database->db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyWaitMs));
-        if (!database->db_.open()) {
-            lastOpenError = database->db_.lastError().text();
+    auto *database = new Database;
+    database->worker_ = std::make_unique<DatabaseWorker>();
+    Connection *connection = database->connection_.get();
+    if (config.postgres) {
+        // The connection is made on the database's thread while the caller
+        // goes on; statements posted meanwhile run after it. A server that
+        // does not answer at start is a lost server: the program starts,
+        // statements fail at once, and the connection comes when the server
+        // does.
+        database->worker_->post([database, connection, config] {
+            QString error;
+            if (connection->openServer(config, &error))
+                return;
+            qDebug().noquote() << "open postgresql failed" << config.describe() << error;
+            connection->markLost(error);
+            const QString reason = connection->lostReason;
+            QMetaObject::invokeMethod(
+                database, [database, reason] { database->noteLost(reason); }, Qt::QueuedConnection);
+        });
+    } else {
+        bool opened = false;
+        QString error;
+        const QString path = filePath();
+        database->worker_->runAndWait([&] { opened = connection->openSqlite(path, &error); });
+        if (!opened) {
+            lastOpenError = error;
             delete database;
             qDebug() << "open sqlite failed" << lastOpenError;
             return nullptr;
@@ -250,22 +536,14 @@ void Database::setServer(QSqlDatabase &db, const DatabaseConfig &config)
     db.setDatabaseName(config.name);
     db.setUserName(config.user);
     db.setPassword(config.password);
-    // A server that does not answer must not hold anyone for long.
-    db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(ConnectTimeoutS));
-}
-
-bool Database::openPostgres(const DatabaseConfig &config)
-{
-    db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"));
-    if (db_.isValid() && db_.isOpen())
-        db_.close();
-    setServer(db_, config);
-    if (!db_.open())
-        return false;
-    // "already exists, skipping" of the table statements is no news.
-    QSqlQuery quiet(db_);
-    quiet.exec(QStringLiteral("SET client_min_messages TO WARNING"));
-    return true;
+    // A server that does not answer must not hold anyone for long: the
+    // connection is given up after the connect time-out, and an idle one to
+    // a server gone silent is found out by keep-alives within seconds.
+    db.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=5;"
+                                        "keepalives_interval=2;keepalives_count=3;"
+                                        "tcp_user_timeout=%2")
+                             .arg(ConnectTimeoutS)
+                             .arg(AnswerTimeoutMs));
 }
 
 Database::Dialect Database::dialect()
@@ -390,121 +668,45 @@ void Database::post(const QString &sql, const QList<QVariant> &values, QObject *
     req->sql = sql;
     req->values = values;
     req->batch = batch;
-    req->receiver = dest;
-    pending_.insert(req);
-    emit exec_start(req, dest, std::move(cbf));
-}
-
-void Database::setBusyWait(int ms)
-{
-    QSqlQuery pragma(db_);
-    if (!pragma.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(ms)))
-        qDebug().noquote() << "busy_timeout failed" << pragma.lastError().text();
-}
-
-void Database::exec_finish(DbRequester *request, QObject *dest, db_result db_cbf)
-{
-    pending_.remove(request);
-    std::unique_ptr<DbRequester> req(request);
-
-    QSqlQuery query(db_);
-    query.setForwardOnly(true);
-    bool ok = false;
-    const bool server = openDialect == Dialect::PostgreSQL;
-    QString lostError;
-    if (server && lost_) {
-        // Nothing waits on a server that is known to be away.
-        lostError = lostReason_;
-    } else if (server &&
-               req->sql.trimmed().startsWith(QLatin1String("PRAGMA"), Qt::CaseInsensitive)) {
-        // SQLite's own settings (sync, busy wait, ...) mean nothing to the
-        // server: they succeed without effect and without rows.
-        ok = true;
-    } else if (server && req->values.isEmpty() && !req->batch) {
-        // The server prepares only queries and changes of rows, not CREATE
-        // and the like; a statement without values needs no preparing.
-        ok = query.exec(Schema::forServer(req->sql));
-    } else {
-        ok = query.prepare(server ? Schema::forServer(req->sql) : req->sql);
-        if (ok) {
-            for (const QVariant &value : qAsConst(req->values))
-                query.addBindValue(value);
-            ok = req->batch ? query.execBatch() : query.exec();
+    std::shared_ptr<Answer> answer;
+    if (dest && cbf) {
+        answer = std::make_shared<Answer>();
+        // Connected now, while dest surely lives: a dest destroyed before the
+        // answer comes is disconnected, and a queued answer dropped.
+        connect(
+            req, &DbRequester::finished, dest,
+            [answer, cbf]() {
+                std::unique_lock<std::mutex> lock(answer->mutex);
+                std::unique_ptr<DbResponser> resp = std::move(answer->resp);
+                const bool ok = answer->ok;
+                lock.unlock();
+                if (resp)
+                    cbf(ok, resp.get());
+            },
+            Qt::QueuedConnection);
+    }
+    // The request is freed on the database's thread once it ran.
+    req->moveToThread(worker_->thread());
+    Connection *connection = connection_.get();
+    worker_->post([this, connection, req, answer] {
+        std::unique_ptr<DbRequester> owned(req);
+        std::unique_ptr<DbResponser> resp;
+        if (answer)
+            resp = std::make_unique<DbResponser>();
+        QString lostNow;
+        const bool ok = connection->execute(*req, resp.get(), &lostNow);
+        // Said before the answer, so a receiver on this object's thread
+        // finds the server lost when its failure comes.
+        if (!lostNow.isEmpty())
+            QMetaObject::invokeMethod(
+                this, [this, lostNow] { noteLost(lostNow); }, Qt::QueuedConnection);
+        if (!answer)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(answer->mutex);
+            answer->ok = ok;
+            answer->resp = std::move(resp);
         }
-    }
-
-    // A statement that failed on a server that no longer answers even the
-    // simplest query: the server is lost, not the statement wrong.
-    if (server && !ok && !lost_) {
-        QSqlQuery alive(db_);
-        if (!alive.exec(QStringLiteral("SELECT 1")) && !serverAnswered(alive.lastError()))
-            markLost(query.lastError().text().trimmed());
-    }
-    if (server && lost_ && lostError.isEmpty())
-        lostError = lostReason_;
-
-    // A lock of another program costs one full wait; while it lasts the
-    // following statements give up soon, so the window does not stand still
-    // for each of them.
-    const bool lockedNow = openDialect == Dialect::SQLite && !ok && isLockError(query.lastError());
-    if (lockedNow != locked_) {
-        locked_ = lockedNow;
-        if (locked_)
-            qDebug().noquote() << "patient database is locked:" << query.lastError().text();
-        setBusyWait(locked_ ? LockedWaitMs : BusyWaitMs);
-    }
-
-    // The receiver may be gone since posting; the pointer must not be used then.
-    if (!req->receiver)
-        dest = nullptr;
-    if (!dest || !db_cbf) {
-        query.finish();
-        return;
-    }
-
-    auto resp = std::make_unique<DbResponser>();
-    resp->cursor = -1;
-    if (ok && query.isActive()) {
-        const QSqlRecord record = query.record();
-        const int columns = record.count();
-        for (int i = 0; i < columns; ++i)
-            resp->fieldIndex.insert(record.fieldName(i), i);
-        while (query.next()) {
-            QList<QVariant> row;
-            row.reserve(columns);
-            for (int i = 0; i < columns; ++i)
-                row.append(storedForm(query.value(i)));
-            resp->rows.append(row);
-        }
-        // The server's driver asks for lastval(), which fails where no
-        // sequence was used (the tables have none) and spoils an open
-        // transaction; the row id is SQLite's.
-        if (!server)
-            resp->lastInsertId = query.lastInsertId();
-        resp->rowsAffected = query.numRowsAffected();
-    } else {
-        resp->error = lostError.isEmpty() ? query.lastError().text() : lostError;
-    }
-    query.finish();
-
-    // The request travels to the receiver's thread and is freed there.
-    if (dest->thread() != req->thread())
-        req->moveToThread(dest->thread());
-
-    auto delivery = std::make_shared<Delivery>();
-    delivery->req = std::move(req);
-    delivery->resp = std::move(resp);
-    DbRequester *sender = delivery->req.get();
-    delivery->resp->connection = connect(
-        sender, &DbRequester::finished, dest,
-        [delivery, db_cbf, ok]() {
-            if (!delivery->resp)
-                return;
-            db_cbf(ok, delivery->resp.get());
-            QObject::disconnect(delivery->resp->connection);
-            delivery->resp.reset();
-            delivery->req.reset();
-        },
-        Qt::QueuedConnection);
-    emit sender->finished();
+        emit req->finished();
+    });
 }

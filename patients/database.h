@@ -5,17 +5,17 @@
 #include <QMetaObject>
 #include <QMetaType>
 #include <QObject>
-#include <QPointer>
-#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QTimer>
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 struct DbResponser;
 struct DatabaseConfig;
+class DatabaseWorker;
 
 // The callback of a request: the outcome and the response. It may be empty.
 // The response (and the request) are destroyed right after the callback
@@ -24,6 +24,9 @@ using db_result = std::function<void(bool ok, DbResponser *resp)>;
 
 // One posted request: the statement with "?" placeholders, the values bound to
 // them in order and whether it runs as a batch (every value is then a list).
+// It carries the outcome from the database's thread to the receiver: its
+// signal is connected to the receiver when the request is posted, so a
+// receiver destroyed meanwhile is no longer connected and gets nothing.
 class DbRequester : public QObject
 {
     Q_OBJECT
@@ -35,12 +38,9 @@ public:
     QString sql;
     QList<QVariant> values;
     bool batch = false;
-    // Follows the receiver from posting to execution: a receiver destroyed in
-    // between is treated as no receiver.
-    QPointer<QObject> receiver;
 
 signals:
-    // Emitted by the executing slot once the response is ready.
+    // Emitted on the database's thread once the response is ready.
     void finished();
 };
 
@@ -75,24 +75,36 @@ struct DbResponser
 // in the home folder, or a PostgreSQL server the settings name)
 // and the way every statement of the program is run: a caller posts a request
 // and gets the outcome later in a callback, through the event queue, on the
-// receiver's thread. Requests run on the database's thread (the GUI thread)
-// in posting order.
+// receiver's thread. Requests run on a thread of the database's own, in
+// posting order, so a statement that waits (for a lock another program
+// holds, for a slow or silent server) never holds the window.
 class Database : public QObject
 {
     Q_OBJECT
 public:
     // How long a statement waits for a lock another program holds on the
-    // file before it fails with "database is locked". Statements run on the
-    // GUI thread, so the window stands still meanwhile: the first statement
-    // that meets a lock waits BusyWaitMs; once one has failed on a lock, the
-    // next ones wait only LockedWaitMs, until a statement gets through again.
+    // SQLite file before it fails with "database is locked": the first
+    // statement that meets a lock waits BusyWaitMs; once one has failed on a
+    // lock, the next ones wait only LockedWaitMs, until a statement gets
+    // through again, so a queue of statements does not wait in full for each.
     static constexpr int BusyWaitMs = 2000;
     static constexpr int LockedWaitMs = 100;
 
     // How long opening a connection to a database server may take.
     static constexpr int ConnectTimeoutS = 5;
+    // On a server: how long a statement waits for a lock another connection
+    // holds, and how long the server may work on one statement. Either ends
+    // the statement with the server's error, and the server counts as lost
+    // until it takes statements again (the rows of captures are kept
+    // meanwhile).
+    static constexpr int LockTimeoutMs = 3000;
+    static constexpr int StatementTimeoutMs = 8000;
+    // How long the program waits for any answer of the server to one
+    // statement before it gives the connection up as lost.
+    static constexpr int AnswerTimeoutMs = 12000;
     // Points a QPSQL connection at the server config names, with the
-    // connect time-out above.
+    // connect time-out above and TCP keep-alives, so a connection to a server
+    // that went silent is noticed while it idles.
     static void setServer(QSqlDatabase &db, const DatabaseConfig &config);
 
     // Which kind of database the statements run on.
@@ -102,6 +114,7 @@ public:
         PostgreSQL
     };
 
+    // Runs the statements posted so far, then closes the connection.
     ~Database() override;
 
     // The kind of the open database; before one is open, the kind the
@@ -113,8 +126,10 @@ public:
     // number of patients and records) or why it could not connect.
     static QString probe(const DatabaseConfig &config);
 
-    // The process-wide database, opened on the first call; null when the file
-    // cannot be opened (the next call tries again).
+    // The process-wide database, opened on the first call; null when the
+    // SQLite file cannot be opened (the next call tries again). A server is
+    // connected to without waiting: when it cannot be reached, serverLost
+    // follows. It belongs to the thread of the first call.
     static Database *instance();
 
     // Posts one request and returns at once. dest is the object whose thread
@@ -137,48 +152,44 @@ public:
     static void checkWritable(QObject *dest, std::function<void(const QString &reason)> done);
 
     // A database server that cannot be reached (at start or since a
-    // statement met a closed connection): statements fail at once with the
-    // reason, without waiting on the network, while a background thread
-    // tries to connect again every ReconnectIntervalMs. Never true for the
-    // SQLite file.
+    // statement met a closed connection, a lock or a server that did not
+    // answer in time): statements fail at once with the reason, without
+    // waiting on the network, while the connection is tried again every
+    // ReconnectIntervalMs. Never true for the SQLite file. Read on the
+    // database's own thread (that of instance()'s first caller): a statement
+    // that fails because the server is lost is answered after isLost()
+    // turned true there.
     static constexpr int ReconnectIntervalMs = 2000;
     bool isLost() const { return lost_; }
     QString lostReason() const { return lostReason_; }
 
 signals:
-    void exec_start(DbRequester *req, QObject *dest, db_result db_cbf);
     // The server went away: once per loss, with the driver's reason.
     void serverLost(const QString &reason);
     // The server answers again (the connection is open once more).
     void serverBack();
-
-private slots:
-    void exec_finish(DbRequester *req, QObject *dest, db_result db_cbf);
 
 private:
     Database();
 
     void post(const QString &sql, const QList<QVariant> &values, QObject *dest, db_result cbf,
               bool batch);
-    // Opens the connection to the server config names.
-    bool openPostgres(const DatabaseConfig &config);
-    // The server cannot be reached: closes the connection, says so once and
-    // starts trying to connect again.
-    void markLost(const QString &reason);
-    // One attempt to reach the server from a thread of its own; on success
-    // the connection is opened again here and serverBack emitted.
-    void tryReconnect();
-    // Sets how long the connection's statements wait for a lock.
-    void setBusyWait(int ms);
 
-    QSqlDatabase db_;
-    // The last statement failed because another program holds the file locked.
-    bool locked_ = false;
-    // Requests posted and not yet executed; freed with the database.
-    QSet<DbRequester *> pending_;
+    // On the database's own thread: what the connection's thread found.
+    void noteLost(const QString &reason);
+    void noteBack();
+    // One attempt to reach the server from a thread of its own; on success
+    // the connection is opened again on the connection's thread.
+    void tryReconnect();
+
+    // On the connection's thread.
+    struct Connection;
+    std::unique_ptr<Connection> connection_;
+    std::unique_ptr<DatabaseWorker> worker_;
+
     bool lost_ = false;
     QString lostReason_;
-    // A reconnection attempt is running in its thread.
+    // A reconnection attempt is running.
     bool probing_ = false;
     QTimer *reconnectTimer_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "patients/dbwait.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QPointer>
 
 int DbWait::until(const int &state, QObject *receiver)
@@ -9,7 +10,8 @@ int DbWait::until(const int &state, QObject *receiver)
     while (state == -1) {
         if (!alive)
             return 0;
-        QCoreApplication::processEvents();
+        // Sleeps until an event comes: the callback is one.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return state;
 }

@@ -6,8 +6,9 @@
 
 // The one way a caller waits for the outcome of a database request before it
 // goes on: a state starts at -1, the callback stores 1 (success) or 0
-// (failure) into it, and pending events are processed until it did. Other
-// events, requests and user actions run during the wait.
+// (failure) into it, and events are processed until it did, the thread
+// sleeping while none comes. Other events, requests and user actions run
+// during the wait.
 class DbWait
 {
 public:

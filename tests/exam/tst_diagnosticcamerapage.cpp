@@ -11,12 +11,15 @@
 #include "exam/scrollareathumbnail.h"
 #include "exam/thumbnailwidget.h"
 #include "patients/database.h"
+#include "patients/databaseconfig.h"
 #include "patients/patientstore.h"
 #include "recording/avrecorder.h"
 #include "tests/patients/patientstestkit.h"
 #include "tests/shell/shelltestkit.h"
+#include "tests/support/eventloopturns.h"
 #include "tests/support/pgserver.h"
 #include "tests/support/readonlyroot.h"
+#include "tests/support/tcpproxy.h"
 #include "tests/support/testhome.h"
 #include "tests/support/testwindows.h"
 #include "viewer/cameraviewerstackedwidget.h"
@@ -26,11 +29,15 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -281,6 +288,143 @@ private slots:
         send(CAM_SNAPSHOT);
         QTRY_COMPARE_WITH_TIMEOUT(rowFiles(uuid).size(), 4, fileTimeout);
         QCOMPARE(asSet(rowFiles(uuid)).size(), 4);
+        QCOMPARE(lost.count(), 1);
+    }
+
+    // Another room holds table recd locked for 20 s while photos are taken
+    // and a video is recorded and stopped: the window keeps turning, the
+    // captures go on (files and tiles), the register counts as lost once
+    // and is not taken back while the lock lasts, and once the lock is gone
+    // every row arrives exactly once.
+    void lockedRegisterDuringExamination()
+    {
+        PgServer *server = TestHome::postgres();
+        if (!server)
+            QSKIP("only a database server has other connections that hold locks");
+        const QString uuid = newUuid();
+        show(uuid);
+        Database *database = Database::instance();
+        QTRY_VERIFY_WITH_TIMEOUT(!database->isLost(), 60000);
+        QSignalSpy lost(database, &Database::serverLost);
+        QSignalSpy back(database, &Database::serverBack);
+
+        const QString room = QStringLiteral("other-room");
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), room);
+        other.setHostName(server->host());
+        other.setPort(server->port());
+        other.setDatabaseName(server->database());
+        other.setUserName(server->user());
+        other.setPassword(server->password());
+        QVERIFY2(other.open(), qPrintable(other.lastError().text()));
+        QSqlQuery lock(other);
+        QVERIFY(lock.exec(QStringLiteral("BEGIN")));
+        QVERIFY2(lock.exec(QStringLiteral("LOCK TABLE recd")), qPrintable(lock.lastError().text()));
+        QElapsedTimer held;
+        held.start();
+        EventLoopTurns turns;
+
+        const QRegularExpression photo(QStringLiteral("\\.png$"));
+        send(CAM_SNAPSHOT);
+        QTRY_COMPARE_WITH_TIMEOUT(filesBelow(root).filter(photo).size(), 1, fileTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(tileFiles(page->photoGrid()).size(), 1, fileTimeout);
+        QCOMPARE(lost.count(), 1);
+        const QString video = startRecording();
+        QVERIFY(!video.isEmpty());
+        stopRecording();
+        QTRY_VERIFY_WITH_TIMEOUT(!AVRecorder::isRecording(), fileTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(tileFiles(page->videoGrid()), QStringList{video}, fileTimeout);
+        nextSecond();
+        send(CAM_SNAPSHOT);
+        QTRY_COMPARE_WITH_TIMEOUT(tileFiles(page->photoGrid()).size(), 2, fileTimeout);
+        QCOMPARE(PatientStore::pendingRecords().size(), 3);
+
+        // The lock lasts 20 s in all; the reconnection attempts meanwhile
+        // find it and leave the register lost.
+        QTRY_VERIFY_WITH_TIMEOUT(held.elapsed() >= 20000, 60000);
+        turns.report("register locked by another connection");
+        QVERIFY2(turns.turns() > 200, qPrintable(QString::number(turns.turns())));
+        QCOMPARE(back.count(), 0);
+        QVERIFY(database->isLost());
+
+        QVERIFY(lock.exec(QStringLiteral("COMMIT")));
+        lock = QSqlQuery();
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(room);
+
+        QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, 60000);
+        const QStringList expected = tileFiles(page->photoGrid()) + tileFiles(page->videoGrid());
+        QCOMPARE(expected.size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(asSet(rowFiles(uuid)), asSet(expected), fileTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(PatientStore::pendingFilePath()), fileTimeout);
+        QCOMPARE(rowFiles(uuid).size(), 3);
+        QCOMPARE(lost.count(), 1);
+    }
+
+    // The server stops answering during an examination (a proxy in front of
+    // it keeps the connection but passes nothing on): the window keeps
+    // turning, the statement that waits is given up within the answer
+    // time-out, the captures go on and their rows arrive exactly once when
+    // the server answers again.
+    void silentServerDuringExamination()
+    {
+        PgServer *server = TestHome::postgres();
+        if (!server)
+            QSKIP("only a database server can go silent");
+        TcpProxy proxy(server->host(), server->port());
+        QVERIFY(proxy.start());
+        // The register is reached through the proxy from here on, and
+        // directly again at the end.
+        Settings::write(QLatin1String(DatabaseConfig::PortKey), QString::number(proxy.port()));
+        delete Database::instance();
+        struct Direct
+        {
+            int port;
+            ~Direct()
+            {
+                Settings::write(QLatin1String(DatabaseConfig::PortKey), QString::number(port));
+                delete Database::instance();
+                Database::instance();
+            }
+        } direct{server->port()};
+        Database *database = Database::instance();
+        QVERIFY(database);
+        QVERIFY(PatientsTestKit::sql(QStringLiteral("SELECT 1")));
+        QVERIFY(!database->isLost());
+        QSignalSpy lost(database, &Database::serverLost);
+        QSignalSpy back(database, &Database::serverBack);
+
+        const QString uuid = newUuid();
+        show(uuid);
+        send(CAM_SNAPSHOT);
+        QTRY_COMPARE_WITH_TIMEOUT(rowFiles(uuid).size(), 1, fileTimeout);
+
+        proxy.setForwarding(false);
+        EventLoopTurns turns;
+        const QRegularExpression photo(QStringLiteral("\\.png$"));
+        for (int taken = 2; taken <= 3; ++taken) {
+            nextSecond();
+            send(CAM_SNAPSHOT);
+            QTRY_COMPARE_WITH_TIMEOUT(filesBelow(root).filter(photo).size(), taken, fileTimeout);
+            // The first waits for the answer time-out before its tile shows.
+            QTRY_COMPARE_WITH_TIMEOUT(tileFiles(page->photoGrid()).size(), taken,
+                                      Database::AnswerTimeoutMs + fileTimeout);
+        }
+        turns.report("database server silent");
+        QVERIFY2(turns.turns() > 200, qPrintable(QString::number(turns.turns())));
+        QCOMPARE(lost.count(), 1);
+        QVERIFY2(database->lostReason().contains(QLatin1String("did not answer")),
+                 qPrintable(database->lostReason()));
+        QCOMPARE(PatientStore::pendingRecords().size(), 2);
+
+        proxy.setForwarding(true);
+        QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, 60000);
+        QStringList expected = filesBelow(root).filter(photo);
+        for (QString &file : expected)
+            file = QDir::toNativeSeparators(file);
+        QTRY_COMPARE_WITH_TIMEOUT(asSet(rowFiles(uuid)), asSet(expected), fileTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(PatientStore::pendingFilePath()), fileTimeout);
+        QCOMPARE(rowFiles(uuid).size(), 3);
         QCOMPARE(lost.count(), 1);
     }
 

@@ -14,12 +14,15 @@
 #include "tests/support/mp4boxes.h"
 #include "tests/support/orvexprocess.h"
 #include "tests/support/testhome.h"
+#include "tests/support/windowpinger.h"
 #include "tests/support/x11windows.h"
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSettings>
+#include <QSqlError>
 #include <QTemporaryDir>
 
 #include <X11/Xlib.h>
@@ -314,6 +317,87 @@ private slots:
         QVERIFY(!orvex.log().contains("interrupted recording"));
         QVERIFY(X11Windows::find("Remind").isEmpty());
         QCOMPARE(db.rows("SELECT file FROM recd").size(), 1);
+        QCOMPARE(orvex.quitThroughQuestion(window), QString());
+    }
+
+    // Another room holds the server's table recd locked while F10 takes a
+    // photo: the window keeps answering the window manager's pings, the
+    // photo is written, the user is told once that the server cannot be
+    // reached, and the photo's row arrives, once, when the lock is gone.
+    void captureOnLockedRegister()
+    {
+        PgServer *server = TestHome::postgres();
+        if (!server)
+            QSKIP("only a database server has other connections that hold locks");
+        QTemporaryDir home;
+        QVERIFY(freshServerRegister(home.path()));
+        OrvexProcess orvex(home.path());
+        QVERIFY(orvex.start());
+        QString why;
+        const unsigned long window = orvex.waitForMainWindow(&why);
+        QVERIFY2(window, qPrintable(why));
+        QTRY_VERIFY2_WITH_TIMEOUT(orvex.log().contains("set video dev:"), qPrintable(orvex.log()),
+                                  windowTimeout);
+        ProgramDatabase db(home.filePath("Orvex.db"));
+        QString uuid;
+        registerPatient(window, db, &uuid);
+        if (QTest::currentTestFailed())
+            return;
+        const QString day = home.path() + "/RecFiles/e2e42_anne-smith/e2e42_" +
+                            QDate::currentDate().toString("yyMMdd");
+        for (int attempt = 0; attempt < 30 && !orvex.log().contains("take snap:"); ++attempt) {
+            QVERIFY(X11Windows::pressKey(window, XK_F10));
+            // Not taken within the second: the loop presses again.
+            (void)QTest::qWaitFor([&] { return orvex.log().contains("take snap:"); }, 1100);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(files(db, uuid).size(), 1, windowTimeout);
+
+        const QString room = QStringLiteral("other-room");
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), room);
+        other.setHostName(server->host());
+        other.setPort(server->port());
+        other.setDatabaseName(server->database());
+        other.setUserName(server->user());
+        other.setPassword(server->password());
+        QVERIFY2(other.open(), qPrintable(other.lastError().text()));
+        QSqlQuery lock(other);
+        QVERIFY(lock.exec(QStringLiteral("BEGIN")));
+        QVERIFY2(lock.exec(QStringLiteral("LOCK TABLE recd")), qPrintable(lock.lastError().text()));
+        QElapsedTimer held;
+        held.start();
+
+        const WindowPinger pinger(window);
+        const QList<unsigned long> beforeMessage = X11Windows::topLevelWindows();
+        QTest::qWait(1100); // one capture per second
+        QVERIFY(X11Windows::pressKey(window, XK_F10));
+        QTRY_COMPARE_WITH_TIMEOUT(TestHome::filesBelow(day, ".png").size(), 2, windowTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(orvex.log().contains("record kept on this computer"),
+                                 windowTimeout);
+        const unsigned long message = waitForNewWindow(beforeMessage);
+        QVERIFY2(message, "the user was not told that the server cannot be reached");
+        // The lock lasts 20 s in all.
+        QTRY_VERIFY_WITH_TIMEOUT(held.elapsed() >= 20000, 60000);
+        pinger.report("F10 on a register locked by another connection");
+        QVERIFY2(pinger.answered() > 20, qPrintable(QString::number(pinger.answered())));
+        // (The register is not read here: the lock holds this test's reads too.)
+
+        QVERIFY(lock.exec(QStringLiteral("COMMIT")));
+        lock = QSqlQuery();
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(room);
+        QTRY_COMPARE_WITH_TIMEOUT(files(db, uuid).size(), 2, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(orvex.log().contains("patient database server is back"),
+                                 windowTimeout);
+        QStringList photos = TestHome::filesBelow(day, ".png");
+        QStringList rows = files(db, uuid);
+        photos.sort();
+        rows.sort();
+        QCOMPARE(rows, photos);
+        QCOMPARE(orvex.log().count("patient database server lost"), 1);
+
+        QVERIFY(sendKey(message, XK_Return));
+        QTRY_VERIFY_WITH_TIMEOUT(!X11Windows::topLevelWindows().contains(message), windowTimeout);
         QCOMPARE(orvex.quitThroughQuestion(window), QString());
     }
 
