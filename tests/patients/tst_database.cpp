@@ -1,6 +1,7 @@
 #include "patients/database.h"
 #include "patients/dbwait.h"
 #include "tests/patients/brokendatabase.h"
+#include "tests/support/eventloopturns.h"
 #include "tests/support/testhome.h"
 
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QThread>
 
 #include <atomic>
+
+#include <time.h>
 
 namespace {
 
@@ -69,6 +72,14 @@ int count(const QString &table)
 {
     const Outcome out = run(QStringLiteral("SELECT count(*) FROM ") + table);
     return out.ok ? out.rows.value(0).value(0).toInt() : -1;
+}
+
+// The processor time the whole process has used so far.
+qint64 processCpuMs()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 QString dbPath()
@@ -599,8 +610,8 @@ void TestDatabase::lockedDatabase()
     QCOMPARE(home.fingerprint(), untouched);
 }
 
-// Statements run on the GUI thread: a lock of another program may hold the
-// window for one wait, not for one wait per statement. At start the check
+// A lock of another program costs one wait, not one wait per statement, so a
+// queue of statements is not held up for long. At start the check
 // comes after the two table statements; later statements give up soon while
 // the lock lasts, and once one got through a new lock gets the full wait again
 // (a short lock of a backup tool is waited out).
@@ -658,13 +669,22 @@ void TestDatabase::lockCostsOneWait()
         QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
         QCOMPARE(count(QStringLiteral("user")), 1);
 
-        // A new lock is waited for the full time before the statement gives up.
+        // A new lock is waited for the full time before the statement gives
+        // up, on the database's thread: the caller's event loop turns
+        // meanwhile, and a caller that waits for the outcome sleeps.
         QVERIFY2(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(lock.lastError().text()));
         clock.restart();
-        const Outcome blocked = run(QStringLiteral("SELECT count(*) FROM user"));
-        QVERIFY(!blocked.ok);
-        QVERIFY2(clock.elapsed() >= Database::BusyWaitMs / 2,
-                 qPrintable(QString::number(clock.elapsed())));
+        const EventLoopTurns turns;
+        const qint64 cpuBefore = processCpuMs();
+        QObject waiter;
+        QCOMPARE(DbWait::exec(QStringLiteral("SELECT count(*) FROM user"), {}, &waiter), 0);
+        const qint64 cpu = processCpuMs() - cpuBefore;
+        const qint64 waited = clock.elapsed();
+        turns.report("a statement waiting for another program's lock");
+        qInfo() << "the wait took" << cpu << "ms of processor time in" << waited << "ms";
+        QVERIFY2(waited >= Database::BusyWaitMs / 2, qPrintable(QString::number(waited)));
+        QVERIFY2(turns.turns() > 5, qPrintable(QString::number(turns.turns())));
+        QVERIFY2(cpu < waited / 2, qPrintable(QString::number(cpu)));
         QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
         QCOMPARE(count(QStringLiteral("user")), 1);
 
