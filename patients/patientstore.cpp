@@ -666,12 +666,12 @@ void PatientStore::writePendingRecords()
     Database *database = Database::instance();
     if (writingPending || !database)
         return;
-    if (database->isLost()) {
-        // Records of an earlier run while the server is still away.
-        if (QFile::exists(pendingFilePath()))
-            watchServer(database);
+    // Records that do not get through now (the server is away, or turns
+    // out to be while they are posted) are written when it is back.
+    if (QFile::exists(pendingFilePath()))
+        watchServer(database);
+    if (database->isLost())
         return;
-    }
     const QList<Record> records = pendingRecords();
     if (records.isEmpty()) {
         writePending(QJsonArray());

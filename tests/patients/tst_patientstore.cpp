@@ -6,12 +6,14 @@
 #include "patients/dbwait.h"
 #include "patients/patientstore.h"
 #include "tests/patients/patientsdbkit.h"
+#include "tests/support/pgserver.h"
 #include "tests/support/testhome.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 
 #include <algorithm>
 
@@ -198,6 +200,7 @@ private slots:
     void removeKeepsPatientWhenRecordsCannotGo();
     void deleteRecordByFile();
     void pendingRecordsOfAnEarlierRunAreWrittenOnce();
+    void pendingRecordsWaitForAServerAwayAtStart();
     void failuresCarryTheDriverText();
 
 private:
@@ -563,6 +566,45 @@ void TestPatientStore::pendingRecordsOfAnEarlierRunAreWrittenOnce()
     QVERIFY(PatientStore::recordFiles(anne.uuid, &receiver, &files));
     files.sort();
     QCOMPARE(files, (QStringList{"/r/stored.png", "/r/waiting.png"}));
+}
+
+// The program starts while the server is away, with records of an earlier
+// run waiting: the connection is tried without holding the start, the
+// records stay in the file, and they are written, once, when the server
+// comes.
+void TestPatientStore::pendingRecordsWaitForAServerAwayAtStart()
+{
+    PgServer *server = TestHome::postgres();
+    if (!server)
+        QSKIP("only a database server can be away");
+    const Record waiting{anne_.uuid, "2024-06-14 09:00:02.000", "/r/earlier-run.png"};
+    {
+        QFile file(PatientStore::pendingFilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QJsonArray entries{
+            QJsonObject{{"uuid", waiting.uuid}, {"dttm", waiting.time}, {"file", waiting.file}}};
+        QVERIFY(file.write(QJsonDocument(entries).toJson()) > 0);
+    }
+    delete Database::instance();
+    QVERIFY(server->stop());
+    // As the program starts: the database, then the records of earlier runs.
+    Database *database = Database::instance();
+    QVERIFY(database);
+    QSignalSpy lost(database, &Database::serverLost);
+    QSignalSpy back(database, &Database::serverBack);
+    PatientStore::writePendingRecords();
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 30000);
+    QVERIFY(database->isLost());
+    QCOMPARE(PatientStore::pendingRecords().size(), 1);
+
+    QString error;
+    QVERIFY2(server->restart(&error), qPrintable(error));
+    QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(PatientStore::pendingFilePath()), 30000);
+    QObject receiver;
+    QStringList files;
+    QVERIFY(PatientStore::recordFiles(anne_.uuid, &receiver, &files));
+    QCOMPARE(files.count(waiting.file), 1);
 }
 
 void TestPatientStore::failuresCarryTheDriverText()
