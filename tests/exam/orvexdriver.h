@@ -241,12 +241,7 @@ public:
         : name_(QUuid::createUuid().toString(QUuid::WithoutBraces))
     {
         if (PgServer *server = TestHome::postgres()) {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
-            db.setHostName(server->host());
-            db.setPort(server->port());
-            db.setDatabaseName(server->database());
-            db.setUserName(server->user());
-            db.setPassword(server->password());
+            server->addConnection(name_);
             return;
         }
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
@@ -304,12 +299,7 @@ inline bool freshServerRegister(const QString &home)
         return true;
     bool ok = server->configureHome(home);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), "fresh");
-        db.setHostName(server->host());
-        db.setPort(server->port());
-        db.setDatabaseName(server->database());
-        db.setUserName(server->user());
-        db.setPassword(server->password());
+        QSqlDatabase db = server->addConnection(QStringLiteral("fresh"));
         ok = ok && db.open();
         QSqlQuery query(db);
         ok = ok && query.exec(QStringLiteral("DROP TABLE IF EXISTS \"user\", recd, exam_order"));

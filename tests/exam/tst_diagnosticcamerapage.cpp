@@ -35,9 +35,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -308,17 +305,8 @@ private slots:
         QSignalSpy lost(database, &Database::serverLost);
         QSignalSpy back(database, &Database::serverBack);
 
-        const QString room = QStringLiteral("other-room");
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), room);
-        other.setHostName(server->host());
-        other.setPort(server->port());
-        other.setDatabaseName(server->database());
-        other.setUserName(server->user());
-        other.setPassword(server->password());
-        QVERIFY2(other.open(), qPrintable(other.lastError().text()));
-        QSqlQuery lock(other);
-        QVERIFY(lock.exec(QStringLiteral("BEGIN")));
-        QVERIFY2(lock.exec(QStringLiteral("LOCK TABLE recd")), qPrintable(lock.lastError().text()));
+        PgTableLock lock(*server, QStringLiteral("recd"));
+        QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
         QElapsedTimer held;
         held.start();
         EventLoopTurns turns;
@@ -346,11 +334,7 @@ private slots:
         QCOMPARE(back.count(), 0);
         QVERIFY(database->isLost());
 
-        QVERIFY(lock.exec(QStringLiteral("COMMIT")));
-        lock = QSqlQuery();
-        other.close();
-        other = QSqlDatabase();
-        QSqlDatabase::removeDatabase(room);
+        lock.release();
 
         QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, 60000);
         const QStringList expected = tileFiles(page->photoGrid()) + tileFiles(page->videoGrid());

@@ -22,7 +22,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSettings>
-#include <QSqlError>
 #include <QTemporaryDir>
 
 #include <X11/Xlib.h>
@@ -80,20 +79,27 @@ private:
                  (QStringList{"e2e42", "anne", "smith", "3", "1970-03-09"}));
     }
 
+    // F10 in the examination form just opened: it is taken ("take snap:")
+    // once the form has loaded the patient; until then the camera page has
+    // nobody to capture for. So it is pressed until taken, at most once a
+    // second.
+    void takeFirstPhoto(unsigned long window, OrvexProcess &orvex)
+    {
+        for (int attempt = 0; attempt < 30 && !orvex.log().contains("take snap:"); ++attempt) {
+            QVERIFY(X11Windows::pressKey(window, XK_F10));
+            // Not taken within the second: the loop presses again.
+            (void)QTest::qWaitFor([&] { return orvex.log().contains("take snap:"); }, 1100);
+        }
+        QVERIFY(orvex.log().contains("take snap:"));
+    }
+
     // F10, then F11 twice, in the examination form just opened for the
     // patient: a photo and a video in the day folder, each with its row.
     void capturePhotoAndVideo(unsigned long window, OrvexProcess &orvex, ProgramDatabase &db,
                               const QString &uuid, const QString &day, QString *photo,
                               QString *video)
     {
-        // F10 is taken ("take snap:") once the form has loaded the patient;
-        // until then the camera page has nobody to capture for. So it is
-        // pressed until taken, at most once a second.
-        for (int attempt = 0; attempt < 30 && !orvex.log().contains("take snap:"); ++attempt) {
-            QVERIFY(X11Windows::pressKey(window, XK_F10));
-            // Not taken within the second: the loop presses again.
-            (void)QTest::qWaitFor([&] { return orvex.log().contains("take snap:"); }, 1100);
-        }
+        takeFirstPhoto(window, orvex);
         QTRY_COMPARE_WITH_TIMEOUT(TestHome::filesBelow(day, ".png").size(), 1, windowTimeout);
         *photo = TestHome::filesBelow(day, ".png").first();
         QTRY_COMPARE_WITH_TIMEOUT(files(db, uuid), QStringList{*photo}, windowTimeout);
@@ -345,24 +351,11 @@ private slots:
             return;
         const QString day = home.path() + "/RecFiles/e2e42_anne-smith/e2e42_" +
                             QDate::currentDate().toString("yyMMdd");
-        for (int attempt = 0; attempt < 30 && !orvex.log().contains("take snap:"); ++attempt) {
-            QVERIFY(X11Windows::pressKey(window, XK_F10));
-            // Not taken within the second: the loop presses again.
-            (void)QTest::qWaitFor([&] { return orvex.log().contains("take snap:"); }, 1100);
-        }
+        takeFirstPhoto(window, orvex);
         QTRY_COMPARE_WITH_TIMEOUT(files(db, uuid).size(), 1, windowTimeout);
 
-        const QString room = QStringLiteral("other-room");
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), room);
-        other.setHostName(server->host());
-        other.setPort(server->port());
-        other.setDatabaseName(server->database());
-        other.setUserName(server->user());
-        other.setPassword(server->password());
-        QVERIFY2(other.open(), qPrintable(other.lastError().text()));
-        QSqlQuery lock(other);
-        QVERIFY(lock.exec(QStringLiteral("BEGIN")));
-        QVERIFY2(lock.exec(QStringLiteral("LOCK TABLE recd")), qPrintable(lock.lastError().text()));
+        PgTableLock lock(*server, QStringLiteral("recd"));
+        QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
         QElapsedTimer held;
         held.start();
 
@@ -381,11 +374,7 @@ private slots:
         QVERIFY2(pinger.answered() > 20, qPrintable(QString::number(pinger.answered())));
         // (The register is not read here: the lock holds this test's reads too.)
 
-        QVERIFY(lock.exec(QStringLiteral("COMMIT")));
-        lock = QSqlQuery();
-        other.close();
-        other = QSqlDatabase();
-        QSqlDatabase::removeDatabase(room);
+        lock.release();
         QTRY_COMPARE_WITH_TIMEOUT(files(db, uuid).size(), 2, 60000);
         QTRY_VERIFY_WITH_TIMEOUT(orvex.log().contains("patient database server is back"),
                                  windowTimeout);

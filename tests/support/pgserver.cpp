@@ -6,8 +6,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUuid>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -265,4 +268,49 @@ bool PgServer::configureHome(const QString &home) const
         return false;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return file.write(password().toUtf8()) >= 0;
+}
+
+QSqlDatabase PgServer::addConnection(const QString &name) const
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(host());
+    db.setPort(port());
+    db.setDatabaseName(database());
+    db.setUserName(user());
+    db.setPassword(password());
+    return db;
+}
+
+PgTableLock::PgTableLock(const PgServer &server, const QString &table)
+    : name_(QStringLiteral("table-lock-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    QSqlDatabase db = server.addConnection(name_);
+    if (!db.open()) {
+        error_ = db.lastError().text();
+        return;
+    }
+    QSqlQuery query(db);
+    held_ =
+        query.exec(QStringLiteral("BEGIN")) && query.exec(QStringLiteral("LOCK TABLE ") + table);
+    if (!held_)
+        error_ = query.lastError().text();
+}
+
+PgTableLock::~PgTableLock()
+{
+    release();
+    QSqlDatabase::removeDatabase(name_);
+}
+
+void PgTableLock::release()
+{
+    if (!QSqlDatabase::contains(name_))
+        return;
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    if (held_) {
+        QSqlQuery query(db);
+        query.exec(QStringLiteral("COMMIT"));
+        held_ = false;
+    }
+    db.close();
 }

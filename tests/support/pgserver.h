@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 
 #include <memory>
@@ -44,6 +45,10 @@ public:
     // its "Orvex.ini" and the password in the user-only password file.
     bool configureHome(const QString &home) const;
 
+    // A connection of the test's own to this server under name, set up but
+    // not opened.
+    QSqlDatabase addConnection(const QString &name) const;
+
 private:
     bool launch(QString *error);
     bool waitReady(QString *error);
@@ -52,4 +57,26 @@ private:
     std::unique_ptr<QProcess> server_;
     int port_ = 0;
     qint64 watcher_ = 0;
+};
+
+// Another room's connection to the server that holds a table locked (LOCK
+// TABLE, in a transaction): every other connection's statement on the table
+// waits from the making of the lock until release() or its end.
+class PgTableLock
+{
+public:
+    PgTableLock(const PgServer &server, const QString &table);
+    ~PgTableLock();
+    PgTableLock(const PgTableLock &) = delete;
+    PgTableLock &operator=(const PgTableLock &) = delete;
+
+    // Whether the lock was taken; otherwise error() says why not.
+    bool isHeld() const { return held_; }
+    QString error() const { return error_; }
+    void release();
+
+private:
+    QString name_;
+    bool held_ = false;
+    QString error_;
 };
