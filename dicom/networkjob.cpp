@@ -47,16 +47,18 @@ void remember(QThread *thread, const std::shared_ptr<std::atomic<bool>> &cancel)
     }
 }
 
-void forget(QThread *thread)
+// Takes thread out of the registry; false when it was not (any more) in it.
+bool forget(QThread *thread)
 {
     Registry &r = registry();
     QMutexLocker lock(&r.mutex);
     for (int i = 0; i < r.running.size(); ++i) {
         if (r.running.at(i).thread == thread) {
             r.running.removeAt(i);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 } // namespace
@@ -81,9 +83,13 @@ void NetworkJob::start(QObject *context, Work work, Done done)
         state->done = true;
         done();
     });
-    QObject::connect(thread, &QThread::finished, thread, [thread] {
-        forget(thread);
-        thread->deleteLater();
+    // The thread object is deleted on the application's thread once it has
+    // ended, unless cancelAndWaitAll() took it first.
+    QObject::connect(thread, &QThread::finished, QCoreApplication::instance(), [thread] {
+        if (!forget(thread))
+            return;
+        thread->wait();
+        delete thread;
     });
     remember(thread, flag);
     thread->start();
@@ -123,7 +129,6 @@ void NetworkJob::cancelAndWaitAll()
     }
     for (const Running &job : qAsConst(all))
         job.cancel->store(true);
-    // Deleting a thread object also drops its own pending clean-up.
     for (const Running &job : qAsConst(all)) {
         job.thread->wait();
         delete job.thread;
