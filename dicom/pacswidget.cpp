@@ -4,14 +4,15 @@
 #include "dicom/worklist.h"
 #include "dicom/zdicom.h"
 
-#include <QApplication>
-#include <QCursor>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 PACSWidget::PACSWidget(QWidget *parent) : QWidget(parent)
 {
@@ -122,6 +123,8 @@ int PACSWidget::checkedWorklistPort()
 
 void PACSWidget::on_pushButtonWorklistTest_clicked()
 {
+    if (worklistEcho_.isRunning())
+        return;
     const int port = checkedWorklistPort();
     if (port == 0)
         return;
@@ -130,23 +133,13 @@ void PACSWidget::on_pushButtonWorklistTest_clicked()
     endpoint.port = port;
     endpoint.aet = lineEditWorklistAE->text().trimmed();
     endpoint.ourae = lineEditOurAE->text().trimmed();
-
-    labelWorklistTip->setText(QStringLiteral("echo ..."));
-    QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
-    QApplication::processEvents();
-    const bool ok = ZDicom::echo(endpoint);
-    QApplication::restoreOverrideCursor();
-
-    if (ok) {
-        labelWorklistTip->setText(tr("Send echo dimse successfully"));
-    } else {
-        const QString error = ZDicom::lastError();
-        labelWorklistTip->setText(error.isEmpty() ? tr("Failed") : error);
-    }
+    startEcho(worklistEcho_, pushButtonWorklistTest, labelWorklistTip, endpoint);
 }
 
 void PACSWidget::on_pushButtonTest_clicked()
 {
+    if (storeEcho_.isRunning())
+        return;
     const int port = checkedPort();
     if (port == 0)
         return;
@@ -155,23 +148,59 @@ void PACSWidget::on_pushButtonTest_clicked()
     endpoint.port = port;
     endpoint.aet = lineEditAE->text();
     endpoint.ourae = lineEditOurAE->text();
+    startEcho(storeEcho_, pushButtonTest, labelTip, endpoint);
+}
 
-    labelTip->setText(QStringLiteral("echo ..."));
-    QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
-    QApplication::processEvents();
-    const bool ok = ZDicom::echo(endpoint);
-    QApplication::restoreOverrideCursor();
+void PACSWidget::startEcho(NetworkJob &job, QPushButton *button, QLabel *label,
+                           const PacsEndpoint &endpoint)
+{
+    label->setText(tr("Testing…"));
+    button->setEnabled(false);
+    auto result = std::make_shared<EchoResult>();
+    job.start(
+        this,
+        [result, endpoint](const std::atomic<bool> *cancel) {
+            *result = ZDicom::sendEcho(endpoint, cancel);
+        },
+        [button, label, result] {
+            button->setEnabled(true);
+            if (result->ok)
+                label->setText(tr("Send echo dimse successfully"));
+            else
+                label->setText(result->error.isEmpty() ? tr("Failed") : result->error);
+        });
+}
 
-    if (ok) {
-        labelTip->setText(tr("Send echo dimse successfully"));
-    } else {
-        const QString error = ZDicom::lastError();
-        labelTip->setText(error.isEmpty() ? tr("Failed") : error);
+void PACSWidget::cancelEchoes()
+{
+    const struct
+    {
+        NetworkJob &job;
+        QPushButton *button;
+        QLabel *label;
+    } tests[] = {{storeEcho_, pushButtonTest, labelTip},
+                 {worklistEcho_, pushButtonWorklistTest, labelWorklistTip}};
+    for (const auto &test : tests) {
+        if (!test.job.isRunning())
+            continue;
+        test.job.cancel();
+        test.label->clear();
+        test.button->setEnabled(true);
     }
+}
+
+void PACSWidget::hideEvent(QHideEvent *event)
+{
+    // The dialog was closed (Cancel, OK, Escape, its close button); a hide
+    // by the window system (minimised) leaves the tests running.
+    if (!event->spontaneous())
+        cancelEchoes();
+    QWidget::hideEvent(event);
 }
 
 void PACSWidget::on_pushButtonCancel_clicked()
 {
+    cancelEchoes();
     emit closed();
 }
 

@@ -1,14 +1,20 @@
 #pragma once
 
+#include "dicom/networkjob.h"
+
 #include <QWidget>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
+struct PacsEndpoint;
 
 // The body of the PACS settings dialog: the endpoint fields, the connection
 // test with its result line, the worklist endpoint (it shares our AE title)
-// with its own test, and OK / Cancel.
+// with its own test, and OK / Cancel. A test (C-ECHO) runs on a thread of its
+// own: meanwhile its line says so, its button is off, and the rest of the
+// dialog stays usable. Cancel or closing the dialog ends the tests at once;
+// their answers are dropped.
 class PACSWidget : public QWidget
 {
     Q_OBJECT
@@ -27,7 +33,15 @@ public slots:
     void on_pushButtonOK_clicked();
     void on_pushButtonWorklistTest_clicked();
 
+protected:
+    void hideEvent(QHideEvent *event) override;
+
 private:
+    // Starts a C-ECHO to endpoint; label shows the answer when it comes.
+    void startEcho(NetworkJob &job, QPushButton *button, QLabel *label,
+                   const PacsEndpoint &endpoint);
+    // Ends the running tests: their lines are cleared, their answers dropped.
+    void cancelEchoes();
     // The port field's number when it lies in 1..65534; otherwise moves the
     // keyboard focus to the field and returns 0.
     int checkedPort();
@@ -55,4 +69,8 @@ private:
     QLineEdit *lineEditWorklistAE;
     QPushButton *pushButtonWorklistTest;
     QLabel *labelWorklistTip;
+
+    // The running tests of the store and of the worklist endpoint.
+    NetworkJob storeEcho_;
+    NetworkJob worklistEcho_;
 };

@@ -1,5 +1,7 @@
 #include "dicom/worklist.h"
 
+#include "dicom/cancellabletransport.h"
+
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QTextCodec>
@@ -31,13 +33,15 @@ QString firstLine(const OFCondition &cond)
 }
 
 // DcmSCU keeps the single DIMSE steps to itself; the query uses them to
-// wait for answers in short steps, so that a cancel is seen in time.
+// wait for answers in short steps, so that a cancel is seen in time. The
+// same for the choice of the transport layer (CancellableTransport).
 class FindScu : public DcmSCU
 {
 public:
     using DcmSCU::receiveDIMSECommand;
     using DcmSCU::receiveDIMSEDataset;
     using DcmSCU::sendDIMSEMessage;
+    using DcmSCU::useSecureConnection;
 };
 
 // Ends the association by closing the connection: an A-ABORT would wait for
@@ -195,6 +199,9 @@ bool WorklistQuery::run(const PacsEndpoint &endpoint, QList<WorklistItem> *items
     const qint64 limitMs = qint64(qMax(1, timeoutSeconds)) * 1000;
     auto cancelled = [cancel] { return cancel && cancel->load(); };
 
+    // Outlives the SCU's network; its waits for the server end soon after a
+    // cancel, the association's included.
+    CancellableTransport transport(cancel);
     FindScu scu;
     scu.setAETitle(endpoint.ourae.toLocal8Bit().constData());
     scu.setPeerHostName(endpoint.host.toLocal8Bit().constData());
@@ -210,9 +217,11 @@ bool WorklistQuery::run(const PacsEndpoint &endpoint, QList<WorklistItem> *items
     scu.addPresentationContext(UID_FINDModalityWorklistInformationModel, syntaxes);
 
     OFCondition cond = scu.initNetwork();
+    if (cond.good() && !transport.attach(scu))
+        cond = EC_IllegalCall;
     if (cond.good())
         cond = scu.negotiateAssociation();
-    if (cond.bad()) {
+    if (cond.bad() && !cancelled()) {
         error_ = tr("No connection to the worklist server: %1").arg(firstLine(cond));
         drop(scu);
         return false;

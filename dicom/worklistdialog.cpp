@@ -10,18 +10,15 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableWidget>
-#include <QThread>
 #include <QVBoxLayout>
 
 // What a query thread and the dialog share; the thread keeps it alive when
 // the dialog is gone before the answer.
 struct WorklistDialog::Run
 {
-    std::atomic<bool> cancel{false};
     PacsEndpoint endpoint;
     WorklistQuery query;
     QList<WorklistItem> items;
@@ -97,12 +94,6 @@ WorklistDialog::WorklistDialog(QWidget *parent) : MessageBoxBase(parent)
             [this] { pushButtonOpen->setEnabled(!tableWidgetItems->selectedItems().isEmpty()); });
 }
 
-WorklistDialog::~WorklistDialog()
-{
-    if (running_)
-        running_->cancel = true;
-}
-
 bool WorklistDialog::isConfigured()
 {
     return !Settings::read(QLatin1String(WorklistKeys::host)).trimmed().isEmpty();
@@ -132,53 +123,41 @@ void WorklistDialog::startQuery()
     run->query.timeoutSeconds = timeoutSeconds_;
     if (checkBoxStation->isChecked())
         run->query.stationAeTitle = run->endpoint.ourae;
-    running_ = run;
     tableWidgetItems->setRowCount(0);
     items_.clear();
     pushButtonOpen->setEnabled(false);
     pushButtonStop->setEnabled(true);
     labelStatus->setText(tr("Querying the worklist ..."));
 
-    QPointer<WorklistDialog> self(this);
-    QThread *thread = QThread::create([run, self] {
-        run->ok = run->query.run(run->endpoint, &run->items, &run->cancel);
-        // Back on the dialog's thread, if the dialog is still there.
-        QMetaObject::invokeMethod(
-            qApp,
-            [run, self] {
-                if (self)
-                    self->finish(run);
-            },
-            Qt::QueuedConnection);
-    });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+    query_.start(
+        this,
+        [run](const std::atomic<bool> *cancel) {
+            run->ok = run->query.run(run->endpoint, &run->items, cancel);
+        },
+        [this, run] { finish(*run); });
 }
 
 void WorklistDialog::cancelQuery()
 {
-    if (!running_)
+    if (!query_.isRunning())
         return;
-    running_->cancel = true;
-    running_.reset();
+    query_.cancel();
     pushButtonStop->setEnabled(false);
     labelStatus->setText(tr("Query cancelled"));
     emit queryFinished();
 }
 
-void WorklistDialog::finish(const std::shared_ptr<Run> &run)
+void WorklistDialog::finish(const Run &run)
 {
-    // The answer of a cancelled or replaced query is dropped.
-    if (run != running_)
-        return;
-    running_.reset();
+    // Only the answer of the query that still runs comes here: the job drops
+    // those of cancelled and replaced ones.
     pushButtonStop->setEnabled(false);
-    if (!run->ok) {
-        labelStatus->setText(run->query.error());
+    if (!run.ok) {
+        labelStatus->setText(run.query.error());
         emit queryFinished();
         return;
     }
-    items_ = run->items;
+    items_ = run.items;
     tableWidgetItems->setRowCount(items_.size());
     for (int row = 0; row < items_.size(); ++row) {
         const WorklistItem &item = items_.at(row);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "dicom/networkjob.h"
 #include "dicom/worklist.h"
 #include "shell/messageboxbase.h"
 
-#include <atomic>
 #include <memory>
 
 class QCheckBox;
@@ -24,7 +24,6 @@ class WorklistDialog : public MessageBoxBase
     Q_OBJECT
 public:
     explicit WorklistDialog(QWidget *parent = nullptr);
-    ~WorklistDialog() override;
 
     // True when a worklist server is set in the settings (a host).
     static bool isConfigured();
@@ -39,7 +38,7 @@ public:
     WorklistItem chosenItem() const { return chosen_; }
     // The items of the last query, in the table's order.
     QList<WorklistItem> items() const { return items_; }
-    bool isQuerying() const { return running_ != nullptr; }
+    bool isQuerying() const { return query_.isRunning(); }
     // What the name column shows for a patient without a readable name.
     static QString noReadableName();
 
@@ -54,7 +53,7 @@ signals:
 
 private:
     struct Run;
-    void finish(const std::shared_ptr<Run> &run);
+    void finish(const Run &run);
     void take();
 
     QDateEdit *dateEdit;
@@ -67,7 +66,8 @@ private:
     QPushButton *pushButtonClose;
 
     int timeoutSeconds_ = 30;
-    std::shared_ptr<Run> running_;
+    // The running query; the dialog's end cancels it.
+    NetworkJob query_;
     QList<WorklistItem> items_;
     WorklistItem chosen_;
 };

@@ -1,5 +1,6 @@
 #include "dicom/zdicom.h"
 
+#include "dicom/cancellabletransport.h"
 #include "dicom/dicomvalue.h"
 #include "dicom/videoheader.h"
 #include "dicom/xml2dcm.h"
@@ -26,6 +27,7 @@
 #include <dcmtk/dcmnet/diutil.h>
 #include <dcmtk/dcmnet/scu.h>
 
+#include <algorithm>
 #include <memory>
 
 static void initTemplateResource()
@@ -56,8 +58,9 @@ OFString local8(const QString &s)
     return OFString(s.toLocal8Bit().constData());
 }
 
-int associationTimeout = 30;
-int answerTimeout = 60;
+// Read by the threads that send, set by setTimeouts().
+std::atomic<int> associationTimeout{30};
+std::atomic<int> answerTimeout{60};
 
 // What every association to the PACS shares: our and the peer's AE titles,
 // the peer's address and the time limits.
@@ -827,25 +830,59 @@ bool ZDicom::storeVideos(const PacsEndpoint &endpoint, const QStringList &files,
     return all;
 }
 
-bool ZDicom::echo(const PacsEndpoint &endpoint)
+namespace {
+
+// DcmSCU keeps the choice of the transport layer to its subclasses.
+class EchoScu : public DcmSCU
 {
-    DcmSCU scu;
+public:
+    using DcmSCU::useSecureConnection;
+};
+
+} // namespace
+
+EchoResult ZDicom::sendEcho(const PacsEndpoint &endpoint, const std::atomic<bool> *cancel)
+{
+    EchoResult result;
+    // Outlives the SCU's network (see CancellableTransport).
+    CancellableTransport transport(cancel);
+    EchoScu scu;
     setUpScu(scu, endpoint);
     scu.setVerbosePCMode(OFTrue);
-    scu.setConnectionTimeout(10);
+    scu.setConnectionTimeout(std::min(10, associationTimeout.load()));
     OFList<OFString> syntaxes;
     syntaxes.push_back(UID_LittleEndianExplicitTransferSyntax);
     syntaxes.push_back(UID_LittleEndianImplicitTransferSyntax);
     scu.addPresentationContext(UID_VerificationSOPClass, syntaxes);
 
     OFCondition cond = scu.initNetwork();
+    if (cond.good() && !transport.attach(scu))
+        cond = EC_IllegalCall;
     if (cond.good())
         cond = scu.negotiateAssociation();
     if (cond.good())
         cond = scu.sendECHORequest(0);
-    if (scu.isConnected())
-        scu.releaseAssociation();
-    lastError_ = firstLine(cond);
-    qDebug().noquote() << lastError_;
-    return cond.good();
+    if (scu.isConnected()) {
+        // A peer that did not answer, or is gone, is left by closing the
+        // connection: a release would wait for its answer again.
+        const bool silent = transport.cancelled() || cond == DIMSE_NODATAAVAILABLE ||
+                            cond == DUL_READTIMEOUT || cond == DUL_NETWORKCLOSED ||
+                            cond == DUL_PEERABORTEDASSOCIATION;
+        if (silent)
+            scu.closeAssociation(DCMSCU_PEER_ABORTED_ASSOCIATION);
+        else
+            scu.releaseAssociation();
+    }
+    result.ok = cond.good();
+    result.cancelled = !result.ok && transport.cancelled();
+    result.error = firstLine(cond);
+    qDebug().noquote() << result.error;
+    return result;
+}
+
+bool ZDicom::echo(const PacsEndpoint &endpoint)
+{
+    const EchoResult result = sendEcho(endpoint);
+    lastError_ = result.error;
+    return result.ok;
 }

@@ -9,6 +9,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
+// The outcome of one C-ECHO. Each call has its own, so that tests of several
+// endpoints may run at once, on any threads.
+struct EchoResult
+{
+    bool ok = false;
+    // The cancel flag ended the wait for the peer.
+    bool cancelled = false;
+    // Why it failed: the first line of the DICOM layer's message.
+    QString error;
+};
+
 // Turns stored records into DICOM objects and sends them to the PACS: photos
 // (JPEG, BMP, PNG) become VL Photographic images, MP4 videos Video Endoscopic
 // images, a PDF report an Encapsulated PDF document; C-STORE and C-ECHO go
@@ -56,14 +69,24 @@ public:
     static bool storeVideos(const PacsEndpoint &endpoint, const QStringList &files,
                             const QList<DicomAttributes> &attributes);
 
+    // Asks the peer for a C-ECHO over an association of its own: true when
+    // it took the association and answered. cancel (may be null), set by
+    // another thread, ends the waits for the peer within a second; the
+    // connection itself is bounded by the connection timeout (10 seconds at
+    // most). Uses no state shared with other calls.
+    static EchoResult sendEcho(const PacsEndpoint &endpoint,
+                               const std::atomic<bool> *cancel = nullptr);
+    // The same for callers on one thread, the failure also in lastError().
     static bool echo(const PacsEndpoint &endpoint);
 
-    // The text of the last failure (first line of the DICOM layer's message).
+    // The text of the last failure (first line of the DICOM layer's message)
+    // of the calls that name it; shared by all threads.
     static QString lastError();
 
-    // How long a send waits for the PACS: for the association to be accepted
-    // or released, and for the answer to a request (30 and 60 seconds unless
-    // changed; tests of peers that never answer shorten them).
+    // How long a send or an echo waits for the PACS: for the association to
+    // be accepted or released, and for the answer to a request (30 and 60
+    // seconds unless changed; tests of peers that never answer shorten them).
+    // May be called while other threads send.
     static void setTimeouts(int associationSeconds, int answerSeconds);
 
 signals:

@@ -19,6 +19,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -118,6 +120,67 @@ QString Peer::output()
     if (process_)
         log_ += QString::fromLocal8Bit(process_->readAll());
     return log_;
+}
+
+SilentPeer::SilentPeer()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(addr);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0 ||
+        ::listen(fd, 8) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
+        ::close(fd);
+        return;
+    }
+    listener_ = fd;
+    port_ = ntohs(addr.sin_port);
+}
+
+SilentPeer::~SilentPeer()
+{
+    close();
+}
+
+void SilentPeer::close()
+{
+    for (int fd : qAsConst(open_))
+        ::close(fd);
+    open_.clear();
+    if (listener_ >= 0)
+        ::close(listener_);
+    listener_ = -1;
+}
+
+int SilentPeer::connections()
+{
+    while (listener_ >= 0) {
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
+            break;
+        open_.append(fd);
+    }
+    return open_.size() + closed_;
+}
+
+int SilentPeer::closedConnections()
+{
+    connections();
+    for (int i = open_.size() - 1; i >= 0; --i) {
+        char buffer[4096];
+        ssize_t got;
+        while ((got = ::recv(open_.at(i), buffer, sizeof buffer, 0)) > 0) {
+        }
+        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            ::close(open_.at(i));
+            open_.removeAt(i);
+            ++closed_;
+        }
+    }
+    return closed_;
 }
 
 QString run(const QString &program, const QStringList &args, int *exitCode, int timeoutMs)

@@ -38,6 +38,34 @@ private:
     QString log_;
 };
 
+// A peer on a free loopback port that takes every connection and never
+// answers, as a PACS that hangs: what arrives is read and dropped. It needs
+// no event loop; the counts are taken when asked.
+class SilentPeer
+{
+public:
+    SilentPeer();
+    // Closes the connections and the port.
+    ~SilentPeer();
+    SilentPeer(const SilentPeer &) = delete;
+    SilentPeer &operator=(const SilentPeer &) = delete;
+
+    bool isValid() const { return listener_ >= 0; }
+    quint16 port() const { return port_; }
+    // The connections taken so far.
+    int connections();
+    // How many of them the other side has closed.
+    int closedConnections();
+    // Closes the connections and the port now.
+    void close();
+
+private:
+    int listener_ = -1;
+    quint16 port_ = 0;
+    QList<int> open_;
+    int closed_ = 0;
+};
+
 // Runs a program to its end and returns stdout followed by stderr.
 QString run(const QString &program, const QStringList &args, int *exitCode = nullptr,
             int timeoutMs = 120000);

@@ -15,6 +15,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace DicomTest;
 
 namespace {
@@ -74,6 +77,8 @@ private slots:
     void emptyBatchFails();
     void echoSucceeds();
     void echoClosedPortFails();
+    void echoCancelledWhileWaiting();
+    void echoesAtOnceKeepTheirAnswers();
     void peerClosesAfterAssociation();
     void peerNeverAnswers_data();
     void peerNeverAnswers();
@@ -422,6 +427,70 @@ void TestDicomStore::echoClosedPortFails()
     QVERIFY(!error.isEmpty());
     QVERIFY(!error.contains('\n'));
     qInfo().noquote() << "echo to a closed port:" << error;
+}
+
+// A peer that takes the connection and never answers the association: a
+// cancel from another thread ends the echo's wait (the time limits are far
+// beyond the test's), and the connection is closed.
+void TestDicomStore::echoCancelledWhileWaiting()
+{
+    ZDicom::setTimeouts(600, 600);
+    SilentPeer silent;
+    QVERIFY(silent.isValid());
+    endpoint_.port = silent.port();
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> finished{false};
+    EchoResult result;
+    std::thread worker([&] {
+        result = ZDicom::sendEcho(endpoint_, &cancel);
+        finished = true;
+    });
+    // No early return while the thread runs.
+    const bool connected = QTest::qWaitFor([&silent] { return silent.connections() == 1; }, 30000);
+    cancel = true;
+    const bool ended = QTest::qWaitFor([&finished] { return finished.load(); }, 30000);
+    const int closed = silent.closedConnections();
+    if (!ended) {
+        // The echo keeps waiting: end it by the peer's end so that the
+        // thread can be joined, and fail.
+        silent.close();
+    }
+    worker.join();
+    QVERIFY(connected);
+    QVERIFY2(ended, "the echo did not end after the cancel");
+    QVERIFY(!result.ok);
+    QVERIFY(result.cancelled);
+    QVERIFY(!result.error.isEmpty());
+    QCOMPARE(closed, 1);
+}
+
+// Echoes on two threads at once, to storescp and to a closed port: each
+// call keeps its own answer.
+void TestDicomStore::echoesAtOnceKeepTheirAnswers()
+{
+    QVERIFY(startStorescp());
+    PacsEndpoint closed = endpoint_;
+    closed.port = freePort();
+    constexpr int rounds = 10;
+    QVector<EchoResult> good(rounds);
+    QVector<EchoResult> bad(rounds);
+    std::thread toPeer([&] {
+        for (EchoResult &result : good)
+            result = ZDicom::sendEcho(endpoint_);
+    });
+    std::thread toNobody([&] {
+        for (EchoResult &result : bad)
+            result = ZDicom::sendEcho(closed);
+    });
+    toPeer.join();
+    toNobody.join();
+    for (int i = 0; i < rounds; ++i) {
+        QVERIFY2(good.at(i).ok, qPrintable(good.at(i).error));
+        QVERIFY(!bad.at(i).ok);
+        QVERIFY(!bad.at(i).cancelled);
+        QVERIFY(!bad.at(i).error.isEmpty());
+        QVERIFY(!bad.at(i).error.contains('\n'));
+    }
 }
 
 bool TestDicomStore::startMisbehaving(const QString &mode)

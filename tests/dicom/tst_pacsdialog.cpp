@@ -1,7 +1,10 @@
 // The PACS settings dialog: loading, the port check, storing on OK only, and
-// the connection test against storescp on loopback.
+// the two connection tests against storescp on loopback and against a peer
+// that takes the connection and never answers: the dialog answers while a
+// test waits, and closing it ends the test.
 
 #include "core/settings.h"
+#include "dicom/networkjob.h"
 #include "dicom/pacsdialog.h"
 #include "dicom/pacswidget.h"
 #include "dicom/zdicom.h"
@@ -9,10 +12,15 @@
 #include "tests/support/testhome.h"
 #include "tests/support/testwindows.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
 
 using namespace DicomTest;
 
@@ -41,6 +49,86 @@ QStringList storedValues()
             Settings::read("pacs.aet", "<none>"), Settings::read("pacs.ourae", "<none>")};
 }
 
+const QString testing = QStringLiteral("Testing…");
+const QString echoed = QStringLiteral("Send echo dimse successfully");
+
+// One of the dialog's two connection tests: the store endpoint's
+// ("Connection Test") or the worklist endpoint's ("Test").
+struct EchoUi
+{
+    QLineEdit *host, *port, *aet;
+    QPushButton *test;
+    QLabel *tip;
+
+    bool isValid() const { return host && port && aet && test && tip; }
+    // Points the test at 127.0.0.1:port.
+    void target(quint16 peerPort, const QString &peerAet) const
+    {
+        host->setText("127.0.0.1");
+        port->setText(QString::number(peerPort));
+        aet->setText(peerAet);
+    }
+};
+
+EchoUi echoUi(QWidget &dialog, const QString &which)
+{
+    const bool store = which == QLatin1String("store");
+    return {dialog.findChild<QLineEdit *>(store ? "lineEditHost" : "lineEditWorklistHost"),
+            dialog.findChild<QLineEdit *>(store ? "lineEditPort" : "lineEditWorklistPort"),
+            dialog.findChild<QLineEdit *>(store ? "lineEditAE" : "lineEditWorklistAE"),
+            dialog.findChild<QPushButton *>(store ? "pushButtonTest" : "pushButtonWorklistTest"),
+            dialog.findChild<QLabel *>(store ? "labelTip" : "labelWorklistTip")};
+}
+
+void addEchoRows()
+{
+    QTest::addColumn<QString>("which");
+    QTest::newRow("store") << "store";
+    QTest::newRow("worklist") << "worklist";
+}
+
+// Counts the turns of the event loop with a 20 ms timer and keeps the
+// longest gap between two turns.
+class LoopWatch
+{
+public:
+    LoopWatch()
+    {
+        clock_.start();
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.elapsed();
+            longestGapMs_ = qMax(longestGapMs_, now - lastMs_);
+            lastMs_ = now;
+            ++turns_;
+        });
+        timer_.start(20);
+    }
+    int turns() const { return turns_; }
+    // Up to now: a loop that has not turned since the last tick counts too.
+    qint64 longestGapMs() const { return qMax(longestGapMs_, clock_.elapsed() - lastMs_); }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 lastMs_ = 0;
+    qint64 longestGapMs_ = 0;
+    int turns_ = 0;
+};
+
+// True once every job thread has ended and what they left for the event
+// loop (a late answer included) has been delivered.
+bool jobThreadsEnded()
+{
+    return QTest::qWaitFor(
+        [] {
+            if (NetworkJob::activeThreads() != 0)
+                return false;
+            QCoreApplication::sendPostedEvents();
+            return true;
+        },
+        30000);
+}
+
 } // namespace
 
 class TestPacsDialog : public QObject
@@ -48,6 +136,7 @@ class TestPacsDialog : public QObject
     Q_OBJECT
 private slots:
     void init();
+    void cleanup();
     void loadsSettings();
     void okStoresTrimmed();
     void invalidPortRefused_data();
@@ -57,6 +146,13 @@ private slots:
     void worklistEndpoint();
     void worklistPortCheckedOnlyWithHost_data();
     void worklistPortCheckedOnlyWithHost();
+    void silentPeerLeavesDialogAnswering_data();
+    void silentPeerLeavesDialogAnswering();
+    void closingEndsTest_data();
+    void closingEndsTest();
+    void deletedWhileTesting_data();
+    void deletedWhileTesting();
+    void bothTestsAtOnce();
 
 private:
     struct Ui
@@ -71,6 +167,13 @@ private:
 void TestPacsDialog::init()
 {
     storeDefaults();
+}
+
+void TestPacsDialog::cleanup()
+{
+    ZDicom::setTimeouts(30, 60);
+    // No test leaves a thread behind for the next one.
+    QVERIFY(jobThreadsEnded());
 }
 
 TestPacsDialog::Ui TestPacsDialog::ui(PACSDialog &dialog)
@@ -164,7 +267,11 @@ void TestPacsDialog::testDoesNotStore()
     u.aet->setText("LOOPBACK_PACS");
     u.ourae->setText("ENDO1");
     QTest::mouseClick(u.test, Qt::LeftButton);
-    QCOMPARE(u.tip->text(), QStringLiteral("Send echo dimse successfully"));
+    // The answer comes through the event loop, after the click returned.
+    QCOMPARE(u.tip->text(), testing);
+    QVERIFY(!u.test->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(u.tip->text(), echoed, 30000);
+    QVERIFY(u.test->isEnabled());
     QCOMPARE(storedValues(), (QStringList{"pacs.example", "11112", "STORED_SCP", "STORED_SCU"}));
     QTest::mouseClick(u.cancel, Qt::LeftButton);
     QCOMPARE(closed.count(), 1);
@@ -176,13 +283,22 @@ void TestPacsDialog::failedTestShowsFirstLine()
     PACSDialog dialog;
     QVERIFY(TestWindows::showActive(&dialog));
     const Ui u = ui(dialog);
-    u.host->setText("127.0.0.1");
-    u.port->setText(QString::number(freePort()));
+    PacsEndpoint closed;
+    closed.host = "127.0.0.1";
+    closed.port = freePort();
+    closed.aet = u.aet->text();
+    closed.ourae = u.ourae->text();
+    u.host->setText(closed.host);
+    u.port->setText(QString::number(closed.port));
     QTest::mouseClick(u.test, Qt::LeftButton);
-    QVERIFY(!ZDicom::lastError().isEmpty());
-    QCOMPARE(u.tip->text(), ZDicom::lastError());
+    QTRY_VERIFY_WITH_TIMEOUT(u.tip->text() != testing, 30000);
+    // What the same echo says when asked directly.
+    const EchoResult direct = ZDicom::sendEcho(closed);
+    QVERIFY(!direct.ok);
+    QVERIFY(!direct.error.isEmpty());
+    QCOMPARE(u.tip->text(), direct.error);
     QVERIFY(!u.tip->text().contains('\n'));
-    QVERIFY(u.tip->text() != QStringLiteral("Send echo dimse successfully"));
+    QVERIFY(u.test->isEnabled());
 }
 
 void TestPacsDialog::worklistEndpoint()
@@ -209,7 +325,8 @@ void TestPacsDialog::worklistEndpoint()
     portEdit->setText(QString::number(port));
     aet->setText("LOOPBACK_RIS");
     QTest::mouseClick(test, Qt::LeftButton);
-    QCOMPARE(tip->text(), QStringLiteral("Send echo dimse successfully"));
+    QCOMPARE(tip->text(), testing);
+    QTRY_COMPARE_WITH_TIMEOUT(tip->text(), echoed, 30000);
     QCOMPARE(ui(dialog).tip->text(), QString());
     QCOMPARE(storedWorklist(), (QStringList{"ris.example", "4006", "STORED_RIS"}));
 
@@ -253,6 +370,164 @@ void TestPacsDialog::worklistPortCheckedOnlyWithHost()
     if (!stored)
         QCOMPARE(dialog.focusWidget(), portEdit);
     QCOMPARE(storedWorklist(), expected);
+}
+
+void TestPacsDialog::silentPeerLeavesDialogAnswering_data()
+{
+    addEchoRows();
+}
+
+// A peer that takes the connection and never answers: the test waits on
+// its own thread, the dialog goes on answering, and the failure comes from
+// the (shortened) time limit.
+void TestPacsDialog::silentPeerLeavesDialogAnswering()
+{
+    QFETCH(QString, which);
+    ZDicom::setTimeouts(3, 3);
+    SilentPeer silent;
+    QVERIFY(silent.isValid());
+    PACSDialog dialog;
+    QVERIFY(TestWindows::showActive(&dialog));
+    const EchoUi e = echoUi(dialog, which);
+    QVERIFY(e.isValid());
+    e.target(silent.port(), "HUNG_PACS");
+
+    LoopWatch watch;
+    QTest::mouseClick(e.test, Qt::LeftButton);
+    QCOMPARE(e.tip->text(), testing);
+    QVERIFY(!e.test->isEnabled());
+    // The rest of the dialog is usable while the peer keeps silent.
+    QTRY_COMPARE_WITH_TIMEOUT(silent.connections(), 1, 30000);
+    QLineEdit *ourae = dialog.findChild<QLineEdit *>("lineEditOurAE");
+    ourae->clear();
+    QTest::keyClicks(ourae, "TYPED");
+    QCOMPARE(ourae->text(), QStringLiteral("TYPED"));
+    QVERIFY(ui(dialog).cancel->isEnabled());
+
+    QTRY_VERIFY_WITH_TIMEOUT(e.tip->text() != testing, 60000);
+    qInfo().noquote() << which << "test against a silent peer:" << watch.turns()
+                      << "turns of the event loop, longest gap" << watch.longestGapMs() << "ms";
+    QVERIFY2(watch.turns() > 5, qPrintable(QString::number(watch.turns())));
+    QVERIFY(e.test->isEnabled());
+    QVERIFY2(e.tip->text().contains("timeout", Qt::CaseInsensitive), qPrintable(e.tip->text()));
+    QVERIFY(!e.tip->text().contains('\n'));
+    // The peer is left: its connection is closed.
+    QTRY_COMPARE_WITH_TIMEOUT(silent.closedConnections(), 1, 30000);
+    QCOMPARE(dialog.findChild<QLineEdit *>("lineEditOurAE")->text(), QStringLiteral("TYPED"));
+}
+
+void TestPacsDialog::closingEndsTest_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<QString>("how");
+    for (const char *which : {"store", "worklist"}) {
+        for (const char *how : {"Cancel", "Escape", "close button", "window close"})
+            QTest::addRow("%s, %s", which, how) << which << how;
+    }
+}
+
+// Closing the dialog while a test waits closes it at once; the test's
+// thread is told and ends on its own (the time limits here are far beyond
+// the test's), and its late answer is dropped.
+void TestPacsDialog::closingEndsTest()
+{
+    QFETCH(QString, which);
+    QFETCH(QString, how);
+    ZDicom::setTimeouts(600, 600);
+    SilentPeer silent;
+    QVERIFY(silent.isValid());
+    PACSDialog dialog;
+    QVERIFY(TestWindows::showActive(&dialog));
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    const EchoUi e = echoUi(dialog, which);
+    QVERIFY(e.isValid());
+    e.target(silent.port(), "HUNG_PACS");
+    QTest::mouseClick(e.test, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(silent.connections(), 1, 30000);
+    QCOMPARE(e.tip->text(), testing);
+    QCOMPARE(NetworkJob::activeThreads(), 1);
+
+    if (how == "Cancel")
+        QTest::mouseClick(ui(dialog).cancel, Qt::LeftButton);
+    else if (how == "Escape")
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    else if (how == "close button")
+        QTest::mouseClick(dialog.findChild<QToolButton *>("toolButtonClose"), Qt::LeftButton);
+    else
+        dialog.close();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(e.tip->text(), QString());
+
+    QVERIFY2(jobThreadsEnded(), "the test's thread did not end after the dialog closed");
+    QCOMPARE(silent.closedConnections(), 1);
+    QCOMPARE(e.tip->text(), QString());
+    QVERIFY(e.test->isEnabled());
+    QCOMPARE(storedValues(), (QStringList{"pacs.example", "11112", "STORED_SCP", "STORED_SCU"}));
+}
+
+void TestPacsDialog::deletedWhileTesting_data()
+{
+    addEchoRows();
+}
+
+// The dialog is gone before the test's thread ends: nothing is delivered to
+// it, and the thread still ends and leaves the peer.
+void TestPacsDialog::deletedWhileTesting()
+{
+    QFETCH(QString, which);
+    ZDicom::setTimeouts(600, 600);
+    SilentPeer silent;
+    QVERIFY(silent.isValid());
+    auto dialog = std::make_unique<PACSDialog>();
+    QVERIFY(TestWindows::showActive(dialog.get()));
+    const EchoUi e = echoUi(*dialog, which);
+    QVERIFY(e.isValid());
+    e.target(silent.port(), "HUNG_PACS");
+    QTest::mouseClick(e.test, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(silent.connections(), 1, 30000);
+    QTest::mouseClick(ui(*dialog).cancel, Qt::LeftButton);
+    dialog.reset();
+    QVERIFY2(jobThreadsEnded(), "the test's thread did not end after the dialog went away");
+    QCOMPARE(silent.closedConnections(), 1);
+    // Whatever is still queued finds no dialog.
+    QCoreApplication::processEvents();
+}
+
+// The two tests run at once, each with its own answer: the worklist's peer
+// answers while the store's keeps silent.
+void TestPacsDialog::bothTestsAtOnce()
+{
+    ZDicom::setTimeouts(600, 600);
+    SilentPeer silent;
+    QVERIFY(silent.isValid());
+    const quint16 port = freePort();
+    Peer storescp;
+    QVERIFY(storescp.start("storescp", {"-aet", "LOOPBACK_RIS", QString::number(port)}, port));
+    PACSDialog dialog;
+    QVERIFY(TestWindows::showActive(&dialog));
+    const EchoUi store = echoUi(dialog, "store");
+    const EchoUi worklist = echoUi(dialog, "worklist");
+    QVERIFY(store.isValid() && worklist.isValid());
+    store.target(silent.port(), "HUNG_PACS");
+    worklist.target(port, "LOOPBACK_RIS");
+
+    QTest::mouseClick(store.test, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(silent.connections(), 1, 30000);
+    QTest::mouseClick(worklist.test, Qt::LeftButton);
+    QCOMPARE(worklist.tip->text(), testing);
+    QTRY_COMPARE_WITH_TIMEOUT(worklist.tip->text(), echoed, 30000);
+    QVERIFY(worklist.test->isEnabled());
+    QCOMPARE(store.tip->text(), testing);
+    QVERIFY(!store.test->isEnabled());
+    // A click on the disabled button starts nothing.
+    QTest::mouseClick(store.test, Qt::LeftButton);
+    QCOMPARE(NetworkJob::activeThreads(), 1);
+
+    QTest::mouseClick(ui(dialog).cancel, Qt::LeftButton);
+    QVERIFY(jobThreadsEnded());
+    QCOMPARE(store.tip->text(), QString());
+    QCOMPARE(worklist.tip->text(), echoed);
 }
 
 ORVEX_TEST_MAIN(TestPacsDialog)

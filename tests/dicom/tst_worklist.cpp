@@ -49,6 +49,7 @@ private slots:
     void serverDown();
     void serverSilentTimesOut();
     void cancelWhileWaiting();
+    void cancelWhileAssociating();
     void characterSets_data();
     void characterSets();
     void readableNames_data();
@@ -252,6 +253,40 @@ void TestWorklist::cancelWhileWaiting()
     QVERIFY(!result);
     QVERIFY(query.wasCancelled());
     QVERIFY(items.isEmpty());
+}
+
+// A server that takes the connection and never answers the association:
+// the cancel ends that wait too.
+void TestWorklist::cancelWhileAssociating()
+{
+    SilentPeer silent;
+    QVERIFY(silent.isValid());
+    PacsEndpoint e = endpoint();
+    e.port = silent.port();
+    WorklistQuery query;
+    query.timeoutSeconds = 600;
+    QList<WorklistItem> items;
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> finished{false};
+    bool result = true;
+    std::thread worker([&] {
+        result = query.run(e, &items, &cancel);
+        finished = true;
+    });
+    // No early return while the thread runs.
+    const bool connected = QTest::qWaitFor([&silent] { return silent.connections() == 1; }, 30000);
+    cancel = true;
+    const bool ended = QTest::qWaitFor([&finished] { return finished.load(); }, 30000);
+    const int closed = silent.closedConnections();
+    if (!ended)
+        silent.close();
+    worker.join();
+    QVERIFY(connected);
+    QVERIFY2(ended, "the query did not end after the cancel");
+    QVERIFY(!result);
+    QVERIFY(query.wasCancelled());
+    QCOMPARE(query.error(), QStringLiteral("Cancelled"));
+    QCOMPARE(closed, 1);
 }
 
 void TestWorklist::characterSets_data()
