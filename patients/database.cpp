@@ -147,6 +147,8 @@ struct Database::Connection
     // made where missing; false while the register is still held by a lock.
     bool reopen(const DatabaseConfig &config);
     void setBusyWait(int ms);
+    // The server's time-out of the statements that follow (0: none).
+    void setStatementTimeout(int ms);
     void markLost(const QString &reason);
     // The server's settings of this program's sessions.
     bool configureServer();
@@ -199,7 +201,6 @@ bool Database::Connection::configureServer()
         // "already exists, skipping" of the table statements is no news.
         QStringLiteral("SET client_min_messages TO WARNING"),
         QStringLiteral("SET lock_timeout = %1").arg(LockTimeoutMs),
-        QStringLiteral("SET statement_timeout = %1").arg(StatementTimeoutMs),
     };
     for (const QString &sql : statements) {
         watch->started();
@@ -211,7 +212,8 @@ bool Database::Connection::configureServer()
             return false;
         }
     }
-    return true;
+    setStatementTimeout(StatementTimeoutMs);
+    return !watch->fired();
 }
 
 void Database::Connection::close()
@@ -267,6 +269,15 @@ bool Database::Connection::reopen(const DatabaseConfig &config)
     return true;
 }
 
+void Database::Connection::setStatementTimeout(int ms)
+{
+    QSqlQuery set(db);
+    watch->started();
+    if (!set.exec(QStringLiteral("SET statement_timeout = %1").arg(ms)))
+        qDebug().noquote() << "statement_timeout failed" << set.lastError().text();
+    watch->ended();
+}
+
 void Database::Connection::setBusyWait(int ms)
 {
     QSqlQuery pragma(db);
@@ -288,11 +299,20 @@ bool Database::Connection::execute(const DbRequester &req, DbResponser *resp, QS
         return true;
     }
 
+    // Making a table or an index may take long the first time (an index over
+    // the rows of a register written before it existed): the server's
+    // statement time-out is lifted for it, and the watch waits longer.
+    const bool making =
+        server && req.sql.trimmed().startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive);
+    if (making)
+        setStatementTimeout(0);
+
     QSqlQuery query(db);
     query.setForwardOnly(true);
     bool ok = false;
     if (watch)
-        watch->started();
+        watch->started(making ? std::chrono::milliseconds(MakingTimeoutMs)
+                              : std::chrono::milliseconds::zero());
     if (server && req.values.isEmpty() && !req.batch) {
         // The server prepares only queries and changes of rows, not CREATE
         // and the like; a statement without values needs no preparing.
@@ -333,6 +353,8 @@ bool Database::Connection::execute(const DbRequester &req, DbResponser *resp, QS
     query.finish();
     if (watch)
         watch->ended();
+    if (making && !watch->fired())
+        setStatementTimeout(StatementTimeoutMs);
 
     if (server && !ok) {
         // A statement that failed on a server that no longer answers even

@@ -102,6 +102,9 @@ public:
     // How long the program waits for any answer of the server to one
     // statement before it gives the connection up as lost.
     static constexpr int AnswerTimeoutMs = 12000;
+    // Making a table or an index has no server time-out, and a longer wait
+    // for the answer.
+    static constexpr int MakingTimeoutMs = 600000;
     // Points a QPSQL connection at the server config names, with the
     // connect time-out above and TCP keep-alives, so a connection to a server
     // that went silent is noticed while it idles.

@@ -30,13 +30,14 @@ void StatementWatch::setSocket(int socket)
     socket_ = socket >= 0 ? ::fcntl(socket, F_DUPFD_CLOEXEC, 0) : -1;
 }
 
-void StatementWatch::started()
+void StatementWatch::started(std::chrono::milliseconds limit)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         running_ = true;
         fired_ = false;
-        deadline_ = std::chrono::steady_clock::now() + limit_;
+        deadline_ = std::chrono::steady_clock::now() +
+                    (limit > std::chrono::milliseconds::zero() ? limit : limit_);
     }
     wake_.notify_one();
 }
@@ -69,9 +70,7 @@ void StatementWatch::loop()
             continue;
         fired_ = true;
         if (socket_ >= 0) {
-            qDebug() << "database server gave no answer for"
-                     << std::chrono::duration_cast<std::chrono::seconds>(limit_).count()
-                     << "s; closing the connection";
+            qDebug() << "database server gave no answer in time; closing the connection";
             ::shutdown(socket_, SHUT_RDWR);
         }
     }

@@ -25,8 +25,9 @@ public:
     // own, so the number is never another file's); -1 when none is open.
     // Called on the connection's thread, never while a statement runs.
     void setSocket(int socket);
-    // A statement starts / ended on the connection's thread.
-    void started();
+    // A statement starts / ended on the connection's thread; one that may
+    // take long (making an index over a large table) gets a limit of its own.
+    void started(std::chrono::milliseconds limit = std::chrono::milliseconds::zero());
     void ended();
     // Whether the watch ended the last statement.
     bool fired() const;

@@ -2,11 +2,13 @@
 #include "patients/dbwait.h"
 #include "tests/patients/brokendatabase.h"
 #include "tests/support/eventloopturns.h"
+#include "tests/support/pgserver.h"
 #include "tests/support/testhome.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -113,6 +115,8 @@ private slots:
     void lockedDatabase();
     void lockCostsOneWait();
     void oldDatabaseGetsIndexes();
+    void statementTimeOut_data();
+    void statementTimeOut();
 };
 
 void TestDatabase::unopenableFileFailsRequests()
@@ -695,6 +699,46 @@ void TestDatabase::lockCostsOneWait()
     }
     QSqlDatabase::removeDatabase(holderName);
     QCOMPARE(home.fingerprint(), untouched);
+}
+
+// A statement the server works on longer than the statement time-out ends
+// with the server's error and counts as a lost server (the rows of captures
+// wait on this computer) until the reconnection finds it taking statements
+// again; making a table or an index may take longer.
+void TestDatabase::statementTimeOut_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("lost");
+    const int seconds = Database::StatementTimeoutMs / 1000 + 1;
+    QTest::newRow("query") << QStringLiteral("SELECT pg_sleep(%1)").arg(seconds) << true;
+    QTest::newRow("making a table")
+        << QStringLiteral("CREATE TABLE slow_made AS SELECT 1 AS s FROM pg_sleep(%1)").arg(seconds)
+        << false;
+}
+
+void TestDatabase::statementTimeOut()
+{
+    if (!TestHome::onPostgres())
+        QSKIP("about the server's time-out");
+    QFETCH(QString, sql);
+    QFETCH(bool, lost);
+    Database *database = Database::instance();
+    QSignalSpy lostSpy(database, &Database::serverLost);
+    QSignalSpy backSpy(database, &Database::serverBack);
+    const EventLoopTurns turns;
+    const Outcome out = run(sql);
+    turns.report("a statement past the statement time-out");
+    QVERIFY(turns.turns() > 5);
+    QCOMPARE(out.ok, !lost);
+    QCOMPARE(lostSpy.count(), lost ? 1 : 0);
+    if (lost) {
+        QVERIFY2(out.error.contains(QLatin1String("statement timeout")), qPrintable(out.error));
+        QTRY_COMPARE_WITH_TIMEOUT(backSpy.count(), 1, 60000);
+    } else {
+        QVERIFY(run(QStringLiteral("DROP TABLE slow_made")).ok);
+    }
+    QVERIFY(!database->isLost());
+    QVERIFY(run(QStringLiteral("SELECT 1")).ok);
 }
 
 // A database written before the indexes existed gets them when it is opened;
