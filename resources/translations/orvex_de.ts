@@ -769,6 +769,10 @@
         <source>Test</source>
         <translation>Testen</translation>
     </message>
+    <message>
+        <source>Testing…</source>
+        <translation>Verbindung wird getestet…</translation>
+    </message>
 </context>
 <context>
     <name>Patient</name>

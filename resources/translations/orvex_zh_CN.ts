@@ -769,6 +769,10 @@
         <source>Test</source>
         <translation>测试</translation>
     </message>
+    <message>
+        <source>Testing…</source>
+        <translation>正在测试…</translation>
+    </message>
 </context>
 <context>
     <name>Patient</name>
