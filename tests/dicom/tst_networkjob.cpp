@@ -5,6 +5,7 @@
 // to a peer that never answers included.
 
 #include "dicom/networkjob.h"
+#include "tests/dicom/jobthreads.h"
 #include "tests/dicom/dicomtestsupport.h"
 #include "tests/support/testhome.h"
 
@@ -43,19 +44,6 @@ NetworkJob::Work waitingWork(const std::shared_ptr<Seen> &seen)
     };
 }
 
-// True once every job thread has ended and what they left for the event
-// loop has been delivered.
-bool threadsEnded()
-{
-    return QTest::qWaitFor(
-        [] {
-            if (NetworkJob::activeThreads() != 0)
-                return false;
-            QCoreApplication::sendPostedEvents();
-            return true;
-        },
-        30000);
-}
 
 } // namespace
 
@@ -73,7 +61,7 @@ private slots:
 
 void TestNetworkJob::cleanup()
 {
-    QVERIFY(threadsEnded());
+    QVERIFY(DicomTest::jobThreadsEnded());
 }
 
 void TestNetworkJob::doneOnContextThread()
@@ -103,7 +91,7 @@ void TestNetworkJob::doneOnContextThread()
     QVERIFY(seen->thread.load() != QThread::currentThread());
     QCOMPARE(doneThread, QThread::currentThread());
     QVERIFY(!job.isRunning());
-    QVERIFY(threadsEnded());
+    QVERIFY(DicomTest::jobThreadsEnded());
     QCOMPARE(doneCount, 1);
 }
 
@@ -142,7 +130,7 @@ void TestNetworkJob::answerDropped()
         context.reset();
         seen->release = true;
     }
-    QVERIFY2(threadsEnded(), "the job's thread did not end");
+    QVERIFY2(DicomTest::jobThreadsEnded(), "the job's thread did not end");
     QVERIFY(seen->ended);
     QCOMPARE(seen->sawCancel.load(), cancelled);
     QCoreApplication::processEvents();

@@ -9,6 +9,8 @@
 #include "dicom/pacswidget.h"
 #include "dicom/zdicom.h"
 #include "tests/dicom/dicomtestsupport.h"
+#include "tests/dicom/jobthreads.h"
+#include "tests/support/eventloopturns.h"
 #include "tests/support/testhome.h"
 #include "tests/support/testwindows.h"
 
@@ -87,47 +89,7 @@ void addEchoRows()
     QTest::newRow("worklist") << "worklist";
 }
 
-// Counts the turns of the event loop with a 20 ms timer and keeps the
-// longest gap between two turns.
-class LoopWatch
-{
-public:
-    LoopWatch()
-    {
-        clock_.start();
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.elapsed();
-            longestGapMs_ = qMax(longestGapMs_, now - lastMs_);
-            lastMs_ = now;
-            ++turns_;
-        });
-        timer_.start(20);
-    }
-    int turns() const { return turns_; }
-    // Up to now: a loop that has not turned since the last tick counts too.
-    qint64 longestGapMs() const { return qMax(longestGapMs_, clock_.elapsed() - lastMs_); }
 
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 lastMs_ = 0;
-    qint64 longestGapMs_ = 0;
-    int turns_ = 0;
-};
-
-// True once every job thread has ended and what they left for the event
-// loop (a late answer included) has been delivered.
-bool jobThreadsEnded()
-{
-    return QTest::qWaitFor(
-        [] {
-            if (NetworkJob::activeThreads() != 0)
-                return false;
-            QCoreApplication::sendPostedEvents();
-            return true;
-        },
-        30000);
-}
 
 } // namespace
 
@@ -173,7 +135,7 @@ void TestPacsDialog::cleanup()
 {
     ZDicom::setTimeouts(30, 60);
     // No test leaves a thread behind for the next one.
-    QVERIFY(jobThreadsEnded());
+    QVERIFY(DicomTest::jobThreadsEnded());
 }
 
 TestPacsDialog::Ui TestPacsDialog::ui(PACSDialog &dialog)
@@ -392,7 +354,7 @@ void TestPacsDialog::silentPeerLeavesDialogAnswering()
     QVERIFY(e.isValid());
     e.target(silent.port(), "HUNG_PACS");
 
-    LoopWatch watch;
+    const EventLoopTurns watch(20);
     QTest::mouseClick(e.test, Qt::LeftButton);
     QCOMPARE(e.tip->text(), testing);
     QVERIFY(!e.test->isEnabled());
@@ -405,8 +367,7 @@ void TestPacsDialog::silentPeerLeavesDialogAnswering()
     QVERIFY(ui(dialog).cancel->isEnabled());
 
     QTRY_VERIFY_WITH_TIMEOUT(e.tip->text() != testing, 60000);
-    qInfo().noquote() << which << "test against a silent peer:" << watch.turns()
-                      << "turns of the event loop, longest gap" << watch.longestGapMs() << "ms";
+    watch.report(qPrintable(which + QStringLiteral(" test against a silent peer")));
     QVERIFY2(watch.turns() > 5, qPrintable(QString::number(watch.turns())));
     QVERIFY(e.test->isEnabled());
     QVERIFY2(e.tip->text().contains("timeout", Qt::CaseInsensitive), qPrintable(e.tip->text()));
@@ -459,7 +420,7 @@ void TestPacsDialog::closingEndsTest()
     QCOMPARE(finished.count(), 1);
     QCOMPARE(e.tip->text(), QString());
 
-    QVERIFY2(jobThreadsEnded(), "the test's thread did not end after the dialog closed");
+    QVERIFY2(DicomTest::jobThreadsEnded(), "the test's thread did not end after the dialog closed");
     QCOMPARE(silent.closedConnections(), 1);
     QCOMPARE(e.tip->text(), QString());
     QVERIFY(e.test->isEnabled());
@@ -488,7 +449,7 @@ void TestPacsDialog::deletedWhileTesting()
     QTRY_COMPARE_WITH_TIMEOUT(silent.connections(), 1, 30000);
     QTest::mouseClick(ui(*dialog).cancel, Qt::LeftButton);
     dialog.reset();
-    QVERIFY2(jobThreadsEnded(), "the test's thread did not end after the dialog went away");
+    QVERIFY2(DicomTest::jobThreadsEnded(), "the test's thread did not end after the dialog went away");
     QCOMPARE(silent.closedConnections(), 1);
     // Whatever is still queued finds no dialog.
     QCoreApplication::processEvents();
@@ -525,7 +486,7 @@ void TestPacsDialog::bothTestsAtOnce()
     QCOMPARE(NetworkJob::activeThreads(), 1);
 
     QTest::mouseClick(ui(dialog).cancel, Qt::LeftButton);
-    QVERIFY(jobThreadsEnded());
+    QVERIFY(DicomTest::jobThreadsEnded());
     QCOMPARE(store.tip->text(), QString());
     QCOMPARE(worklist.tip->text(), echoed);
 }
