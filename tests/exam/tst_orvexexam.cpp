@@ -79,6 +79,24 @@ private:
                  (QStringList{"e2e42", "anne", "smith", "3", "1970-03-09"}));
     }
 
+    // Starts the program and waits for its main window and the camera.
+    void startWithCamera(OrvexProcess &orvex, unsigned long *window)
+    {
+        QVERIFY(orvex.start());
+        QString why;
+        *window = orvex.waitForMainWindow(&why);
+        QVERIFY2(*window, qPrintable(why));
+        QTRY_VERIFY2_WITH_TIMEOUT(orvex.log().contains("set video dev:"), qPrintable(orvex.log()),
+                                  windowTimeout);
+    }
+
+    // The folder of today's captures of the patient registerPatient makes.
+    static QString dayFolder(const QString &home)
+    {
+        return home + "/RecFiles/e2e42_anne-smith/e2e42_" +
+               QDate::currentDate().toString("yyMMdd");
+    }
+
     // F10 in the examination form just opened: it is taken ("take snap:")
     // once the form has loaded the patient; until then the camera page has
     // nobody to capture for. So it is pressed until taken, at most once a
@@ -162,8 +180,7 @@ private:
         beginRecording(window, orvex);
         if (QTest::currentTestFailed())
             return;
-        const QString day = homePath + "/RecFiles/e2e42_anne-smith/e2e42_" +
-                            QDate::currentDate().toString("yyMMdd");
+        const QString day = dayFolder(homePath);
         QTRY_COMPARE_WITH_TIMEOUT(TestHome::filesBelow(day, ".mp4").size(), 1, windowTimeout);
         *clip = TestHome::filesBelow(day, ".mp4").first();
         // About six seconds of pictures have reached the disk (the file is
@@ -195,12 +212,10 @@ private slots:
         QTemporaryDir home;
         QVERIFY(freshServerRegister(home.path()));
         OrvexProcess orvex(home.path());
-        QVERIFY(orvex.start());
-        QString why;
-        const unsigned long window = orvex.waitForMainWindow(&why);
-        QVERIFY2(window, qPrintable(why));
-        QTRY_VERIFY2_WITH_TIMEOUT(orvex.log().contains("set video dev:"), qPrintable(orvex.log()),
-                                  windowTimeout);
+        unsigned long window = 0;
+        startWithCamera(orvex, &window);
+        if (QTest::currentTestFailed())
+            return;
         ProgramDatabase db(home.filePath("Orvex.db"));
 
         QString uuid;
@@ -210,8 +225,7 @@ private slots:
 
         // The examination form is open for him: its header's ID and name
         // name the capture folders.
-        const QString day = home.path() + "/RecFiles/e2e42_anne-smith/e2e42_" +
-                            QDate::currentDate().toString("yyMMdd");
+        const QString day = dayFolder(home.path());
         QString photo, video;
         capturePhotoAndVideo(window, orvex, db, uuid, day, &photo, &video);
         if (QTest::currentTestFailed())
@@ -338,19 +352,16 @@ private slots:
         QTemporaryDir home;
         QVERIFY(freshServerRegister(home.path()));
         OrvexProcess orvex(home.path());
-        QVERIFY(orvex.start());
-        QString why;
-        const unsigned long window = orvex.waitForMainWindow(&why);
-        QVERIFY2(window, qPrintable(why));
-        QTRY_VERIFY2_WITH_TIMEOUT(orvex.log().contains("set video dev:"), qPrintable(orvex.log()),
-                                  windowTimeout);
+        unsigned long window = 0;
+        startWithCamera(orvex, &window);
+        if (QTest::currentTestFailed())
+            return;
         ProgramDatabase db(home.filePath("Orvex.db"));
         QString uuid;
         registerPatient(window, db, &uuid);
         if (QTest::currentTestFailed())
             return;
-        const QString day = home.path() + "/RecFiles/e2e42_anne-smith/e2e42_" +
-                            QDate::currentDate().toString("yyMMdd");
+        const QString day = dayFolder(home.path());
         takeFirstPhoto(window, orvex);
         QTRY_COMPARE_WITH_TIMEOUT(files(db, uuid).size(), 1, windowTimeout);
 
