@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "dicom/worklist.h"
 #include "dicom/zdicom.h"
+#include "shell/dialogbuttonrow.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -74,15 +75,15 @@ PACSWidget::PACSWidget(QWidget *parent) : QWidget(parent)
     layout->addLayout(worklistTestRow);
     layout->addStretch(1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    pushButtonOK = new QPushButton(tr("OK"), this);
+    // Cancel before OK, as in the other settings dialogs.
+    const DialogButtonRow buttons(this);
+    pushButtonOK = buttons.ok;
+    pushButtonOK->setText(tr("OK"));
     pushButtonOK->setObjectName(QStringLiteral("pushButtonOK"));
-    pushButtonCancel = new QPushButton(tr("Cancel"), this);
+    pushButtonCancel = buttons.cancel;
+    pushButtonCancel->setText(tr("Cancel"));
     pushButtonCancel->setObjectName(QStringLiteral("pushButtonCancel"));
-    buttons->addWidget(pushButtonOK);
-    buttons->addWidget(pushButtonCancel);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
 
     QMetaObject::connectSlotsByName(this);
 }

@@ -2,10 +2,12 @@
 
 #include "app/utilhelper.h"
 #include "patients/patientstore.h"
+#include "patients/record.h"
 #include "shell/zmessagebox.h"
 
 #include <QCheckBox>
 #include <QColor>
+#include <QDateTime>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
@@ -291,7 +293,11 @@ void PatientListForm::putRow(int row)
         patient.displayName(UtilHelper::instance()->nameLastFirst()));
     put(ColumnGender, Patient::genderText(patient.gender));
     put(ColumnBirthday, patient.birthday);
-    put(ColumnInspection, summary.lastRecordTime);
+    // The time of his newest record to the second (it is kept to the
+    // millisecond); a time in another form is shown as kept.
+    const QDateTime newest = QDateTime::fromString(summary.lastRecordTime, Record::timeFormat());
+    put(ColumnInspection, newest.isValid() ? newest.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                                           : summary.lastRecordTime);
     put(ColumnRemarks, patient.remark);
     put(ColumnUuid, patient.uuid);
 }

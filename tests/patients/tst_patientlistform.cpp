@@ -218,9 +218,9 @@ void TestPatientListForm::nameFilter()
 void TestPatientListForm::onePatientOneRowWithNewestRecord()
 {
     QCOMPARE(listed(*form), (QStringList{"a", "b", "c"}));
-    QCOMPARE(cell(*form, "a", 4), QStringLiteral("2024-03-02 10:00:00.000"));
+    QCOMPARE(cell(*form, "a", 4), QStringLiteral("2024-03-02 10:00:00"));
     QCOMPARE(cell(*form, "b", 4), QString());
-    QCOMPARE(cell(*form, "c", 4), today + " 08:15:00.123");
+    QCOMPARE(cell(*form, "c", 4), today + " 08:15:00");
     QCOMPARE(cell(*form, "a", 0), QStringLiteral("ID-100"));
     QCOMPARE(cell(*form, "a", 3), QStringLiteral("1990-05-06"));
     QCOMPARE(cell(*form, "a", 5), QStringLiteral("first"));
@@ -588,7 +588,7 @@ void TestPatientListForm::longListShowsEveryRowAsItComesIntoView()
     QCOMPARE(inView("m150", 1), QStringLiteral("Many P150"));
     QCOMPARE(inView("m150", 2), QStringLiteral("Male"));
     QCOMPARE(inView("m150", 3), QStringLiteral("1960-01-01"));
-    QCOMPARE(inView("m150", 4), QStringLiteral("2023-07-01 10:00:00.000"));
+    QCOMPARE(inView("m150", 4), QStringLiteral("2023-07-01 10:00:00"));
     QCOMPARE(inView("m150", 5), QStringLiteral("remark 150"));
     QCOMPARE(inView("m151", 2), QStringLiteral("Female"));
     QCOMPARE(inView("m151", 4), QString());
