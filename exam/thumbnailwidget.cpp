@@ -190,14 +190,25 @@ void ThumbnailWidget::paintEvent(QPaintEvent *event)
     if (!playMark_.isNull() && !picture_.isNull() && fileType_ == 2 && !isSelected())
         painter.drawImage(centre, playMark_);
 
-    if (fileType_ == 2) {
+    if (fileType_ == 2 && !duration_.isEmpty()) {
         QFont font(QStringLiteral("Arial"));
         font.setPixelSize(12);
         painter.setFont(font);
-        painter.setPen(QColor(QStringLiteral("#d8d8d8")));
         const QFontMetrics metrics(font);
-        painter.drawText(width() - 12 - metrics.horizontalAdvance(duration_),
-                         height() - metrics.height(), duration_);
+        const int textWidth = metrics.horizontalAdvance(duration_);
+        const QPoint baseline(width() - 12 - textWidth, height() - metrics.height());
+        // A dark plate keeps the light time readable on a bright picture.
+        const QRect plate = QRect(baseline.x(), baseline.y() - metrics.ascent(), textWidth,
+                                  metrics.height())
+                                .adjusted(-4, -1, 4, 1);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 190));
+        painter.drawRoundedRect(plate, 4, 4);
+        painter.restore();
+        painter.setPen(QColor(QStringLiteral("#d8d8d8")));
+        painter.drawText(baseline, duration_);
     }
 
     if (!checkMark_.isNull() && isSelected()) {

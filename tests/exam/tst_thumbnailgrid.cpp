@@ -132,6 +132,7 @@ private slots:
     void limitZeroSelectsNothing();
     void durations_data();
     void durations();
+    void durationReadableOnABrightPicture();
     void lostTiles_data();
     void lostTiles();
     void waitingTileIsPlain();
@@ -355,6 +356,31 @@ void TestThumbnailGrid::durations()
     // 250 * 540 / 960 = 140 rows; the picture keeps its 16:9 within 250 x 140.
     QCOMPARE(t->size(), QSize(250, 140));
     QCOMPARE(t->picture().size(), QSize(248, 140));
+}
+
+// The light time of a video stays readable on a white picture: it lies on
+// a dark plate.
+void TestThumbnailGrid::durationReadableOnABrightPicture()
+{
+    const QString video = QStringLiteral("%1/bright/1001_bright.mp4").arg(root);
+    QVERIFY(makeVideo(video, 3));
+    QVERIFY(makePicture(video + "-thumbnail.png", QSize(960, 540), Qt::white));
+    ShownGrid shown(1, 250, 0, false);
+    QVERIFY(shown.ok);
+    shown.grid->setRecords({video}, {}, false);
+    QTRY_VERIFY_WITH_TIMEOUT(allLoaded(*shown.grid), TestWindows::timeoutMs);
+    ThumbnailWidget *t = tile(*shown.grid, 0, 0);
+    QCOMPARE(t->duration(), QStringLiteral("00:00:03"));
+    // Where the time is written, the picture's white is covered: most pixels
+    // there are dark (the plate), the rest the time's light ones.
+    const QImage image = t->grab().toImage();
+    int dark = 0;
+    int all = 0;
+    for (int y = image.height() - 24; y < image.height() - 16; ++y)
+        for (int x = image.width() - 56; x < image.width() - 20; ++x, ++all)
+            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    QVERIFY2(dark * 10 > all * 4, qPrintable(QStringLiteral("%1 of %2").arg(dark).arg(all)));
+    QVERIFY(paintsColour(t, QColor(0xd8, 0xd8, 0xd8)));
 }
 
 void TestThumbnailGrid::lostTiles_data()
