@@ -6,7 +6,6 @@
 #include "shell/dialogbuttonrow.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,9 +37,9 @@ PACSWidget::PACSWidget(QWidget *parent) : QWidget(parent)
     field(labelAE, "labelAE", lineEditAE, "lineEditAE", QT_TR_NOOP("SCP AE:"));
     field(labelHost, "labelHost", lineEditHost, "lineEditHost", QT_TR_NOOP("SCP Host:"));
     field(labelPort, "labelPort", lineEditPort, "lineEditPort", QT_TR_NOOP("SCP Port:"));
-    layout->addLayout(grid);
 
-    auto *testRow = new QHBoxLayout;
+    // One grid for the store's and the worklist's fields, so that their
+    // labels and fields line up; each test button sits below its fields.
     pushButtonTest = new QPushButton(tr("Connection Test"), this);
     pushButtonTest->setObjectName(QStringLiteral("pushButtonTest"));
     labelTip = new QLabel(this);
@@ -48,31 +47,26 @@ PACSWidget::PACSWidget(QWidget *parent) : QWidget(parent)
     labelTip->setWordWrap(true);
     // The peer's errors as they come, never read as markup.
     labelTip->setTextFormat(Qt::PlainText);
-    testRow->addWidget(pushButtonTest);
-    testRow->addWidget(labelTip, 1);
-    layout->addLayout(testRow);
+    int row = grid->rowCount();
+    grid->addWidget(pushButtonTest, row, 0);
+    grid->addWidget(labelTip, row, 1);
 
-    auto *worklistGrid = new QGridLayout;
-    worklistGrid->setHorizontalSpacing(12);
-    worklistGrid->setVerticalSpacing(12);
-    grid = worklistGrid;
     field(labelWorklistHost, "labelWorklistHost", lineEditWorklistHost, "lineEditWorklistHost",
           QT_TR_NOOP("Worklist Host:"));
     field(labelWorklistPort, "labelWorklistPort", lineEditWorklistPort, "lineEditWorklistPort",
           QT_TR_NOOP("Worklist Port:"));
     field(labelWorklistAE, "labelWorklistAE", lineEditWorklistAE, "lineEditWorklistAE",
           QT_TR_NOOP("Worklist AE:"));
-    layout->addLayout(worklistGrid);
-    auto *worklistTestRow = new QHBoxLayout;
     pushButtonWorklistTest = new QPushButton(tr("Test"), this);
     pushButtonWorklistTest->setObjectName(QStringLiteral("pushButtonWorklistTest"));
     labelWorklistTip = new QLabel(this);
     labelWorklistTip->setObjectName(QStringLiteral("labelWorklistTip"));
     labelWorklistTip->setWordWrap(true);
     labelWorklistTip->setTextFormat(Qt::PlainText);
-    worklistTestRow->addWidget(pushButtonWorklistTest);
-    worklistTestRow->addWidget(labelWorklistTip, 1);
-    layout->addLayout(worklistTestRow);
+    row = grid->rowCount();
+    grid->addWidget(pushButtonWorklistTest, row, 0);
+    grid->addWidget(labelWorklistTip, row, 1);
+    layout->addLayout(grid);
     layout->addStretch(1);
 
     // Cancel before OK, as in the other settings dialogs.

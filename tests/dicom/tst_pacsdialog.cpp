@@ -100,6 +100,7 @@ private slots:
     void init();
     void cleanup();
     void loadsSettings();
+    void layout();
     void okStoresTrimmed();
     void invalidPortRefused_data();
     void invalidPortRefused();
@@ -163,6 +164,24 @@ void TestPacsDialog::loadsSettings()
     QCOMPARE(u.aet->text(), QStringLiteral("STORED_SCP"));
     QCOMPARE(u.ourae->text(), QStringLiteral("STORED_SCU"));
     QCOMPARE(u.tip->text(), QString());
+}
+
+// The worklist's fields line up with the store's, and Cancel comes before OK
+// as in the other settings dialogs.
+void TestPacsDialog::layout()
+{
+    PACSDialog dialog;
+    QVERIFY(TestWindows::showActive(&dialog));
+    const Ui u = ui(dialog);
+    auto *worklistHost = dialog.findChild<QLineEdit *>("lineEditWorklistHost");
+    auto *worklistLabel = dialog.findChild<QLabel *>("labelWorklistHost");
+    auto *storeLabel = dialog.findChild<QLabel *>("labelHost");
+    QVERIFY(worklistHost && worklistLabel && storeLabel);
+    const auto left = [&dialog](QWidget *w) { return w->mapTo(&dialog, QPoint(0, 0)).x(); };
+    QCOMPARE(left(worklistHost), left(u.host));
+    QCOMPARE(worklistHost->width(), u.host->width());
+    QCOMPARE(left(worklistLabel), left(storeLabel));
+    QVERIFY(left(u.cancel) < left(u.ok));
 }
 
 void TestPacsDialog::okStoresTrimmed()
