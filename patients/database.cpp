@@ -406,6 +406,8 @@ Database::~Database()
 {
     // The statements posted so far still run (a row posted as the program
     // closes is written); then the connection is closed on its thread.
+    if (probe_)
+        probe_->wait();
     Connection *connection = connection_.get();
     worker_->post([connection] {
         connection->close();
@@ -451,11 +453,12 @@ void Database::tryReconnect()
     if (!lost_ || probing_)
         return;
     probing_ = true;
-    const DatabaseConfig config = DatabaseConfig::read();
-    QPointer<Database> self(this);
-    // The attempt waits on the network in a thread of its own, so the
-    // statements, which fail at once meanwhile, do not wait behind it.
-    QThread *probe = QThread::create([self, config]() {
+    // The attempt, the settings' password (maybe from the desktop's secret
+    // store) included, waits in a thread of its own: neither the window nor
+    // the statements, which fail at once meanwhile, wait behind it. The
+    // database waits for it when it goes, so the thread may call it back.
+    probe_ = QThread::create([this]() {
+        const DatabaseConfig config = DatabaseConfig::read();
         const QString name = QStringLiteral("orvex-reconnect-%1")
                                  .arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
         bool reached = false;
@@ -467,31 +470,30 @@ void Database::tryReconnect()
         }
         QSqlDatabase::removeDatabase(name);
         QMetaObject::invokeMethod(
-            self, // not called when the database is gone
-            [self, config, reached]() {
-                Database *database = self.data();
-                if (!reached || !database->lost_) {
-                    database->probing_ = false;
+            this, // dropped when the database is gone
+            [this, config, reached]() {
+                if (!reached || !lost_) {
+                    probing_ = false;
                     return;
                 }
-                Connection *connection = database->connection_.get();
-                database->worker_->post([database, connection, config] {
+                Connection *connection = connection_.get();
+                worker_->post([this, connection, config] {
                     const bool back = connection->reopen(config);
                     QMetaObject::invokeMethod(
-                        database,
-                        [database, back] {
+                        this,
+                        [this, back] {
                             if (back)
-                                database->noteBack();
+                                noteBack();
                             else
-                                database->probing_ = false;
+                                probing_ = false;
                         },
                         Qt::QueuedConnection);
                 });
             },
             Qt::QueuedConnection);
     });
-    connect(probe, &QThread::finished, probe, &QObject::deleteLater);
-    probe->start();
+    connect(probe_, &QThread::finished, probe_, &QObject::deleteLater);
+    probe_->start();
 }
 
 Database *Database::instance()

@@ -5,8 +5,10 @@
 #include <QMetaObject>
 #include <QMetaType>
 #include <QObject>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QString>
+#include <QThread>
 #include <QTimer>
 #include <QVariant>
 
@@ -192,8 +194,10 @@ private:
 
     bool lost_ = false;
     QString lostReason_;
-    // A reconnection attempt is running.
+    // A reconnection attempt is running (in probe_, until the connection is
+    // opened again on the connection's thread).
     bool probing_ = false;
+    QPointer<QThread> probe_;
     QTimer *reconnectTimer_ = nullptr;
 };
 
