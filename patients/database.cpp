@@ -227,7 +227,8 @@ void Database::Connection::close()
 void Database::Connection::markLost(const QString &reason)
 {
     lost = true;
-    lostReason = reason.isEmpty() ? QStringLiteral("the database server does not answer") : reason;
+    lostReason = reason.isEmpty() ? QStringLiteral("the database server does not answer")
+                                  : readableError(reason);
     close();
 }
 
@@ -577,12 +578,12 @@ Database::Dialect Database::dialect()
     return DatabaseConfig::read().postgres ? Dialect::PostgreSQL : Dialect::SQLite;
 }
 
-QString Database::probe(const DatabaseConfig &config)
+Database::ProbeResult Database::probe(const DatabaseConfig &config)
 {
     // Tests may overlap (a dialog closed while its test runs, another opened).
     static std::atomic<int> probes{0};
     const QString name = QStringLiteral("orvex-probe-%1").arg(++probes);
-    QString found;
+    ProbeResult found;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(
             config.postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name);
@@ -593,36 +594,48 @@ QString Database::probe(const DatabaseConfig &config)
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         }
         if (!db.open()) {
-            found = QStringLiteral("Connection failed: %1").arg(db.lastError().text().trimmed());
+            found.reason = readableError(db.lastError().text());
         } else {
+            found.connected = true;
             QSqlQuery query(db);
-            QString version;
             if (config.postgres && query.exec(QStringLiteral("SHOW server_version")) &&
                 query.next())
-                version = QStringLiteral("PostgreSQL ") + query.value(0).toString();
+                found.version = QStringLiteral("PostgreSQL ") + query.value(0).toString();
             else if (!config.postgres && query.exec(QStringLiteral("SELECT sqlite_version()")) &&
                      query.next())
-                version = QStringLiteral("SQLite ") + query.value(0).toString();
-            QStringList counts;
+                found.version = QStringLiteral("SQLite ") + query.value(0).toString();
+            qint64 *const counts[] = {&found.patients, &found.records};
             const char *const tables[] = {"user", "recd"};
-            for (const char *table : tables) {
-                QString sql = QStringLiteral("SELECT count(*) FROM ") + QLatin1String(table);
+            for (int i = 0; i < 2; ++i) {
+                QString sql = QStringLiteral("SELECT count(*) FROM ") + QLatin1String(tables[i]);
                 if (config.postgres)
                     sql = Schema::forServer(sql);
                 if (query.exec(sql) && query.next())
-                    counts << QStringLiteral("%1 %2")
-                                  .arg(query.value(0).toLongLong())
-                                  .arg(QLatin1String(table[0] == 'u' ? "patients" : "records"));
+                    *counts[i] = query.value(0).toLongLong();
             }
             query.finish();
-            found = QStringLiteral("Connected to %1").arg(version);
-            found += counts.size() == 2 ? QStringLiteral(": ") + counts.join(QStringLiteral(", "))
-                                        : QStringLiteral(": no patient tables yet");
             db.close();
         }
     }
     QSqlDatabase::removeDatabase(name);
     return found;
+}
+
+QString Database::readableError(const QString &text)
+{
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const QString simple = line.simplified();
+        if (simple.isEmpty())
+            continue;
+        const bool continued =
+            line.startsWith(QLatin1Char('\t')) || line.startsWith(QLatin1Char(' '));
+        if (continued && !lines.isEmpty())
+            lines.last() += QLatin1Char(' ') + simple;
+        else
+            lines << simple;
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString Database::filePath()

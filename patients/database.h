@@ -126,10 +126,28 @@ public:
     // settings name.
     static Dialect dialect();
 
+    // What a connection attempt outside the process-wide connection found.
+    struct ProbeResult
+    {
+        bool connected = false;
+        // "PostgreSQL 15.1", "SQLite 3.40.1"; empty when the server did not say.
+        QString version;
+        // Rows of the two tables; -1 when the tables are not there yet.
+        qint64 patients = -1;
+        qint64 records = -1;
+        // Why it could not connect, in the server's words (readableError).
+        QString reason;
+    };
+
     // Connects to the database config names, outside the process-wide
     // connection, and says what it found there (the server's version and the
     // number of patients and records) or why it could not connect.
-    static QString probe(const DatabaseConfig &config);
+    static ProbeResult probe(const DatabaseConfig &config);
+
+    // A driver's or server's error text made fit for a message: the
+    // indented continuation lines of libpq joined to their sentence, runs of
+    // blanks and tabs made one space, empty lines dropped.
+    static QString readableError(const QString &text);
 
     // The process-wide database, opened on the first call; null when the
     // SQLite file cannot be opened (the next call tries again). A server is

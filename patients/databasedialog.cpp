@@ -55,10 +55,24 @@ DatabaseDialog::DatabaseDialog(QWidget *parent) : MessageBoxBase(parent)
     pushButtonTest = new QPushButton(contents);
     pushButtonTest->setObjectName(QStringLiteral("msgButtonTest"));
     testRow->addWidget(pushButtonTest);
+    testRow->setAlignment(pushButtonTest, Qt::AlignTop);
+    // A short sentence in the user's language; beneath it, in smaller type,
+    // what the server said, which the user may copy for the administrator.
+    auto *result = new QVBoxLayout;
+    result->setSpacing(4);
     labelResult = new QLabel(contents);
     labelResult->setObjectName(QStringLiteral("labelResult"));
     labelResult->setWordWrap(true);
-    testRow->addWidget(labelResult, 1);
+    labelResult->setTextFormat(Qt::PlainText);
+    result->addWidget(labelResult);
+    labelDetail = new QLabel(contents);
+    labelDetail->setObjectName(QStringLiteral("labelResultDetail"));
+    labelDetail->setWordWrap(true);
+    labelDetail->setTextFormat(Qt::PlainText);
+    labelDetail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    labelDetail->hide();
+    result->addWidget(labelDetail);
+    testRow->addLayout(result, 1);
     layout->addLayout(testRow);
     layout->addStretch();
 
@@ -91,7 +105,30 @@ DatabaseDialog::DatabaseDialog(QWidget *parent) : MessageBoxBase(parent)
 
 QString DatabaseDialog::resultText() const
 {
-    return labelResult->text();
+    return labelDetail->text().isEmpty()
+               ? labelResult->text()
+               : labelResult->text() + QLatin1Char('\n') + labelDetail->text();
+}
+
+void DatabaseDialog::showResult(const QString &sentence, const QString &detail)
+{
+    labelResult->setText(sentence);
+    labelDetail->setText(detail);
+    labelDetail->setVisible(!detail.isEmpty());
+    fitContents();
+}
+
+QString DatabaseDialog::describe(const Database::ProbeResult &found)
+{
+    if (!found.connected)
+        return tr("Connection failed.");
+    const QString version = found.version.isEmpty() ? tr("the database") : found.version;
+    if (found.patients < 0 || found.records < 0)
+        return tr("Connected to %1: no patient tables yet.").arg(version);
+    return tr("Connected to %1: %2 patients, %3 records.")
+        .arg(version)
+        .arg(found.patients)
+        .arg(found.records);
 }
 
 DatabaseConfig DatabaseDialog::typed() const
@@ -113,7 +150,7 @@ void DatabaseDialog::slot_comboBoxDriver_currentIndexChanged(int index)
     QWidget *fields[] = {lineEditHost, spinBoxPort, lineEditName, lineEditUser, lineEditPassword};
     for (QWidget *field : fields)
         field->setEnabled(server);
-    labelResult->clear();
+    showResult(QString(), QString());
 }
 
 void DatabaseDialog::slot_pushButtonTest_clicked(bool)
@@ -124,13 +161,14 @@ void DatabaseDialog::slot_pushButtonTest_clicked(bool)
     if (!pushButtonTest->isEnabled())
         return;
     pushButtonTest->setEnabled(false);
-    labelResult->setText(tr("Connecting..."));
+    showResult(tr("Connecting..."), QString());
     const DatabaseConfig config = typed();
-    auto found = std::make_shared<QString>();
+    auto found = std::make_shared<Database::ProbeResult>();
     QThread *probe = QThread::create([config, found]() { *found = Database::probe(config); });
     connect(probe, &QThread::finished, this, [this, config, found]() {
-        qDebug().noquote() << "database test:" << config.describe() << "-" << *found;
-        labelResult->setText(*found);
+        const QString said = describe(*found);
+        qDebug().noquote() << "database test:" << config.describe() << "-" << said << found->reason;
+        showResult(said, found->reason);
         pushButtonTest->setEnabled(true);
     });
     connect(probe, &QThread::finished, probe, &QObject::deleteLater);
@@ -147,7 +185,7 @@ void DatabaseDialog::slot_pushButtonOk_clicked(bool)
     const DatabaseConfig config = typed();
     QString reason;
     if (!config.write(&reason)) {
-        labelResult->setText(tr("The password could not be stored: %1").arg(reason));
+        showResult(tr("The password could not be stored."), reason);
         return;
     }
     qDebug().noquote() << "database set to" << config.describe();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "patients/database.h"
 #include "shell/messageboxbase.h"
 
 class QComboBox;
@@ -20,7 +21,8 @@ class DatabaseDialog : public MessageBoxBase
 public:
     explicit DatabaseDialog(QWidget *parent = nullptr);
 
-    // What the last "Test" (or a failed OK) said.
+    // What the last "Test" (or a failed OK) said: the sentence, and on a
+    // line of its own the server's or the system's words, when there are any.
     QString resultText() const;
 
 private slots:
@@ -32,6 +34,8 @@ private slots:
 
 private:
     DatabaseConfig typed() const;
+    void showResult(const QString &sentence, const QString &detail);
+    static QString describe(const Database::ProbeResult &found);
 
     QComboBox *comboBoxDriver;
     QLineEdit *lineEditHost;
@@ -40,6 +44,7 @@ private:
     QLineEdit *lineEditUser;
     QLineEdit *lineEditPassword;
     QLabel *labelResult;
+    QLabel *labelDetail;
     QPushButton *pushButtonTest;
     QPushButton *pushButtonCancel;
     QPushButton *pushButtonOk;

@@ -4,9 +4,12 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 MessageBoxBase::MessageBoxBase(QWidget *parent) : QDialog(parent)
 {
@@ -64,6 +67,21 @@ void MessageBoxBase::setTitle(const QString &title)
 QWidget *MessageBoxBase::contentsWidget() const
 {
     return widgetMsgBoxContents;
+}
+
+void MessageBoxBase::fitContents()
+{
+    QLayout *outer = layout();
+    if (!outer)
+        return;
+    outer->activate();
+    const int needed = outer->hasHeightForWidth() ? outer->totalHeightForWidth(width())
+                                                  : outer->sizeHint().height();
+    int limit = needed;
+    if (const QScreen *shown = screen())
+        limit = std::min(needed, shown->availableGeometry().height());
+    if (limit > height())
+        resize(width(), limit);
 }
 
 void MessageBoxBase::on_toolButtonClose_clicked()

@@ -22,6 +22,10 @@ public:
     void setTitle(const QString &title);
     // The contents area; subclasses parent their controls to it.
     QWidget *contentsWidget() const;
+    // Makes the box tall enough for its contents at its present width (a
+    // long, wrapped text grows it; it never shrinks), up to the screen's
+    // height.
+    void fitContents();
 
 protected slots:
     void on_toolButtonClose_clicked();

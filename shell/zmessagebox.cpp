@@ -88,6 +88,7 @@ void ZMessageBox::setInformation(const QString &title, const QString &text)
     buttonYes->setDefault(false);
     setTitle(title);
     label->setText(text);
+    fitContents();
 }
 
 void ZMessageBox::setQuestion(const QString &title, const QString &text)
@@ -99,6 +100,7 @@ void ZMessageBox::setQuestion(const QString &title, const QString &text)
     buttonYes->setDefault(true);
     setTitle(title);
     label->setText(text);
+    fitContents();
 }
 
 QString ZMessageBox::text() const

@@ -99,6 +99,8 @@ private slots:
     void firstStartCreatesTables();
     void secondStartKeepsRows();
     void metaTypes();
+    void readableError_data();
+    void readableError();
     void selectWithoutRows();
     void valueByMissingName();
     void requestWithoutReceiverStillRuns();
@@ -223,6 +225,33 @@ void TestDatabase::secondStartKeepsRows()
     QCOMPARE(out.rows.value(0).value(0).toString(), QStringLiteral("Ann"));
     QCOMPARE(out.rows.value(0).value(1).toInt(), 1);
     QVERIFY(out.rows.value(0).value(2).isNull());
+}
+
+void TestDatabase::readableError_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("libpq, nobody at the port")
+        << "could not connect to server: Connection refused\n\tIs the server running on host "
+           "\"127.0.0.1\" and accepting\n\tTCP/IP connections on port 55432?\nQPSQL: Unable to "
+           "connect"
+        << "could not connect to server: Connection refused Is the server running on host "
+           "\"127.0.0.1\" and accepting TCP/IP connections on port 55432?\nQPSQL: Unable to "
+           "connect";
+    QTest::newRow("blank lines and runs of blanks")
+        << "\nFATAL:  password authentication failed for user \"orvex\"\n\n"
+        << "FATAL: password authentication failed for user \"orvex\"";
+    QTest::newRow("one line") << "database is locked"
+                              << "database is locked";
+    QTest::newRow("nothing") << ""
+                             << "";
+}
+
+void TestDatabase::readableError()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(Database::readableError(text), shown);
 }
 
 void TestDatabase::metaTypes()

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -84,8 +85,8 @@ void TestDatabaseDialog::testSaysWhatItFound_data()
     QTest::addColumn<bool>("rightPassword");
     QTest::addColumn<QString>("said");
     QTest::newRow("the server") << true << true << "Connected to PostgreSQL ";
-    QTest::newRow("a wrong password") << true << false << "Connection failed: ";
-    QTest::newRow("nobody at the port") << false << true << "Connection failed: ";
+    QTest::newRow("a wrong password") << true << false << "Connection failed.\n";
+    QTest::newRow("nobody at the port") << false << true << "Connection failed.\n";
 }
 
 void TestDatabaseDialog::testSaysWhatItFound()
@@ -111,6 +112,29 @@ void TestDatabaseDialog::testSaysWhatItFound()
     if (!rightPassword)
         QVERIFY2(dialog.resultText().contains(QLatin1String("password")),
                  qPrintable(dialog.resultText()));
+    if (!rightPort)
+        QVERIFY2(dialog.resultText().contains(QString::number(server_.port() + 1)),
+                 qPrintable(dialog.resultText()));
+    // The server's words are shown whole beneath the sentence, without
+    // libpq's tabs, and leave the dialog's buttons room of their own.
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const auto *detail = dialog.findChild<QLabel *>(QStringLiteral("labelResultDetail"));
+    QVERIFY(detail);
+    QCOMPARE(detail->isVisible(), !(rightPort && rightPassword));
+    QVERIFY2(!detail->text().contains(QLatin1Char('\t')), qPrintable(detail->text()));
+    if (detail->isVisible()) {
+        QVERIFY2(detail->height() >= detail->heightForWidth(detail->width()),
+                 qPrintable(QStringLiteral("%1 < %2")
+                                .arg(detail->height())
+                                .arg(detail->heightForWidth(detail->width()))));
+        const auto *ok = dialog.findChild<QPushButton *>(QStringLiteral("msgButtonOK"));
+        QVERIFY(ok);
+        const QRect detailArea(detail->mapTo(&dialog, QPoint()), detail->size());
+        const QRect okArea(ok->mapTo(&dialog, QPoint()), ok->size());
+        QVERIFY2(detailArea.bottom() < okArea.top(), "the server's text runs into the buttons");
+        QVERIFY(dialog.rect().contains(okArea));
+    }
 }
 
 // A host that takes the connection and never answers holds the test for the
@@ -143,7 +167,7 @@ void TestDatabaseDialog::silentServerLeavesTheWindowAlive()
     QVERIFY(!test->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(test->isEnabled(), 60000);
     ::close(silent);
-    QVERIFY2(dialog.resultText().startsWith(QLatin1String("Connection failed: ")),
+    QVERIFY2(dialog.resultText().startsWith(QLatin1String("Connection failed.\n")),
              qPrintable(dialog.resultText()));
     QVERIFY2(turnsWhileConnecting > 1, qPrintable(QString::number(turnsWhileConnecting)));
 }

@@ -131,6 +131,43 @@ private slots:
         QCOMPARE(box.result(), int(QDialog::Rejected));
     }
 
+    // A long message (a server's reason, a path) grows the box: every line
+    // is shown and the button keeps its place beneath the text.
+    void longTextShownWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("short") << QStringLiteral("Disk is full");
+        QString server = QStringLiteral(
+            "The patient database server cannot be reached. Photos and videos are still stored, "
+            "and their records are written when the server is back.\nServer: PostgreSQL "
+            "orvex@db.example.org:55432/orvex\nReason: ");
+        for (int i = 0; i < 4; ++i)
+            server += QStringLiteral("could not connect to server: Connection refused Is the "
+                                     "server running on host and accepting TCP/IP connections "
+                                     "on port 55432? ");
+        QTest::newRow("long") << server;
+    }
+
+    void longTextShownWhole()
+    {
+        QFETCH(QString, text);
+        ZMessageBox box;
+        box.setInformation("Warning", text);
+        box.show();
+        QVERIFY(TestWindows::waitExposed(&box));
+        auto *label = box.findChild<QLabel *>("MessageBoxTextLabel");
+        auto *ok = box.findChild<QPushButton *>("msgButtonOK");
+        QVERIFY(label && ok);
+        QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                 qPrintable(QStringLiteral("%1 < %2")
+                                .arg(label->height())
+                                .arg(label->heightForWidth(label->width()))));
+        const QRect labelArea(label->mapTo(&box, QPoint()), label->size());
+        const QRect okArea(ok->mapTo(&box, QPoint()), ok->size());
+        QVERIFY(labelArea.bottom() < okArea.top());
+        QVERIFY(box.rect().contains(okArea));
+    }
+
     void textsShownAsTheyStand_data()
     {
         QTest::addColumn<QString>("title");
