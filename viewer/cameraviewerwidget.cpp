@@ -330,8 +330,11 @@ sdl::TexturePtr CameraViewerWidget::imageTexture(const QImage &source) const
     sdl::TexturePtr texture(SDL_CreateTextureFromSurface(renderer_.get(), surface.get()));
     if (!texture)
         qDebug().noquote() << "SDL_CreateTextureFromSurface failed:" << SDL_GetError();
-    else
+    else {
         SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+        // A picture drawn smaller than it is (a large watermark) stays smooth.
+        SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
+    }
     return texture;
 }
 
@@ -488,10 +491,14 @@ void CameraViewerWidget::onTimerDisplay()
             ViewGeometry::elapsedText(recordingClock_.elapsed()), QColor(255, 255, 255));
         drawAt(time.get(), 35, 12);
     }
-    // The watermark on top.
-    if (watermarkTexture_) {
-        const QPoint at = ViewGeometry::watermarkPosition(widget, watermarkImage_.size());
-        drawAt(watermarkTexture_.get(), at.x(), at.y());
+    // The watermark on top, inside the picture.
+    if (watermarkTexture_ && videoTexture_ && videoTextureFilled_) {
+        const QRect at = ViewGeometry::watermarkRect(
+            widget, ViewGeometry::pictureRect(widget, displaySize()), watermarkImage_.size());
+        if (!at.isEmpty()) {
+            const SDL_Rect target{at.x(), at.y(), at.width(), at.height()};
+            SDL_RenderCopy(renderer, watermarkTexture_.get(), nullptr, &target);
+        }
     }
     if (keepRendered_)
         lastRendered_ = readBack();

@@ -56,10 +56,21 @@ QPoint noticePosition(const QSize &widget, int noticeWidth, int row)
     return QPoint(widget.width() - NoticeMargin - noticeWidth, row);
 }
 
-QPoint watermarkPosition(const QSize &widget, const QSize &watermark)
+QRect watermarkRect(const QSize &widget, const QRect &picture, const QSize &watermark)
 {
-    return QPoint(widget.width() - WatermarkMargin - watermark.width(),
-                  widget.height() - WatermarkMargin - watermark.height());
+    QRect seen =
+        picture.intersected(QRect(QPoint(0, 0), widget))
+            .adjusted(WatermarkMargin, WatermarkMargin, -WatermarkMargin, -WatermarkMargin);
+    seen.setTop(std::max(seen.top(), NoticeBand));
+    if (seen.isEmpty() || watermark.isEmpty())
+        return QRect();
+    QSize size = watermark;
+    const QSize limit(std::max(1, seen.width() / 2), std::max(1, seen.height() / 4));
+    if (size.width() > limit.width() || size.height() > limit.height())
+        size.scale(limit, Qt::KeepAspectRatio);
+    size = size.expandedTo(QSize(1, 1));
+    return QRect(seen.right() + 1 - size.width(), seen.bottom() + 1 - size.height(), size.width(),
+                 size.height());
 }
 
 QString elapsedText(qint64 ms)

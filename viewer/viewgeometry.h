@@ -18,6 +18,9 @@ constexpr int FreezeRow = 10;
 constexpr int SnapshotRow = 30;
 constexpr int WhiteBalanceRow = 50;
 constexpr int WatermarkMargin = 10;
+// The notices' rows at the top of the widget, with their text, which the
+// watermark leaves free.
+constexpr int NoticeBand = 80;
 
 struct Fit
 {
@@ -44,8 +47,11 @@ QRect pictureRect(const QSize &widget, const QSize &display);
 // aligned 10 px from the widget's right edge.
 QPoint noticePosition(const QSize &widget, int noticeWidth, int row);
 
-// Top-left corner of the watermark, 10 px from the right and bottom edges.
-QPoint watermarkPosition(const QSize &widget, const QSize &watermark);
+// Where the watermark is drawn: in the bottom-right corner of the part of
+// the picture that is seen, 10 px inside its edges, below the notices' band;
+// shrunk (keeping its aspect ratio) to at most half the seen width and a
+// quarter of its height, never enlarged. Empty when no picture is seen.
+QRect watermarkRect(const QSize &widget, const QRect &picture, const QSize &watermark);
 
 // "%02d:%02d:%02d" of an elapsed time; hours are not limited to 24.
 QString elapsedText(qint64 ms);

@@ -531,6 +531,12 @@ private slots:
 
         showStack(QSize(960, 700));
         QVERIFY(!viewer->hasWatermark());
+        // The picture held still, so what the watermark changes is all
+        // that changes between two drawings.
+        QVERIFY(tickWithNewFrame());
+        viewer->setFreeze(true);
+        viewer->onTimerDisplay();
+        const QImage before = viewer->lastRendered();
         Settings settings;
         settings.setValue("watertype", type);
         settings.setValue("watertext", text);
@@ -539,22 +545,37 @@ private slots:
         QCOMPARE(viewer->hasWatermark(), shown);
         viewer->onTimerDisplay();
         const QImage drawn = viewer->lastRendered();
-        const QRect corner(700, 600, 260, 100);
+        viewer->setFreeze(false);
+        QCOMPARE(drawn.size(), before.size());
+        QRect changed;
+        int changes = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (drawn.pixel(x, y) != before.pixel(x, y)) {
+                    changed |= QRect(x, y, 1, 1);
+                    ++changes;
+                }
         if (!shown) {
-            QCOMPARE(countPixels(drawn, QRect(0, 622, 960, 78), isBlack), 960 * 78);
+            QCOMPARE(changes, 0);
             return;
         }
+        // Inside the picture (960 x 540 from y 80), in its bottom-right
+        // corner, 10 px from its edges; the black band beneath is untouched.
+        const QRect expected =
+            ViewGeometry::watermarkRect(viewer->size(), pictureArea(), viewer->watermarkSize());
+        QVERIFY2(changes > 30, qPrintable(QString::number(changes)));
+        QVERIFY2(expected.contains(changed), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                            .arg(changed.x())
+                                                            .arg(changed.y())
+                                                            .arg(changed.width())
+                                                            .arg(changed.height())));
+        QCOMPARE(expected.right(), 949);
+        QCOMPARE(expected.bottom(), 609);
         if (type == "2") {
             QCOMPARE(viewer->watermarkSize(), QSize(40, 20));
-            // 10 px from the right and bottom edges.
-            QCOMPARE(countPixels(drawn, QRect(910, 670, 40, 20),
+            QCOMPARE(countPixels(drawn, QRect(910, 590, 40, 20),
                                  [](QRgb p) { return p == qRgb(0, 0, 255); }),
                      40 * 20);
-            QCOMPARE(countPixels(drawn, QRect(950, 622, 10, 78), isBlack), 10 * 78);
-            QCOMPARE(countPixels(drawn, QRect(700, 690, 260, 10), isBlack), 260 * 10);
-        } else {
-            QVERIFY(countPixels(drawn, corner, isWhite) > 30);
-            QCOMPARE(countPixels(drawn, QRect(951, 600, 9, 100), isWhite), 0);
         }
         // Back to none.
         Settings::write("watertype", "0");

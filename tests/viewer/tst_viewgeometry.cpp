@@ -90,7 +90,48 @@ private slots:
                  QRect(-50, -101, 201, 303));
         QCOMPARE(ViewGeometry::noticePosition(QSize(960, 700), 80, ViewGeometry::SnapshotRow),
                  QPoint(870, 30));
-        QCOMPARE(ViewGeometry::watermarkPosition(QSize(960, 700), QSize(40, 20)), QPoint(910, 670));
+    }
+
+    // The watermark stays inside the part of the picture that is seen,
+    // below the notices, shrunk when it is large.
+    void watermarkRect_data()
+    {
+        QTest::addColumn<QSize>("widget");
+        QTest::addColumn<QRect>("picture");
+        QTest::addColumn<QSize>("watermark");
+        QTest::addColumn<QRect>("drawn");
+        QTest::newRow("letterboxed picture: its corner, not the widget's")
+            << QSize(960, 700) << QRect(0, 80, 960, 540) << QSize(40, 20)
+            << QRect(910, 590, 40, 20);
+        QTest::newRow("pillarboxed picture") << QSize(1600, 900) << QRect(200, 0, 1200, 900)
+                                             << QSize(100, 30) << QRect(1290, 860, 100, 30);
+        QTest::newRow("wider than half the picture: shrunk, aspect kept")
+            << QSize(960, 700) << QRect(0, 80, 960, 540) << QSize(1880, 94)
+            << QRect(480, 587, 470, 23);
+        QTest::newRow("taller than a quarter: shrunk")
+            << QSize(960, 700) << QRect(0, 80, 960, 540) << QSize(200, 400)
+            << QRect(885, 480, 65, 130);
+        QTest::newRow("zoomed past the widget: the widget's corner")
+            << QSize(640, 480) << QRect(-320, -240, 1280, 960) << QSize(40, 20)
+            << QRect(590, 450, 40, 20);
+        QTest::newRow("no picture") << QSize(640, 480) << QRect() << QSize(40, 20) << QRect();
+        QTest::newRow("a picture within the notices' band only")
+            << QSize(640, 480) << QRect(0, 0, 640, 85) << QSize(40, 20) << QRect();
+    }
+
+    void watermarkRect()
+    {
+        QFETCH(QSize, widget);
+        QFETCH(QRect, picture);
+        QFETCH(QSize, watermark);
+        QFETCH(QRect, drawn);
+        const QRect at = ViewGeometry::watermarkRect(widget, picture, watermark);
+        QCOMPARE(at, drawn);
+        if (!at.isEmpty()) {
+            QVERIFY(picture.contains(at));
+            QVERIFY(QRect(QPoint(0, 0), widget).contains(at));
+            QVERIFY(at.top() >= ViewGeometry::NoticeBand);
+        }
     }
 
     void elapsedText()
