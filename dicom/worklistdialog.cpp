@@ -54,7 +54,9 @@ WorklistDialog::WorklistDialog(QWidget *parent) : MessageBoxBase(parent)
     queryRow->addWidget(pushButtonStop);
     layout->addLayout(queryRow);
 
-    tableWidgetItems = new QTableWidget(0, 7, contentsWidget());
+    // Named before it joins the dialog: the style sheet's rules for the
+    // table reach its headers only when they are styled under that name.
+    tableWidgetItems = new QTableWidget(0, 7);
     tableWidgetItems->setObjectName(QStringLiteral("tableWidgetItems"));
     tableWidgetItems->setHorizontalHeaderLabels({tr("Patient ID"), tr("Name"), tr("Birthday"),
                                                  tr("Sex"), tr("Accession Number"),
@@ -63,8 +65,15 @@ WorklistDialog::WorklistDialog(QWidget *parent) : MessageBoxBase(parent)
     tableWidgetItems->setSelectionMode(QAbstractItemView::SingleSelection);
     tableWidgetItems->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tableWidgetItems->verticalHeader()->hide();
-    tableWidgetItems->horizontalHeader()->setStretchLastSection(true);
-    tableWidgetItems->setMinimumSize(760, 320);
+    // Every column as wide as its heading and its values; the requested
+    // procedure, the longest text, takes what is left.
+    QHeaderView *header = tableWidgetItems->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(ProcedureColumn, QHeaderView::Stretch);
+    header->setStretchLastSection(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    tableWidgetItems->setWordWrap(false);
+    tableWidgetItems->setMinimumSize(940, 320);
     layout->addWidget(tableWidgetItems, 1);
 
     labelStatus = new QLabel(contentsWidget());

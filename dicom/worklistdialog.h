@@ -52,6 +52,8 @@ signals:
     void queryFinished();
 
 private:
+    // The requested procedure's column, which takes the width the others leave.
+    static constexpr int ProcedureColumn = 5;
     struct Run;
     void finish(const Run &run);
     void take();

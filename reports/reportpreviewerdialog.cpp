@@ -96,6 +96,13 @@ void ReportPreviewerDialog::slot_retranslate()
     zoomOut_->setText(tr("Zoom Out"));
     fitWidth_->setText(tr("Fit to Width"));
     fitView_->setText(tr("Fit in View"));
+    // The style sheet's smallest button width would let a window narrower
+    // than the row squeeze a long text ("An Breite anpassen") below its
+    // width: each button keeps its text's width, in the style's font.
+    for (QPushButton *button : {zoomIn_, zoomOut_, fitWidth_, fitView_}) {
+        button->ensurePolished();
+        button->setMinimumWidth(button->sizeHint().width());
+    }
 }
 
 void ReportPreviewerDialog::on_zoomIn()

@@ -135,12 +135,12 @@ void MainForm::setupUi()
                           1);
     gridLayout_3->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 1,
                           0);
-    gridLayout_3->addWidget(pushButtonNew, 1, 1);
+    gridLayout_3->addWidget(pushButtonNew, 1, 1, Qt::AlignHCenter);
     gridLayout_3->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 1,
                           2);
     pushButtonWorklist = new QPushButton(stackedWidgetPageNewPatient);
     pushButtonWorklist->setObjectName(QStringLiteral("pushButtonWorklist"));
-    gridLayout_3->addWidget(pushButtonWorklist, 2, 1);
+    gridLayout_3->addWidget(pushButtonWorklist, 2, 1, Qt::AlignHCenter);
     gridLayout_3->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 3,
                           1);
     stackedWidgetMainForm->addWidget(stackedWidgetPageNewPatient);

@@ -13,8 +13,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -156,6 +158,18 @@ void TestWorklistDialog::listsTodayByDefault()
         "09:30"};
     for (int column = 0; column < expected.size(); ++column)
         QCOMPARE(table->item(0, column)->text(), expected.at(column));
+    // Every heading is shown whole; so is every value but the procedure's,
+    // which takes the rest of the width.
+    QHeaderView *header = table->horizontalHeader();
+    for (int column = 0; column < table->columnCount(); ++column) {
+        QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
+                 qPrintable(table->horizontalHeaderItem(column)->text()));
+        if (column != 5)
+            QVERIFY2(header->sectionSize(column) >=
+                         table->fontMetrics().horizontalAdvance(table->item(0, column)->text()),
+                     qPrintable(table->item(0, column)->text()));
+    }
+    QVERIFY(!table->horizontalScrollBar()->isVisible());
 }
 
 void TestWorklistDialog::otherDayPicked()
