@@ -481,9 +481,9 @@ void ScrollAreaThumbnail::slot_customContextMenuRequested(QPoint pos)
 
     QMenu menu(this);
     QAction *open = menu.addAction(tr("Open"));
-    connect(open, &QAction::triggered, this, [file]() {
+    connect(open, &QAction::triggered, this, [this, file]() {
         if (QFileInfo::exists(file))
-            FileOpener::open(file);
+            FileOpener::openOrTell(file, this);
     });
     QAction *remove = menu.addAction(tr("Delete"));
     remove->setData(file);

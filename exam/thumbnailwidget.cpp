@@ -264,7 +264,7 @@ void ThumbnailWidget::mouseDoubleClickEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && !file_.isEmpty()) {
         hovered_ = false;
         if (QFileInfo::exists(file_))
-            FileOpener::open(file_);
+            FileOpener::openOrTell(file_, this);
     }
     QWidget::mouseDoubleClickEvent(event);
 }

@@ -23,8 +23,11 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <fcntl.h>
@@ -130,6 +133,8 @@ private slots:
     void selectionLimit_data();
     void selectionLimit();
     void limitZeroSelectsNothing();
+    void openingWithoutAProgramIsTold_data();
+    void openingWithoutAProgramIsTold();
     void durations_data();
     void durations();
     void durationReadableOnABrightPicture();
@@ -326,6 +331,75 @@ void TestThumbnailGrid::limitZeroSelectsNothing()
     // A double click still opens the file.
     QTest::mouseDClick(t, Qt::LeftButton, {}, t->rect().center());
     QCOMPARE(opened, QStringList{file});
+}
+
+// A double click on a tile hands the file to the desktop's program for its
+// type; where this computer has none, the user is told so instead of
+// nothing happening. The desktop's helpers (xdg-mime, xdg-open) are stand-ins
+// on PATH that answer as a desktop with or without such a program would.
+void TestThumbnailGrid::openingWithoutAProgramIsTold_data()
+{
+    QTest::addColumn<QString>("desktop"); // the stand-in's answer, or "replaced: no"
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("no program for the type") << "" << false;
+    QTest::newRow("a program for the type") << "viewer.desktop" << true;
+    QTest::newRow("an opener that finds no way") << "replaced: no" << false;
+}
+
+void TestThumbnailGrid::openingWithoutAProgramIsTold()
+{
+    QFETCH(QString, desktop);
+    QFETCH(bool, opened);
+    QTemporaryDir tools;
+    QVERIFY(tools.isValid());
+    const QString launched = tools.filePath(QStringLiteral("launched"));
+    const QByteArray path = qgetenv("PATH");
+    auto restore = qScopeGuard([this, path] {
+        qputenv("PATH", path);
+        FileOpener::setOpener([this](const QString &file) {
+            this->opened << file;
+            return true;
+        });
+    });
+    if (desktop.startsWith(QLatin1String("replaced"))) {
+        FileOpener::setOpener([](const QString &) { return false; });
+    } else {
+        const auto writeTool = [&](const QString &name, const QString &body) {
+            QFile tool(tools.filePath(name));
+            QVERIFY(tool.open(QIODevice::WriteOnly));
+            tool.write(("#!/bin/sh\n" + body + "\n").toUtf8());
+            tool.close();
+            QVERIFY(tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner));
+        };
+        writeTool(QStringLiteral("xdg-mime"), desktop.isEmpty()
+                                                  ? QStringLiteral("exit 0")
+                                                  : QStringLiteral("echo %1").arg(desktop));
+        writeTool(QStringLiteral("xdg-open"), QStringLiteral("echo \"$1\" > '%1'").arg(launched));
+        qputenv("PATH", tools.path().toLocal8Bit() + ':' + path);
+        FileOpener::setOpener({});
+    }
+
+    ShownGrid shown(1, 250, 0, false);
+    QVERIFY(shown.ok);
+    const QString file = root + "/opening/a.png";
+    QVERIFY(makePicture(file, QSize(640, 360), Qt::darkGreen));
+    shown.grid->setRecords({file}, {}, false);
+    QTRY_VERIFY_WITH_TIMEOUT(allLoaded(*shown.grid), TestWindows::timeoutMs);
+    ShellTestKit::ModalWatcher watcher;
+    ThumbnailWidget *t = tile(*shown.grid, 0, 0);
+    QTest::mouseDClick(t, Qt::LeftButton, {}, t->rect().center());
+    if (opened) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(launched), TestWindows::timeoutMs);
+        QFile said(launched);
+        QVERIFY(said.open(QIODevice::ReadOnly));
+        QCOMPARE(QUrl(QString::fromUtf8(said.readAll()).trimmed()).toLocalFile(), file);
+        QCOMPARE(watcher.texts, QStringList());
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.texts, QStringList{FileOpener::noProgramText(file)},
+                                  TestWindows::timeoutMs);
+        QVERIFY(FileOpener::noProgramText(file).endsWith(QStringLiteral("a.png")));
+        QVERIFY(!QFile::exists(launched));
+    }
 }
 
 void TestThumbnailGrid::durations_data()
