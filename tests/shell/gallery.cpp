@@ -148,11 +148,19 @@ bool preview(const QString &out)
     document.setName(QStringLiteral("Müller Jürgen"));
     document.setIdNumber(QStringLiteral("P100"));
     document.setExamNumber(QStringLiteral("2026121800001"));
+    document.setGender(QStringLiteral("M"));
+    document.setAge(QStringLiteral("66"));
+    document.setAdmissionNumber(QStringLiteral("A-2026-0815"));
+    document.setExamPart(QStringLiteral("Stomach"));
+    document.setClinical(QStringLiteral("Epigastric pain"));
     document.setImages(pictures);
     QString findings;
     for (int i = 1; i <= 40; ++i)
         findings += QStringLiteral("Finding %1: mucosa inspected, no lesion seen.\n").arg(i);
     document.setFindings(findings);
+    document.setPathologic(QStringLiteral("None"));
+    document.setSuggestion(QStringLiteral("Control in one year."));
+    document.setDoctor(QStringLiteral("Dr. Weiß"));
     ReportPreviewerDialog dialog(&document);
     dialog.show();
     if (!waitFor([&] { return dialog.previewWidget()->pageCount() >= 2; })) {
@@ -163,7 +171,10 @@ bool preview(const QString &out)
     dialog.previewWidget()->setCurrentPage(1);
     bool saved = save(&dialog, out, QStringLiteral("report-preview-first"));
     dialog.previewWidget()->setCurrentPage(dialog.previewWidget()->pageCount());
-    return save(&dialog, out, QStringLiteral("report-preview-last")) && saved;
+    saved = save(&dialog, out, QStringLiteral("report-preview-last")) && saved;
+    dialog.findChild<QPushButton *>(QStringLiteral("pushButtonFitWidth"))->click();
+    dialog.previewWidget()->setCurrentPage(dialog.previewWidget()->pageCount());
+    return save(&dialog, out, QStringLiteral("report-preview-last-width")) && saved;
 }
 
 } // namespace
