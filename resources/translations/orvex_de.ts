@@ -68,10 +68,6 @@
         <translation>Verbindung wird hergestellt...</translation>
     </message>
     <message>
-        <source>The password could not be stored: %1</source>
-        <translation>Das Passwort konnte nicht gespeichert werden: %1</translation>
-    </message>
-    <message>
         <source>Database</source>
         <translation>Datenbank</translation>
     </message>
@@ -110,6 +106,26 @@
     <message>
         <source>kept in the secret store, not in Orvex.ini</source>
         <translation>im Schlüsselbund gespeichert, nicht in Orvex.ini</translation>
+    </message>
+    <message>
+        <source>Connection failed.</source>
+        <translation>Verbindung fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>the database</source>
+        <translation>der Datenbank</translation>
+    </message>
+    <message>
+        <source>Connected to %1: no patient tables yet.</source>
+        <translation>Verbunden mit %1: noch keine Patiententabellen.</translation>
+    </message>
+    <message>
+        <source>Connected to %1: %2 patients, %3 records.</source>
+        <translation>Verbunden mit %1: %2 Patienten, %3 Aufnahmen.</translation>
+    </message>
+    <message>
+        <source>The password could not be stored.</source>
+        <translation>Das Passwort konnte nicht gespeichert werden.</translation>
     </message>
 </context>
 <context>
@@ -335,6 +351,19 @@
     <message>
         <source>Failed to operate C-Store</source>
         <translation>C-Store fehlgeschlagen</translation>
+    </message>
+</context>
+<context>
+    <name>FileOpener</name>
+    <message>
+        <source>Remind</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>No program on this computer is set up to open this file:
+%1</source>
+        <translation>Auf diesem Computer ist kein Programm zum Öffnen dieser Datei eingerichtet:
+%1</translation>
     </message>
 </context>
 <context>

@@ -68,10 +68,6 @@
         <translation>正在连接...</translation>
     </message>
     <message>
-        <source>The password could not be stored: %1</source>
-        <translation>无法保存密码：%1</translation>
-    </message>
-    <message>
         <source>Database</source>
         <translation>数据库</translation>
     </message>
@@ -110,6 +106,26 @@
     <message>
         <source>kept in the secret store, not in Orvex.ini</source>
         <translation>保存在密钥存储中，不在 Orvex.ini 中</translation>
+    </message>
+    <message>
+        <source>Connection failed.</source>
+        <translation>连接失败。</translation>
+    </message>
+    <message>
+        <source>the database</source>
+        <translation>数据库</translation>
+    </message>
+    <message>
+        <source>Connected to %1: no patient tables yet.</source>
+        <translation>已连接到 %1：尚无患者表。</translation>
+    </message>
+    <message>
+        <source>Connected to %1: %2 patients, %3 records.</source>
+        <translation>已连接到 %1：%2 位患者，%3 条记录。</translation>
+    </message>
+    <message>
+        <source>The password could not be stored.</source>
+        <translation>无法保存密码。</translation>
     </message>
 </context>
 <context>
@@ -335,6 +351,19 @@
     <message>
         <source>Failed to operate C-Store</source>
         <translation>C-Store 操作失败</translation>
+    </message>
+</context>
+<context>
+    <name>FileOpener</name>
+    <message>
+        <source>Remind</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>No program on this computer is set up to open this file:
+%1</source>
+        <translation>此计算机上没有可打开此文件的程序：
+%1</translation>
     </message>
 </context>
 <context>
