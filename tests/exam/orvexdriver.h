@@ -90,7 +90,9 @@ inline bool typeText(unsigned long window, const QString &text)
 
 // A left click at a point of the screen through the X server's test
 // extension, so it reaches the program as a user's mouse click does.
-inline bool clickAt(const QPoint &point)
+// With clicks 2, a double click (the two clicks sent at once, well inside
+// any double-click time).
+inline bool clickAt(const QPoint &point, int clicks = 1)
 {
     const std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr),
                                                                XCloseDisplay);
@@ -98,8 +100,10 @@ inline bool clickAt(const QPoint &point)
     if (!display || !XTestQueryExtension(display.get(), &event, &error, &major, &minor))
         return false;
     XTestFakeMotionEvent(display.get(), -1, point.x(), point.y(), CurrentTime);
-    XTestFakeButtonEvent(display.get(), 1, True, CurrentTime);
-    XTestFakeButtonEvent(display.get(), 1, False, CurrentTime);
+    for (int i = 0; i < clicks; ++i) {
+        XTestFakeButtonEvent(display.get(), 1, True, CurrentTime);
+        XTestFakeButtonEvent(display.get(), 1, False, CurrentTime);
+    }
     XSync(display.get(), False);
     return true;
 }

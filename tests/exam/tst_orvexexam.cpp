@@ -498,6 +498,21 @@ private slots:
         OrvexProcess orvex(home.path());
         const WidgetMap map(home.filePath("widgets.txt"));
         map.addTo(orvex);
+        // A desktop without a program for photos or videos: its xdg-mime
+        // names none, and its xdg-open would leave a trace.
+        QTemporaryDir desktop;
+        QVERIFY(desktop.isValid());
+        const QString launched = desktop.filePath("launched");
+        for (const auto &tool :
+             {std::make_pair(QString("xdg-mime"), QString("exit 0")),
+              std::make_pair(QString("xdg-open"), QString("echo \"$1\" >> '%1'").arg(launched))}) {
+            QFile script(desktop.filePath(tool.first));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(("#!/bin/sh\n" + tool.second + "\n").toUtf8());
+            script.close();
+            QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+        }
+        orvex.setEnv("PATH", desktop.path() + ":" + qEnvironmentVariable("PATH"));
         QVERIFY(orvex.start());
         QString why;
         const unsigned long window = orvex.waitForMainWindow(&why);
@@ -556,6 +571,23 @@ private slots:
                     (tile = map.tiles(kind.grid).first()).rect.width() >= 100 &&
                     grid.rect.contains(tile.rect.center()),
                 windowTimeout);
+            QVERIFY(!map.widget(kind.send).enabled);
+
+            // A double click would hand the file to the desktop's program
+            // for it; there is none, and the user is told so.
+            QVERIFY(clickAt(tile.rect.center(), 2));
+            const unsigned long none = X11Windows::waitFor("Remind", windowTimeout);
+            QVERIFY(none);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                map.widget("MessageBoxTextLabel").text,
+                // The widget map gives a line break as a space.
+                QString("No program on this computer is set up to open this file: ") +
+                    QFileInfo(kind.file).fileName(),
+                windowTimeout);
+            QVERIFY(sendKey(none, XK_Return));
+            QTRY_VERIFY_WITH_TIMEOUT(X11Windows::find("Remind").isEmpty(), windowTimeout);
+            QVERIFY(!QFileInfo::exists(launched));
+            // The double click left the tile as it was: not selected.
             QVERIFY(!map.widget(kind.send).enabled);
 
             // A click selects the tile, which enables "Send" and "Delete".
