@@ -16,6 +16,7 @@ constexpr int readErrorPauseMs = 3;
 constexpr int packetPauseMs = 10;
 constexpr int closeTimeoutMs = 3000;
 constexpr int closePollMs = 5;
+constexpr int reopenPollMs = 10;
 } // namespace
 
 AudioCapture::AudioCapture()
@@ -54,6 +55,7 @@ bool AudioCapture::open(const QString &name)
     input.setFormat(format);
 
     qDebug().noquote() << "opening microphone(grabber), url:" << url;
+    url_ = QByteArray(url);
 
     // A few attempts, on this thread; a failed attempt frees the context, so the later
     // ones start without one.
@@ -87,6 +89,7 @@ bool AudioCapture::open(const QString &name)
     input_.setFormat(format);
     std::swap(*input_.slot(), *input.slot());
     packet_ = std::move(packet);
+    delivering_ = true;
     opened_ = true;
     start(QThread::HighestPriority);
     return true;
@@ -115,10 +118,20 @@ void AudioCapture::run()
                 emit sig_error();
                 qDebug().noquote() << "grab frame error(audio)!!!!";
                 errors = 0;
+                setDelivering(false);
+                // The microphone is gone: it is opened again once a second
+                // until it opens (a plugged-in microphone) or the capture
+                // closes.
+                while (opened_ && !reopen()) {
+                    if (opened_)
+                        emit sig_error();
+                }
             }
             continue;
         }
         errors = 0;
+        if (!delivering_)
+            setDelivering(true);
         if (packet->stream_index != streamIndex_) {
             qDebug().noquote() << "Got packet, but not valid stream id!";
             av_packet_unref(packet);
@@ -141,6 +154,53 @@ void AudioCapture::run()
         }
         QThread::msleep(packetPauseMs);
     }
+}
+
+bool AudioCapture::reopen()
+{
+    for (int waited = 0; waited < ReopenPauseMs; waited += reopenPollMs) {
+        if (!opened_)
+            return false;
+        QThread::msleep(reopenPollMs);
+    }
+    // The lost device is let go first: a microphone plugged in again is a
+    // new device behind the same name.
+    const InputFormat *format = input_.format();
+    input_.reset();
+    InputContext input;
+    if (!format || !input.allocate())
+        return false;
+    input->flags |= AVFMT_FLAG_NONBLOCK;
+    input.setFormat(format);
+    const int result = format->openInput(input.slot(), url_.constData(), nullptr);
+    if (result < 0) {
+        qDebug().noquote() << "microphone reopen failed," << ffmpeg::errorText(result);
+        return false;
+    }
+    int streamIndex = -1;
+    const ffmpeg::CodecContextPtr probe =
+        openStreamDecoder(input.get(), AVMEDIA_TYPE_AUDIO, "microphone", &streamIndex);
+    if (!probe)
+        return false;
+    // The running file's sound stream was set up for the decoder's format.
+    if (probe->codec_id != decoder_->codec_id || probe->sample_rate != decoder_->sample_rate ||
+        probe->sample_fmt != decoder_->sample_fmt ||
+        av_channel_layout_compare(&probe->ch_layout, &decoder_->ch_layout) != 0) {
+        qDebug().noquote() << "microphone reopened with another sound format";
+        return false;
+    }
+    avcodec_flush_buffers(decoder_.get());
+    streamIndex_ = streamIndex;
+    std::swap(*input_.slot(), *input.slot());
+    qDebug().noquote() << "microphone reopened";
+    return true;
+}
+
+void AudioCapture::setDelivering(bool delivering)
+{
+    delivering_ = delivering;
+    qDebug().noquote() << (delivering ? "microphone delivers again" : "microphone lost");
+    emit deliveringChanged(delivering);
 }
 
 void AudioCapture::close()

@@ -46,6 +46,10 @@ DiagnosticCameraPage::DiagnosticCameraPage(AVRecorder *recorder, QWidget *parent
     // the user went home.
     operator_ = new CameraOperator(recorder_, widgetCameraViewer, this);
     connect(operator_, &CameraOperator::saved, this, &DiagnosticCameraPage::on_saved);
+    // The on-screen controls take the keys' way: the same owner, guard and
+    // messages.
+    connect(widgetCameraViewer, &CameraViewerStackedWidget::operationRequested, this,
+            &DiagnosticCameraPage::on_cameraOpration);
 }
 
 DiagnosticCameraPage::~DiagnosticCameraPage() = default;
@@ -192,6 +196,7 @@ void DiagnosticCameraPage::showRecords(quint64 query, const QList<Record> &recor
 void DiagnosticCameraPage::setFullScreen(bool on)
 {
     widgetThumbnail->setVisible(!on);
+    widgetCameraViewer->setFullScreen(on);
 }
 
 void DiagnosticCameraPage::activateCamera()

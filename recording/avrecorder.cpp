@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaEnum>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -63,7 +64,11 @@ bool lockWithin(std::recursive_mutex &lock, std::chrono::milliseconds limit)
 }
 } // namespace
 
-AVRecorder::AVRecorder(QObject *parent) : QObject(parent) {}
+AVRecorder::AVRecorder(QObject *parent) : QObject(parent)
+{
+    // The sound state reaches the user-interface thread queued.
+    qRegisterMetaType<AVRecorder::SoundState>("AVRecorder::SoundState");
+}
 
 AVRecorder::~AVRecorder()
 {
@@ -265,6 +270,15 @@ int AVRecorder::startRecord(const QString &path, const QString &patient)
             // recorder, which knows when a muxer comes and goes.
             connect(capture.get(), &AudioCapture::newFrame, this, &AVRecorder::on_AudioFrame,
                     Qt::DirectConnection);
+            // A lost microphone and its return, while the recording runs.
+            connect(
+                capture.get(), &AudioCapture::deliveringChanged, this,
+                [this](bool delivering) {
+                    std::lock_guard<std::mutex> lock(soundLock);
+                    if (recording)
+                        setSoundState(delivering ? WithSound : MicrophoneLost);
+                },
+                Qt::DirectConnection);
             const bool opened = capture->open(device);
             std::lock_guard<std::mutex> lock(muxLock);
             audioCapture = std::move(capture);
@@ -281,7 +295,16 @@ int AVRecorder::startRecord(const QString &path, const QString &patient)
     recordPatient = patient;
     segmentIndex = 0;
     segmentStartMs = -1;
-    recording = true;
+    {
+        std::lock_guard<std::mutex> lock(soundLock);
+        recording = true;
+        if (result == 1)
+            setSoundState(NoMicrophoneChosen);
+        else if (result < 0)
+            setSoundState(MicrophoneNotOpened);
+        else
+            setSoundState(audioCapture->isDelivering() ? WithSound : MicrophoneLost);
+    }
     startThread();
     return result;
 }
@@ -525,8 +548,23 @@ void AVRecorder::stopMuxer()
     });
 }
 
+void AVRecorder::setSoundState(SoundState state)
+{
+    if (soundState_.exchange(state) == state)
+        return;
+    qDebug().noquote() << "recording sound:"
+                       << QString::fromLatin1(
+                              QMetaEnum::fromType<SoundState>().valueToKey(int(state)));
+    emit soundStateChanged(state);
+}
+
 void AVRecorder::closeAudio()
 {
+    // Without its microphone the recording has ended (every caller ended it).
+    {
+        std::lock_guard<std::mutex> lock(soundLock);
+        setSoundState(NotRecording);
+    }
     std::unique_ptr<AudioCapture> capture;
     {
         std::lock_guard<std::mutex> lock(muxLock);

@@ -27,6 +27,17 @@ class AVRecorder : public QObject
 {
     Q_OBJECT
 public:
+    // What the running recording does with sound.
+    enum SoundState
+    {
+        NotRecording,
+        WithSound,
+        NoMicrophoneChosen,  // recording without sound: no microphone is chosen
+        MicrophoneNotOpened, // recording without sound: the microphone did not open
+        MicrophoneLost       // recording with silence until the lost microphone is back
+    };
+    Q_ENUM(SoundState)
+
     static constexpr qint64 SegmentMs = 1800000;
     static constexpr qint64 MinimumRecordMs = 1000;
 
@@ -61,6 +72,8 @@ public:
     // patient's when his row is entered.
     int startRecord(const QString &path, const QString &patient = QString());
     void stopRecord();
+    // The running recording's sound; any thread.
+    SoundState soundState() const { return soundState_; }
 
     // The name of segment index (0: the recording's own path).
     static QString segmentPath(const QString &recordPath, int index);
@@ -87,6 +100,9 @@ signals:
     // finished up to the failure, announced by saved(), then this follows
     // with the system's reason, on the task thread that finished it.
     void recordFailed(QString recordPath, QString reason);
+    // The running recording's sound changed (see soundState); from the
+    // thread that saw it (the user-interface, recorder or microphone thread).
+    void soundStateChanged(AVRecorder::SoundState state);
 
 public slots:
     void on_VideoFrame(AVFrame **frame);
@@ -108,6 +124,8 @@ private:
     // Runs task on a worker thread and counts it, so destruction can wait.
     void runTask(std::function<void()> task);
     void closeAudio();
+    // Sets the sound state; the caller holds soundLock.
+    void setSoundState(SoundState state);
     // Closes and deletes a camera or microphone capture on a pool task.
     template <typename Capture> void retire(std::unique_ptr<Capture> capture);
 
@@ -160,6 +178,11 @@ private:
     std::mutex taskLock;
     std::condition_variable tasksDone;
     int tasksRunning = 0;
+
+    // The state changes of the microphone thread are taken only while the
+    // recording runs, so none outlives its end.
+    std::mutex soundLock;
+    std::atomic<SoundState> soundState_{NotRecording};
 
     static std::atomic<bool> recording;
 };

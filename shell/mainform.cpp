@@ -57,6 +57,9 @@ MainForm::MainForm(AVRecorder *recorder, QWidget *parent) : QWidget(parent), rec
 
     // The preview's captures; the files get no rows and no tiles here.
     operator_ = new CameraOperator(recorder_, stackedWidgetCameraViewer, this);
+    // The on-screen controls take the keys' way.
+    connect(stackedWidgetCameraViewer, &CameraViewerStackedWidget::operationRequested, this,
+            &MainForm::on_cameraOpration);
 
     // Start on the preview page.
     labelIndicatorNewPatient->hide();
@@ -191,6 +194,7 @@ void MainForm::setFullScreen(bool on)
 {
     fullScreen_ = on;
     widgetButtons->setVisible(!(on && stackedWidgetMainForm->currentIndex() == 1));
+    stackedWidgetCameraViewer->setFullScreen(on);
 }
 
 void MainForm::refreshPatientList()

@@ -19,6 +19,7 @@
 #include "shell/menubar.h"
 #include "shell/zmessagebox.h"
 #include "viewer/cameraviewerwidget.h"
+#include "viewer/nosoundmark.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -422,9 +423,11 @@ void MainWindow::refreshDevices()
 
     const QString lastAudio = Settings::read(QStringLiteral("lastAudioDevice"), QString());
     QAction *chosenAudio = nullptr;
+    bool microphoneListed = false;
     for (const DeviceInfo *device : devices) {
         if (device->kind != DeviceInfo::Audio)
             continue;
+        microphoneListed = true;
         auto *action = new QAction(device->name, menuDevice);
         action->setCheckable(true);
         action->setData(device->altName);
@@ -435,6 +438,9 @@ void MainWindow::refreshDevices()
             chosenAudio = action;
         }
     }
+    // A recording without sound is marked on the live view when a
+    // microphone could have been chosen.
+    NoSoundMark::setMicrophoneListed(microphoneListed);
     slot_audioDeviceAction_triggered(chosenAudio);
 }
 

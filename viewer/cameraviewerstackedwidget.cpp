@@ -1,7 +1,9 @@
 #include "viewer/cameraviewerstackedwidget.h"
 
 #include "app/utilhelper.h"
+#include "viewer/cameracontrols.h"
 #include "viewer/cameraviewerwidget.h"
+#include "viewer/nosoundmark.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -31,6 +33,15 @@ CameraViewerStackedWidget::CameraViewerStackedWidget(AVRecorder *recorder, QWidg
     setCurrentIndex(1);
     slot_retranslate();
 
+    // Over the viewer (not pages of their own): made after it, so their
+    // native windows lie above its window.
+    controls_ = new CameraControls(viewer_, this);
+    connect(controls_, &CameraControls::operationRequested, this,
+            &CameraViewerStackedWidget::operationRequested);
+    noSoundMark_ = new NoSoundMark(recorder, viewer_, this);
+    connect(this, &QStackedWidget::currentChanged, this,
+            [this](int index) { controls_->setAvailable(index == 0); });
+
     UtilHelper *hub = UtilHelper::instance();
     connect(hub, &UtilHelper::cameraConnected, this,
             &CameraViewerStackedWidget::slot_cameraConnected_changed);
@@ -48,6 +59,11 @@ void CameraViewerStackedWidget::startPreview()
 void CameraViewerStackedWidget::stopPreview()
 {
     viewer_->stopDisplayTimer();
+}
+
+void CameraViewerStackedWidget::setFullScreen(bool on)
+{
+    controls_->setAutoHide(on);
 }
 
 void CameraViewerStackedWidget::slot_cameraConnected_changed(bool connect)

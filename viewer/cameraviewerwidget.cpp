@@ -222,7 +222,7 @@ bool CameraViewerWidget::ensureSdl()
         return false;
     }
     renderNotices();
-    recordDotTexture_ = imageTexture(TextImage::recordDot());
+    recordDotTexture_ = imageTexture(TextImage::recordDot(40));
     if (!watermarkImage_.isNull())
         watermarkTexture_ = imageTexture(watermarkImage_);
     createVideoTexture();
@@ -465,8 +465,10 @@ void CameraViewerWidget::onTimerDisplay()
                                                        ViewGeometry::FreezeRow);
         drawAt(freezeTexture_.get(), at.x(), at.y());
     }
-    // The snapshot notice, for a short while after a snapshot.
+    // The snapshot notice, for a short while after a snapshot, under a
+    // short white flash.
     if (snapshotClock_.isValid()) {
+        drawSnapshotFlash(ViewGeometry::pictureRect(widget, displaySize()));
         const QPoint at = ViewGeometry::noticePosition(widget, textureWidth(snapshotTexture_.get()),
                                                        ViewGeometry::SnapshotRow);
         drawAt(snapshotTexture_.get(), at.x(), at.y());
@@ -482,15 +484,8 @@ void CameraViewerWidget::onTimerDisplay()
             whiteBalanceClock_.invalidate();
     }
     // While recording: the blinking red dot and the elapsed time.
-    if (recordingTimer_.isActive()) {
-        if (blink_) {
-            const SDL_Rect dot{10, 10, 24, 24};
-            SDL_RenderCopy(renderer, recordDotTexture_.get(), nullptr, &dot);
-        }
-        const sdl::TexturePtr time = textTexture(
-            ViewGeometry::elapsedText(recordingClock_.elapsed()), QColor(255, 255, 255));
-        drawAt(time.get(), 35, 12);
-    }
+    if (recordingTimer_.isActive())
+        drawRecordingMark();
     // The watermark on top, inside the picture.
     if (watermarkTexture_ && videoTexture_ && videoTextureFilled_) {
         const QRect at = ViewGeometry::watermarkRect(
@@ -505,6 +500,57 @@ void CameraViewerWidget::onTimerDisplay()
     SDL_RenderPresent(renderer);
     if (uploaded)
         emit framePresented(frame->pts);
+}
+
+void CameraViewerWidget::drawSnapshotFlash(const QRect &picture)
+{
+    const qint64 elapsed = snapshotClock_.elapsed();
+    if (elapsed >= SnapshotFlashMs)
+        return;
+    SDL_Renderer *renderer = renderer_.get();
+    // A white veil that fades out, inside a white frame around the picture
+    // (or the whole view when no picture is drawn).
+    const QRect area = picture.isValid() ? picture.intersected(rect()) : rect();
+    const int alpha = int(140 * (SnapshotFlashMs - elapsed) / SnapshotFlashMs);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer, 255, 255, 255, Uint8(alpha));
+    const SDL_Rect veil{area.x(), area.y(), area.width(), area.height()};
+    SDL_RenderFillRect(renderer, &veil);
+    SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
+    const int border = std::max(6, std::min(area.width(), area.height()) / 40);
+    const SDL_Rect edges[] = {{area.x(), area.y(), area.width(), border},
+                              {area.x(), area.y() + area.height() - border, area.width(), border},
+                              {area.x(), area.y(), border, area.height()},
+                              {area.x() + area.width() - border, area.y(), border, area.height()}};
+    SDL_RenderFillRects(renderer, edges, 4);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+}
+
+void CameraViewerWidget::drawRecordingMark()
+{
+    SDL_Renderer *renderer = renderer_.get();
+    constexpr int Left = 12;
+    constexpr int Top = 12;
+    constexpr int Dot = 40;
+    constexpr int TimePixels = 44;
+    const sdl::TexturePtr time = imageTexture(TextImage::renderLarge(
+        ViewGeometry::elapsedText(recordingClock_.elapsed()), QColor(255, 40, 40), TimePixels));
+    int timeWidth = 0;
+    int timeHeight = 0;
+    if (time)
+        SDL_QueryTexture(time.get(), nullptr, nullptr, &timeWidth, &timeHeight);
+    const int height = std::max(Dot, timeHeight) + 12;
+    const SDL_Rect plate{Left, Top, 6 + Dot + 10 + timeWidth + 10, height};
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 190);
+    SDL_RenderFillRect(renderer, &plate);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    if (blink_) {
+        const SDL_Rect dot{Left + 6, Top + (height - Dot) / 2, Dot, Dot};
+        SDL_RenderCopy(renderer, recordDotTexture_.get(), nullptr, &dot);
+    }
+    if (time)
+        drawAt(time.get(), Left + 6 + Dot + 10, Top + (height - timeHeight) / 2);
 }
 
 QImage CameraViewerWidget::readBack() const

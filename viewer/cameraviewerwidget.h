@@ -23,6 +23,8 @@ public:
     static constexpr int DisplayPeriodMs = 35;
     static constexpr int BlinkPeriodMs = 1000;
     static constexpr int SnapshotNoticeMs = 1000;
+    // The white flash over the picture after a snapshot.
+    static constexpr int SnapshotFlashMs = 300;
     static constexpr int WhiteBalanceNoticeMs = 3000;
 
     // The picture comes from recorder, which must outlive the viewer.
@@ -39,6 +41,11 @@ public:
     // Shows (true) or removes (false) the blinking dot and the running time.
     void setRecording(bool recording);
     bool isRecordingShown() const { return recordingTimer_.isActive(); }
+    // How long the recording mark shows; 0 without it.
+    qint64 recordingElapsedMs() const
+    {
+        return recordingTimer_.isActive() ? recordingClock_.elapsed() : 0;
+    }
     bool blink() const { return blink_; }
 
     void showSnapshotHint();
@@ -69,6 +76,10 @@ public:
     bool hasWatermark() const { return !watermarkImage_.isNull(); }
     QSize watermarkSize() const;
     bool isSnapshotHintShown() const { return snapshotClock_.isValid(); }
+    bool isSnapshotFlashShown() const
+    {
+        return snapshotClock_.isValid() && snapshotClock_.elapsed() < SnapshotFlashMs;
+    }
     bool isWhiteBalanceHintShown() const { return whiteBalanceClock_.isValid(); }
     // True when SDL drawing is set up (window and renderer exist).
     bool canRender() const { return static_cast<bool>(renderer_); }
@@ -118,6 +129,11 @@ private:
     sdl::TexturePtr imageTexture(const QImage &image) const;
     void drawAt(SDL_Texture *texture, int x, int y);
     void renderNotices();
+    // The white flash and frame a snapshot leaves for a moment over picture.
+    void drawSnapshotFlash(const QRect &picture);
+    // The recording mark: a dark plate with the blinking red dot and the
+    // running time in large red figures, readable across the room.
+    void drawRecordingMark();
 
     AVRecorder *recorder_ = nullptr;
     QTimer displayTimer_;

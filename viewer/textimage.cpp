@@ -34,15 +34,35 @@ QImage render(const QString &text, const QColor &color)
     return image;
 }
 
-QImage recordDot()
+QImage renderLarge(const QString &text, const QColor &color, int pixelSize)
 {
-    QImage image(24, 24, QImage::Format_ARGB32);
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(pixelSize);
+    f.setBold(true);
+    const QFontMetrics metrics(f);
+    QImage image(metrics.horizontalAdvance(text) + 2 * Padding, metrics.height() + 2 * Padding,
+                 QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(f);
+    painter.setPen(color);
+    painter.drawText(Padding, Padding + metrics.ascent(), text);
+    painter.end();
+    return image;
+}
+
+QImage recordDot(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(255, 0, 0));
-    painter.drawEllipse(QPointF(12, 12), 10, 10);
+    const qreal centre = size / 2.0;
+    painter.drawEllipse(QPointF(centre, centre), size * 10.0 / 24, size * 10.0 / 24);
     painter.end();
     return image;
 }

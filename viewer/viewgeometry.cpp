@@ -65,7 +65,7 @@ QRect watermarkRect(const QSize &widget, const QRect &picture, const QSize &wate
     if (seen.isEmpty() || watermark.isEmpty())
         return QRect();
     QSize size = watermark;
-    const QSize limit(std::max(1, seen.width() / 2), std::max(1, seen.height() / 4));
+    const QSize limit(std::max(1, seen.width() / 3), std::max(1, seen.height() / 4));
     if (size.width() > limit.width() || size.height() > limit.height())
         size.scale(limit, Qt::KeepAspectRatio);
     size = size.expandedTo(QSize(1, 1));

@@ -49,8 +49,9 @@ QPoint noticePosition(const QSize &widget, int noticeWidth, int row);
 
 // Where the watermark is drawn: in the bottom-right corner of the part of
 // the picture that is seen, 10 px inside its edges, below the notices' band;
-// shrunk (keeping its aspect ratio) to at most half the seen width and a
-// quarter of its height, never enlarged. Empty when no picture is seen.
+// shrunk (keeping its aspect ratio) to at most a third of the seen width
+// (the on-screen controls keep the middle of the bottom) and a quarter of
+// its height, never enlarged. Empty when no picture is seen.
 QRect watermarkRect(const QSize &widget, const QRect &picture, const QSize &watermark);
 
 // "%02d:%02d:%02d" of an elapsed time; hours are not limited to 24.

@@ -217,21 +217,47 @@ void TestAudioCapture::readErrorsSignalAgainAndAgain()
 void TestAudioCapture::stoppingSimulatedMicrophoneFailsItsReads()
 {
     // The simulated microphone unplugged after one second: its sound ends
-    // and the reads fail until the capture gives up, as with a real one.
+    // and the reads fail until the capture takes it as lost, as with a real
+    // one. Opened again a second later (as a plugged-in microphone is found
+    // again), it delivers through the same decoder.
     qputenv("ORVEX_SIMULATE_MIC_STOP_AFTER", "1");
     LogCapture log;
     AudioCapture capture;
     Receiver receiver;
     receiver.attach(&capture, false);
+    std::mutex lock;
+    QList<bool> changes;
+    int framesAtLoss = -1;
+    int framesAtReturn = -1;
+    connect(
+        &capture, &AudioCapture::deliveringChanged, &receiver,
+        [&](bool delivering) {
+            std::lock_guard<std::mutex> locker(lock);
+            changes << delivering;
+            (delivering ? framesAtReturn : framesAtLoss) = receiver.frameCount();
+        },
+        Qt::DirectConnection);
+    auto changed = [&] {
+        std::lock_guard<std::mutex> locker(lock);
+        return changes;
+    };
     QVERIFY(capture.open(simulatedMicrophone));
+    const AVCodecContext *decoder = capture.codecContext();
+    QVERIFY(capture.isDelivering());
     QVERIFY(waitFor([&] { return receiver.errors >= 1; }, 30000));
-    const int frames = receiver.frameCount();
-    // About one second of 20 ms frames (50), and none after the end.
-    QVERIFY2(frames > 0 && frames <= 51, qPrintable(QString::number(frames)));
+    QVERIFY(waitFor([&] { return changed().size() >= 2; }, 30000));
+    QCOMPARE(changed().mid(0, 2), QList<bool>({false, true}));
+    // About one second of 20 ms frames (50), and none after the end until
+    // the microphone came back.
+    QVERIFY2(framesAtLoss > 0 && framesAtLoss <= 51, qPrintable(QString::number(framesAtLoss)));
+    QCOMPARE(framesAtReturn, framesAtLoss);
+    QVERIFY(waitFor([&] { return receiver.frameCount() > framesAtReturn; }, 30000));
+    QCOMPARE(capture.codecContext(), decoder);
     QVERIFY(capture.isRunning());
     capture.close();
-    QCOMPARE(receiver.frameCount(), frames);
     QVERIFY(log.count(QStringLiteral("grab frame error(audio)!!!!")) >= 1);
+    QVERIFY(log.indexOf(QStringLiteral("microphone lost")) <
+            log.indexOf(QStringLiteral("microphone reopened")));
 }
 
 void TestAudioCapture::closeTerminatesAStuckThread()

@@ -22,6 +22,7 @@
 #include "tests/support/tcpproxy.h"
 #include "tests/support/testhome.h"
 #include "tests/support/testwindows.h"
+#include "viewer/cameracontrols.h"
 #include "viewer/cameraviewerstackedwidget.h"
 #include "viewer/cameraviewerwidget.h"
 
@@ -37,6 +38,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QUuid>
 
 #include <memory>
@@ -427,6 +429,57 @@ private slots:
         QVERIFY(page->cameraViewer()->viewer()->isFreeze());
         send(CAM_UNFREEZE);
         QVERIFY(!page->cameraViewer()->viewer()->isFreeze());
+    }
+
+    // The on-screen controls take the keys' way: with the examination open
+    // both capture for its patient; with nobody open both are refused (no
+    // file, no row) while freezing still works.
+    void onScreenControlsTakeTheKeysWay_data()
+    {
+        QTest::addColumn<bool>("onScreen");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("keys, patient open") << false << true;
+        QTest::newRow("on-screen, patient open") << true << true;
+        QTest::newRow("keys, nobody open") << false << false;
+        QTest::newRow("on-screen, nobody open") << true << false;
+    }
+    void onScreenControlsTakeTheKeysWay()
+    {
+        QFETCH(bool, onScreen);
+        QFETCH(bool, open);
+        const QString uuid = open ? newUuid() : QString();
+        show(uuid);
+        CameraControls *controls = page->cameraViewer()->controls();
+        CameraViewerWidget *viewer = page->cameraViewer()->viewer();
+        QVERIFY(controls->isVisible());
+        auto operate = [&](CAM_OPERATION operation, QToolButton *button) {
+            if (onScreen)
+                button->click();
+            else
+                send(operation);
+        };
+
+        operate(CAM_SNAPSHOT, controls->photoButton());
+        QCOMPARE(viewer->isSnapshotHintShown(), open);
+        nextSecond();
+        operate(CAM_RECORD, controls->recordButton());
+        QCOMPARE(AVRecorder::isRecording(), open);
+        if (open) {
+            QTest::qWait(1100); // the shortest recording is one second
+            operate(CAM_RECORD, controls->recordButton());
+            QVERIFY(!AVRecorder::isRecording());
+            QTRY_COMPARE_WITH_TIMEOUT(rowFiles(uuid).size(), 2, fileTimeout);
+            for (const QString &file : rowFiles(uuid))
+                QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+        } else {
+            QCOMPARE(filesBelow(root), QStringList());
+        }
+        QTRY_VERIFY(!controls->recordButton()->isChecked());
+
+        operate(CAM_FREEZE, controls->freezeButton());
+        QVERIFY(viewer->isFreeze());
+        operate(CAM_UNFREEZE, controls->freezeButton());
+        QVERIFY(!viewer->isFreeze());
     }
 
     // Two record requests make one video: its row and tile, on the video tab.

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -249,6 +250,66 @@ private slots:
         const QString last = files(db, uuid).at(2);
         QVERIFY2(last.startsWith(day + "/e2e42_") && last.endsWith(".mp4"), qPrintable(last));
         QVERIFY(last != video);
+
+        QCOMPARE(orvex.quitThroughQuestion(window), QString());
+    }
+
+    // The examination's on-screen controls, clicked through the X server:
+    // until the examination has its patient a click on the photo control
+    // makes nothing (as F10); then it makes a photo with its row for him, and
+    // the record control starts a recording, shows its running time and,
+    // clicked again, stops it; the video plays and has its row.
+    void onScreenControlsCaptureForThePatient()
+    {
+        QTemporaryDir home;
+        QVERIFY(freshServerRegister(home.path()));
+        OrvexProcess orvex(home.path());
+        const WidgetMap map(home.filePath("widgets.txt"));
+        map.addTo(orvex);
+        unsigned long window = 0;
+        startWithCamera(orvex, &window);
+        if (QTest::currentTestFailed())
+            return;
+        ProgramDatabase db(home.filePath("Orvex.db"));
+        QString uuid;
+        registerPatient(window, db, &uuid);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            map.widget("buttonOnScreenPhoto", "DiagnosticCameraPage").isValid(), windowTimeout);
+
+        // Clicked until taken, at most once a second.
+        for (int attempt = 0; attempt < 30 && !orvex.log().contains("take snap:"); ++attempt) {
+            click(map, "buttonOnScreenPhoto");
+            (void)QTest::qWaitFor([&] { return orvex.log().contains("take snap:"); }, 1100);
+        }
+        QVERIFY(orvex.log().contains("take snap:"));
+        const QString day = dayFolder(home.path());
+        QTRY_COMPARE_WITH_TIMEOUT(TestHome::filesBelow(day, ".png").size(), 1, windowTimeout);
+        const QString photo = TestHome::filesBelow(day, ".png").first();
+        QTRY_COMPARE_WITH_TIMEOUT(files(db, uuid), QStringList{photo}, windowTimeout);
+        // The clicks before made nothing, for nobody.
+        QCOMPARE(TestHome::filesBelow(home.filePath("RecFiles"), ".png"), QStringList{photo});
+
+        QTest::qWait(1100); // one capture per second
+        click(map, "buttonOnScreenRecord");
+        QTRY_VERIFY_WITH_TIMEOUT(orvex.log().contains("begin recording:"), windowTimeout);
+        const QRegularExpression running("^00:00:0[2-9]$");
+        QTRY_VERIFY_WITH_TIMEOUT(running.match(map.widget("buttonOnScreenRecord").text).hasMatch(),
+                                 windowTimeout);
+        QVERIFY(map.widget("buttonOnScreenRecord").checked);
+        click(map, "buttonOnScreenRecord");
+        QTRY_VERIFY_WITH_TIMEOUT(orvex.log().contains("finish recording"), windowTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(files(db, uuid).size(), 2, windowTimeout);
+        const QString video = files(db, uuid).at(1);
+        QVERIFY2(video.startsWith(day + "/e2e42_") && video.endsWith(".mp4"), qPrintable(video));
+        const QJsonObject probed = FfProbe::probe(video);
+        QCOMPARE(FfProbe::count(probed, "video"), 1);
+        QVERIFY(FfProbe::duration(probed, "video") >= 1.5);
+        QString errors;
+        QVERIFY2(FfProbe::decodesCleanly(video, &errors), qPrintable(errors));
+        QTRY_VERIFY_WITH_TIMEOUT(!map.widget("buttonOnScreenRecord").checked, windowTimeout);
+        QCOMPARE(TestHome::filesBelow(home.filePath("RecFiles"), ".mp4"), QStringList{video});
 
         QCOMPARE(orvex.quitThroughQuestion(window), QString());
     }

@@ -1,7 +1,9 @@
 // The real program on the simulated camera and microphone, recording with F11
 // while the microphone drops out: the recording goes on without new sound and
-// loses no picture.
+// loses no picture; the live view marks a recording without sound until the
+// microphone is back.
 
+#include "tests/exam/orvexdriver.h"
 #include "tests/support/ffprobe.h"
 #include "tests/support/orvexprocess.h"
 #include "tests/support/testhome.h"
@@ -94,6 +96,57 @@ private slots:
         QVERIFY2(FfProbe::decodesCleanly(videos.first(), &errors), qPrintable(errors));
         QVERIFY2(FfProbe::timestampsIncrease(videos.first(), &errors), qPrintable(errors));
 
+        QCOMPARE(orvex.quitThroughQuestion(window), QString());
+    }
+
+    // A recording from the home form's on-screen record control while the
+    // microphone stops two seconds in: the "no sound" mark shows on the live
+    // view while it is lost and goes when it is opened again, while the
+    // recording runs on; with no microphone chosen (one is listed) the mark
+    // shows for the whole recording. Read from the shown widgets.
+    void noSoundMarkFollowsTheMicrophone_data()
+    {
+        QTest::addColumn<QString>("microphone");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("lost and back") << "sim#audio#mic"
+                                       << "Microphone lost";
+        QTest::newRow("none chosen") << QString() << "No microphone chosen";
+    }
+    void noSoundMarkFollowsTheMicrophone()
+    {
+        QFETCH(QString, microphone);
+        QFETCH(QString, reason);
+        QTemporaryDir home;
+        {
+            QSettings settings(home.filePath("Orvex.ini"), QSettings::IniFormat);
+            settings.setValue("lastAudioDevice", microphone);
+        }
+        OrvexProcess orvex(home.path());
+        orvex.setEnv("ORVEX_SIMULATE_MIC_STOP_AFTER", "2");
+        const OrvexDriver::WidgetMap map(home.filePath("widgets.txt"));
+        map.addTo(orvex);
+        QVERIFY(orvex.start());
+        QString why;
+        const unsigned long window = orvex.waitForMainWindow(&why);
+        QVERIFY2(window, qPrintable(why));
+        QTRY_VERIFY_WITH_TIMEOUT(countLines(orvex, "set video dev:") > 0, windowTimeout);
+
+        OrvexDriver::click(map, "buttonOnScreenRecord");
+        QTRY_VERIFY_WITH_TIMEOUT(loggedAt(orvex, "begin recording:").isValid(), windowTimeout);
+        const QString mark = "No sound " + reason;
+        QTRY_COMPARE_WITH_TIMEOUT(map.widget("labelNoSound").text, mark, windowTimeout);
+        if (!microphone.isEmpty()) {
+            // The microphone is opened again and delivers: the mark goes.
+            QTRY_VERIFY_WITH_TIMEOUT(!map.widget("labelNoSound").isValid(), windowTimeout);
+            QVERIFY(countLines(orvex, "microphone delivers again") > 0);
+            QVERIFY(map.widget("buttonOnScreenRecord").checked);
+        }
+        QTest::qWait(1100); // one request per second
+        OrvexDriver::click(map, "buttonOnScreenRecord");
+        QTRY_VERIFY_WITH_TIMEOUT(loggedAt(orvex, "finish recording").isValid(), windowTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!map.widget("labelNoSound").isValid(), windowTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(TestHome::filesBelow(home.filePath("RecFiles"), ".mp4").size(), 1,
+                                  windowTimeout);
         QCOMPARE(orvex.quitThroughQuestion(window), QString());
     }
 };

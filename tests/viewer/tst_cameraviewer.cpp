@@ -4,6 +4,7 @@
 #include "tests/support/testhome.h"
 #include "tests/support/testwindows.h"
 #include "tests/viewer/xtestpointer.h"
+#include "viewer/cameracontrols.h"
 #include "viewer/cameraviewerstackedwidget.h"
 #include "viewer/cameraviewerwidget.h"
 #include "viewer/viewgeometry.h"
@@ -314,13 +315,17 @@ private slots:
         QCOMPARE(countPixels(drawn, QRect(951, 30, 9, 30), isWhite), 0);
         QVERIFY(viewer->isSnapshotHintShown());
 
-        // The X server shows what the renderer drew.
+        // The X server shows what the renderer drew (above the on-screen
+        // controls, whose window lies over the viewer's).
         const QImage screen = QGuiApplication::primaryScreen()
                                   ->grabWindow(viewer->winId())
                                   .toImage()
                                   .convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(screen.size(), drawn.size());
-        QVERIFY(meanDifference(screen, drawn, screen.rect()) < 2.0);
+        QVERIFY(stack->controls()->isVisible());
+        const QRect uncovered(0, 0, screen.width(), stack->controls()->geometry().top());
+        QVERIFY(uncovered.height() > screen.height() / 2);
+        QVERIFY(meanDifference(screen, drawn, uncovered) < 2.0);
 
         // White balance in green under it; freeze in red above it.
         viewer->showWhiteBalanceHint();
@@ -452,18 +457,27 @@ private slots:
         viewer->showSnapshotHint();
         viewer->onTimerDisplay();
         QImage drawn = viewer->lastRendered();
-        // The dot at (10, 10), 24 by 24, radius 10; the time at (35, 12).
-        QVERIFY(isRed(drawn.pixel(22, 22)));
-        QVERIFY(isRed(drawn.pixel(13, 22)));
-        QVERIFY(!isRed(drawn.pixel(10, 10)));
-        QVERIFY(countPixels(drawn, QRect(35, 12, 120, 30), isWhite) > 30);
+        // On a dark plate at (12, 12): the red dot, 40 pixels, and right of
+        // it the running time in large red figures.
+        const QRect dot(18, 14, 40, 64);
+        const QRect time(68, 12, 200, 70);
+        QVERIFY(countPixels(drawn, dot, isRed) > 600);
+        QVERIFY(countPixels(drawn, time, isRed) > 300);
+        QVERIFY(qRed(drawn.pixel(14, 14)) < 80);
         QVERIFY(countPixels(drawn, QRect(800, 30, 150, 30), isWhite) > 30);
+        // A snapshot flashes: a white frame around the picture for a moment.
+        QVERIFY(viewer->isSnapshotFlashShown());
+        QVERIFY(countPixels(drawn, QRect(300, 82, 300, 4), isWhite) > 1000);
         viewer->onTimerRecording();
         QVERIFY(!viewer->blink());
         viewer->onTimerDisplay();
         drawn = viewer->lastRendered();
-        QVERIFY(!isRed(drawn.pixel(22, 22)));
-        QVERIFY(countPixels(drawn, QRect(35, 12, 120, 30), isWhite) > 30);
+        QCOMPARE(countPixels(drawn, dot, isRed), 0);
+        QVERIFY(countPixels(drawn, time, isRed) > 300);
+        QTRY_VERIFY(!viewer->isSnapshotFlashShown());
+        viewer->onTimerDisplay();
+        drawn = viewer->lastRendered();
+        QCOMPARE(countPixels(drawn, QRect(300, 82, 300, 4), isWhite), 0);
         // The blink timer runs every second.
         QTRY_VERIFY_WITH_TIMEOUT(viewer->blink(), 2500);
         viewer->setRecording(false);

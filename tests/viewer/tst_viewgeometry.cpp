@@ -105,9 +105,9 @@ private slots:
             << QRect(910, 590, 40, 20);
         QTest::newRow("pillarboxed picture") << QSize(1600, 900) << QRect(200, 0, 1200, 900)
                                              << QSize(100, 30) << QRect(1290, 860, 100, 30);
-        QTest::newRow("wider than half the picture: shrunk, aspect kept")
+        QTest::newRow("wider than a third of the picture: shrunk, aspect kept")
             << QSize(960, 700) << QRect(0, 80, 960, 540) << QSize(1880, 94)
-            << QRect(480, 587, 470, 23);
+            << QRect(637, 595, 313, 15);
         QTest::newRow("taller than a quarter: shrunk")
             << QSize(960, 700) << QRect(0, 80, 960, 540) << QSize(200, 400)
             << QRect(885, 480, 65, 130);
