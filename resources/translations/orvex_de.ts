@@ -13,6 +13,45 @@
     </message>
 </context>
 <context>
+    <name>CameraControls</name>
+    <message>
+        <source>Stop recording</source>
+        <translation>Aufnahme beenden</translation>
+    </message>
+    <message>
+        <source>Start recording</source>
+        <translation>Aufnahme starten</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>Aufnahme</translation>
+    </message>
+    <message>
+        <source>Unfreeze</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Freeze</source>
+        <translation>Standbild</translation>
+    </message>
+    <message>
+        <source>Let the picture run again</source>
+        <translation>Bild weiterlaufen lassen</translation>
+    </message>
+    <message>
+        <source>Freeze the picture</source>
+        <translation>Bild anhalten</translation>
+    </message>
+    <message>
+        <source>Photo</source>
+        <translation>Foto</translation>
+    </message>
+    <message>
+        <source>Take a photo</source>
+        <translation>Ein Foto aufnehmen</translation>
+    </message>
+</context>
+<context>
     <name>CameraOperator</name>
     <message>
         <source>Warning</source>
@@ -735,6 +774,25 @@
     <message>
         <source>Orvex uses the new database from its next start.</source>
         <translation>Orvex verwendet die neue Datenbank ab dem nächsten Start.</translation>
+    </message>
+</context>
+<context>
+    <name>NoSoundMark</name>
+    <message>
+        <source>No sound</source>
+        <translation>Kein Ton</translation>
+    </message>
+    <message>
+        <source>No microphone chosen</source>
+        <translation>Kein Mikrofon gewählt</translation>
+    </message>
+    <message>
+        <source>The microphone did not open</source>
+        <translation>Das Mikrofon ließ sich nicht öffnen</translation>
+    </message>
+    <message>
+        <source>Microphone lost</source>
+        <translation>Mikrofon getrennt</translation>
     </message>
 </context>
 <context>

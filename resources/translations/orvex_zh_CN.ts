@@ -13,6 +13,45 @@
     </message>
 </context>
 <context>
+    <name>CameraControls</name>
+    <message>
+        <source>Stop recording</source>
+        <translation>停止录像</translation>
+    </message>
+    <message>
+        <source>Start recording</source>
+        <translation>开始录像</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>录像</translation>
+    </message>
+    <message>
+        <source>Unfreeze</source>
+        <translation>解冻</translation>
+    </message>
+    <message>
+        <source>Freeze</source>
+        <translation>冻结</translation>
+    </message>
+    <message>
+        <source>Let the picture run again</source>
+        <translation>恢复实时画面</translation>
+    </message>
+    <message>
+        <source>Freeze the picture</source>
+        <translation>冻结画面</translation>
+    </message>
+    <message>
+        <source>Photo</source>
+        <translation>拍照</translation>
+    </message>
+    <message>
+        <source>Take a photo</source>
+        <translation>拍摄照片</translation>
+    </message>
+</context>
+<context>
     <name>CameraOperator</name>
     <message>
         <source>Warning</source>
@@ -735,6 +774,25 @@
     <message>
         <source>Orvex uses the new database from its next start.</source>
         <translation>Orvex 将在下次启动时使用新的数据库。</translation>
+    </message>
+</context>
+<context>
+    <name>NoSoundMark</name>
+    <message>
+        <source>No sound</source>
+        <translation>无声音</translation>
+    </message>
+    <message>
+        <source>No microphone chosen</source>
+        <translation>未选择麦克风</translation>
+    </message>
+    <message>
+        <source>The microphone did not open</source>
+        <translation>麦克风无法打开</translation>
+    </message>
+    <message>
+        <source>Microphone lost</source>
+        <translation>麦克风已断开</translation>
     </message>
 </context>
 <context>
