@@ -265,7 +265,13 @@ void ExportReportDialog::setupUi()
     pageExport = new QWidget;
     pageExport->setObjectName(QStringLiteral("pageExport"));
     pageExport->setAttribute(Qt::WA_StyledBackground, true);
-    auto *exportLayout = new QHBoxLayout(pageExport);
+    // One row of outputs in the middle of the page; its separator lines are
+    // as tall as the row's buttons.
+    auto *exportPage = new QVBoxLayout(pageExport);
+    auto *exportLayout = new QHBoxLayout;
+    exportPage->addStretch();
+    exportPage->addLayout(exportLayout);
+    exportPage->addStretch();
     exportLayout->addStretch();
     auto makeTool = [this](const char *name) {
         auto *button = new QToolButton(pageExport);

@@ -535,6 +535,38 @@ private slots:
         QVERIFY(ReportTestKit::pdfText(printed).contains(QStringLiteral("Name: Anna Berg")));
     }
 
+    // The outputs' page: its separator lines part the buttons and end
+    // with them, rather than running across the page.
+    void outputsPageLines()
+    {
+        auto dialog = open();
+        dialog->resize(1280, 800);
+        selectAndGoToExport(*dialog, {photos_.at(4)});
+        QWidget *page = child<QWidget>(dialog.get(), "pageExport");
+        QTRY_VERIFY(page->isVisible() && page->height() > 400);
+        int top = page->height();
+        int bottom = 0;
+        for (const char *name :
+             {"toolButtonPreview", "toolButtonPrint", "toolButtonSave", "toolButtonSendPacs"}) {
+            const QWidget *button = child<QToolButton>(dialog.get(), name);
+            const QRect area(button->mapTo(page, QPoint()), button->size());
+            top = std::min(top, area.top());
+            bottom = std::max(bottom, area.bottom());
+        }
+        for (const char *name : {"line_2", "line_3", "line_4"}) {
+            const QWidget *line = child<QWidget>(dialog.get(), name);
+            QVERIFY(line->isVisible());
+            const QRect area(line->mapTo(page, QPoint()), line->size());
+            QVERIFY2(area.top() >= top && area.bottom() <= bottom,
+                     qPrintable(QStringLiteral("%1: %2..%3 beside buttons %4..%5")
+                                    .arg(name)
+                                    .arg(area.top())
+                                    .arg(area.bottom())
+                                    .arg(top)
+                                    .arg(bottom)));
+        }
+    }
+
     void previewOpensTheReport()
     {
         auto dialog = open();

@@ -12,6 +12,7 @@
 #include "dicom/pacsdialog.h"
 #include "dicom/worklistdialog.h"
 #include "patients/databasedialog.h"
+#include "reports/exportreportdialog.h"
 #include "reports/reportdocument.h"
 #include "reports/reportpreviewerdialog.h"
 #include "shell/mainwindow.h"
@@ -29,6 +30,7 @@
 #include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -177,6 +179,20 @@ bool preview(const QString &out)
     return save(&dialog, out, QStringLiteral("report-preview-last-width")) && saved;
 }
 
+bool wizard(const QString &out)
+{
+    ExportReportDialog dialog;
+    dialog.resize(1280, 800);
+    dialog.show();
+    bool saved = save(&dialog, out, QStringLiteral("report-wizard-first"));
+    // Its last page, with the outputs (reached with photos and a patient).
+    auto *pages = dialog.findChild<QStackedWidget *>(QStringLiteral("stackedWidgetReport"));
+    if (!pages)
+        return false;
+    pages->setCurrentIndex(pages->count() - 1);
+    return save(&dialog, out, QStringLiteral("report-wizard-last")) && saved;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -216,8 +232,8 @@ int main(int argc, char *argv[])
     app.setStyleSheet(Startup::styleSheet(bin, 1));
 
     bool all = true;
-    const std::function<bool(const QString &)> screens[] = {home, database, pacs, worklist,
-                                                            preview};
+    const std::function<bool(const QString &)> screens[] = {home,     database, pacs,
+                                                            worklist, preview,  wizard};
     for (const auto &screen : screens)
         all = screen(out) && all;
     return all ? 0 : 1;
