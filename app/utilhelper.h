@@ -64,6 +64,10 @@ public:
 signals:
     void cameraKey_pressed(int key);
     void operateCamera(CAM_OPERATION type);
+    // An on-screen control of a live view asks for an operation; the main
+    // window lets it through as it lets the F10/F11 keys through (the free
+    // space check) and sends it on as operateCamera.
+    void cameraOperationRequested(CAM_OPERATION type);
     void setWaterMark();
     void previewerDoubleClicked();
     void cameraConnected(bool connected);

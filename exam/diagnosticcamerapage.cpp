@@ -46,10 +46,10 @@ DiagnosticCameraPage::DiagnosticCameraPage(AVRecorder *recorder, QWidget *parent
     // the user went home.
     operator_ = new CameraOperator(recorder_, widgetCameraViewer, this);
     connect(operator_, &CameraOperator::saved, this, &DiagnosticCameraPage::on_saved);
-    // The on-screen controls take the keys' way: the same owner, guard and
-    // messages.
-    connect(widgetCameraViewer, &CameraViewerStackedWidget::operationRequested, this,
-            &DiagnosticCameraPage::on_cameraOpration);
+    // The on-screen controls take the keys' way, through the main window's
+    // checks back to this page: the same owner, guard and messages.
+    connect(widgetCameraViewer, &CameraViewerStackedWidget::operationRequested,
+            UtilHelper::instance(), &UtilHelper::cameraOperationRequested);
 }
 
 DiagnosticCameraPage::~DiagnosticCameraPage() = default;

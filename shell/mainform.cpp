@@ -57,9 +57,10 @@ MainForm::MainForm(AVRecorder *recorder, QWidget *parent) : QWidget(parent), rec
 
     // The preview's captures; the files get no rows and no tiles here.
     operator_ = new CameraOperator(recorder_, stackedWidgetCameraViewer, this);
-    // The on-screen controls take the keys' way.
-    connect(stackedWidgetCameraViewer, &CameraViewerStackedWidget::operationRequested, this,
-            &MainForm::on_cameraOpration);
+    // The on-screen controls take the keys' way, through the main window's
+    // checks back to this form.
+    connect(stackedWidgetCameraViewer, &CameraViewerStackedWidget::operationRequested,
+            UtilHelper::instance(), &UtilHelper::cameraOperationRequested);
 
     // Start on the preview page.
     labelIndicatorNewPatient->hide();

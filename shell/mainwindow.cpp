@@ -91,6 +91,7 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTranspo
             Qt::DirectConnection);
     connect(hub, &UtilHelper::previewerDoubleClicked, this,
             &MainWindow::slot_previewerDoubleClicked);
+    connect(hub, &UtilHelper::cameraOperationRequested, this, &MainWindow::requestCamera);
 
     // Cursor feedback at the borders needs moves without a pressed button.
     setMouseTrackingRecursively(this);
@@ -286,6 +287,16 @@ void MainWindow::slot_showMainForm()
     homeForm->refreshPatientList();
 }
 
+void MainWindow::requestCamera(CAM_OPERATION operation)
+{
+    // A recording is not started on a full drive; it can always be stopped.
+    if (operation == CAM_RECORD && !AVRecorder::isRecording() && !hasFreeSpace()) {
+        showDiskFull();
+        return;
+    }
+    sendCamera(operation);
+}
+
 void MainWindow::sendCamera(int operation)
 {
     emit UtilHelper::instance()->operateCamera(static_cast<CAM_OPERATION>(operation));
@@ -429,13 +440,10 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
             setFullScreen(false);
         break;
     case Qt::Key_F10:
-        sendCamera(CAM_SNAPSHOT);
+        requestCamera(CAM_SNAPSHOT);
         break;
     case Qt::Key_F11:
-        if (!AVRecorder::isRecording() && !hasFreeSpace())
-            showDiskFull();
-        else
-            sendCamera(CAM_RECORD);
+        requestCamera(CAM_RECORD);
         break;
     case Qt::Key_F12:
         setFullScreen(!isFullScreen());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/utilhelper.h"
 #include "buttons/hidtransport.h"
 
 #include <QDateTime>
@@ -115,6 +116,9 @@ private:
     // Hands the camera operations to the form on the current page.
     void activateCurrentForm();
     void sendCamera(int operation);
+    // The way of the F10/F11 keys and the on-screen controls: the checks,
+    // then the operation to the form on the current page.
+    void requestCamera(CAM_OPERATION operation);
     void setCameraActionsEnabled(bool enabled);
     // Sets the cursor of a position and returns its region.
     int updateCursor(const QPoint &pos);

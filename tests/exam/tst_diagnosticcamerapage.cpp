@@ -177,6 +177,10 @@ class TestDiagnosticCameraPage : public QObject
 private slots:
     void initTestCase()
     {
+        // Standing in for the main window, which lets the on-screen controls'
+        // requests through its checks (tested with the window) to the page.
+        connect(UtilHelper::instance(), &UtilHelper::cameraOperationRequested,
+                UtilHelper::instance(), &UtilHelper::operateCamera);
         qputenv("ORVEX_SIMULATE", "1");
         qputenv("ORVEX_SIMULATE_SIZE", "640x360");
         QVERIFY(SimulatedDevices::enabled());

@@ -315,8 +315,8 @@ private slots:
         QCOMPARE(keys.at(1).at(0).toInt(), -1);
     }
 
-    // Snapshots and recordings are refused from buttons, keys and menus with
-    // less than 5 MiB free.
+    // Snapshots and recordings are refused from buttons, keys, menus and the
+    // on-screen controls with less than 5 MiB free.
     void fullDiskRefusesCaptures()
     {
         createWindow(true);
@@ -336,6 +336,9 @@ private slots:
         snapshot->setEnabled(true);
         snapshot->trigger();
         QTRY_COMPARE(refusals(), 3);
+        // The on-screen record control asks as the F11 key does.
+        emit UtilHelper::instance()->cameraOperationRequested(CAM_RECORD);
+        QTRY_COMPARE(refusals(), 4);
         for (int i = 0; i < watcher.texts.size(); ++i) {
             if (watcher.texts.at(i) == full)
                 QCOMPARE(watcher.titles.at(i), QStringLiteral("Remind"));
