@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -444,14 +445,18 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        // The drive fills up: the recording ends with the system's reason
-        // (on a line of its own; the widget map shows line breaks as spaces).
+        // The drive fills up: the recording ends, and the user is told so,
+        // why, how much was saved, and the system's reason (each on a line of
+        // its own; the widget map shows line breaks as spaces).
         const unsigned long box = waitForTitle("Warning", 120000);
         QVERIFY2(box, qPrintable(orvex.log()));
-        QTRY_COMPARE_WITH_TIMEOUT(map.widget("MessageBoxTextLabel").text,
-                                  QString("Failed to save video! ") +
-                                      QString::fromLocal8Bit(strerror(ENOSPC)),
-                                  windowTimeout);
+        const QRegularExpression told(
+            "^The recording stopped: the disk is full\\. The first (\\d+\\.\\d) s were saved\\. " +
+            QRegularExpression::escape(QString::fromLocal8Bit(strerror(ENOSPC))) + "$");
+        QRegularExpressionMatch match;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            (match = told.match(map.widget("MessageBoxTextLabel").text)).hasMatch(),
+            qPrintable(map.widget("MessageBoxTextLabel").text), windowTimeout);
         QList<QStringList> rows;
         QTRY_COMPARE_WITH_TIMEOUT((rows = db.rows("SELECT uuid,file FROM recd")).size(), 1,
                                   windowTimeout);
@@ -460,7 +465,12 @@ private slots:
         QVERIFY2(clip.startsWith(drive + "/e2e42_"), qPrintable(clip));
         const QJsonObject probed = FfProbe::probe(clip);
         QCOMPARE(FfProbe::count(probed, "video"), 1);
-        QVERIFY(FfProbe::duration(probed, "video") > 1.0);
+        const double seconds = FfProbe::duration(probed, "video");
+        QVERIFY(seconds > 1.0);
+        // What it said was saved is what the file holds.
+        const double said = match.captured(1).toDouble();
+        QVERIFY2(std::abs(said - seconds) <= 0.35,
+                 qPrintable(QString("said %1 s, the file holds %2 s").arg(said).arg(seconds)));
         QString errors;
         QVERIFY2(FfProbe::decodesCleanly(clip, &errors), qPrintable(errors));
 
