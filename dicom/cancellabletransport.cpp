@@ -5,6 +5,7 @@
 #include <dcmtk/dcmnet/dcmtrans.h>
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -55,6 +56,35 @@ public:
         if (!networkDataAvailable(-1))
             return 0;
         return DcmTCPConnection::read(buffer, bytes);
+    }
+
+    // Writes everything, waiting for room in steps of at most one second: a
+    // peer that takes no more data (a full TCP window) would otherwise hold
+    // a blocking write for good. A cancelled write stops short, which DCMTK
+    // takes as a failed write.
+    ssize_t write(void *buffer, size_t bytes) override
+    {
+        const char *data = static_cast<const char *>(buffer);
+        size_t written = 0;
+        while (written < bytes) {
+            if (cancel_ && cancel_->load())
+                break;
+            pollfd watched = {getSocket(), POLLOUT, 0};
+            const int ready = ::poll(&watched, 1, 1000);
+            if (ready < 0 && errno != EINTR)
+                return -1;
+            if (ready <= 0)
+                continue;
+            const ssize_t sent =
+                ::send(getSocket(), data + written, bytes - written, MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (sent < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+                    continue;
+                return -1;
+            }
+            written += size_t(sent);
+        }
+        return ssize_t(written);
     }
 
 private:

@@ -219,32 +219,6 @@ QString uniqueName(const QDir &folder, const QString &base, const QString &suffi
     return name;
 }
 
-bool storeImageFile(const PacsEndpoint &endpoint, const QString &file,
-                    const DicomAttributes &attributes)
-{
-    QTemporaryDir temp(tempFolderTemplate());
-    if (!temp.isValid()) {
-        qDebug().noquote() << "cannot create a temporary folder in" << QDir::tempPath();
-        return false;
-    }
-    const QString target =
-        QDir(temp.path()).filePath(QFileInfo(file).baseName() + QStringLiteral(".dcm"));
-    bool ok = ZDicom::convertImage(file, target);
-    if (!ok) {
-        qDebug().noquote() << "Send one click fail (1/2): convert image to dcm failed";
-    } else {
-        ok = ZDicom::storeFiles(endpoint, QStringList{target}, attributes,
-                                QList<QDateTime>{creationTime(file)});
-        if (ok)
-            qDebug().noquote() << "Send one click succ (2/2)";
-        else
-            qDebug().noquote() << "Send one click fail (2/2): store dcm failed";
-    }
-    if (QFile::exists(target))
-        QFile::remove(target);
-    return ok;
-}
-
 // One object to send: a DICOM file, loaded when its turn comes (values
 // longer than 4096 bytes stay in the file until they are sent), or an object
 // built in memory.
@@ -266,18 +240,52 @@ struct Outgoing
     }
 };
 
-// One association, one C-STORE per object, each object with its attributes
-// and creation date put in.
-bool storeObjects(const PacsEndpoint &endpoint, const QList<Outgoing> &objects,
-                  const QList<DicomAttributes> &attributesOfFiles, const QList<QDateTime> &dates,
-                  QString &lastError)
+// DcmSCU keeps the choice of the transport layer to its subclasses.
+class TransportScu : public DcmSCU
 {
+public:
+    using DcmSCU::useSecureConnection;
+};
+
+// Leaves the association of scu after cond. A peer that did not answer, is
+// gone, or was given up on (cancelled) is left by closing the connection: a
+// release would wait for its answer again. Any other is released.
+void leaveAssociation(DcmSCU &scu, const OFCondition &cond, bool cancelled)
+{
+    if (!scu.isConnected())
+        return;
+    const bool silent = cancelled || cond == DIMSE_NODATAAVAILABLE || cond == DUL_READTIMEOUT ||
+                        cond == DUL_NETWORKCLOSED || cond == DUL_PEERABORTEDASSOCIATION;
+    if (silent)
+        scu.closeAssociation(DCMSCU_PEER_ABORTED_ASSOCIATION);
+    else
+        scu.releaseAssociation();
+}
+
+// One association, one C-STORE per object, each object with its attributes
+// and creation date put in. cancel (may be null) ends the waits for the peer
+// and the writes to it (see CancellableTransport).
+StoreResult storeObjects(const PacsEndpoint &endpoint, const QList<Outgoing> &objects,
+                         const QList<DicomAttributes> &attributesOfFiles,
+                         const QList<QDateTime> &dates, const std::atomic<bool> *cancel)
+{
+    StoreResult result;
     if (objects.isEmpty()) {
-        lastError = QStringLiteral("dcm file does not exist");
-        return false;
+        result.error = QStringLiteral("dcm file does not exist");
+        return result;
     }
-    DcmSCU scu;
+    // Outlives the SCU's network (see CancellableTransport).
+    CancellableTransport transport(cancel);
+    TransportScu scu;
     setUpScu(scu, endpoint);
+    // Ends the send after cond: the association is left, the reason kept.
+    const auto fail = [&](const OFCondition &cond, const QString &error) {
+        leaveAssociation(scu, cond, transport.cancelled());
+        result.cancelled = transport.cancelled();
+        result.error = error;
+        qDebug().noquote() << error;
+        return result;
+    };
 
     // The first object names the SOP class and transfer syntax to propose; it
     // is kept for its own turn below.
@@ -287,11 +295,8 @@ bool storeObjects(const PacsEndpoint &endpoint, const QList<Outgoing> &objects,
     DcmFileFormat *first = nullptr;
     {
         const OFCondition cond = objects.first().load(firstLoaded, first);
-        if (cond.bad()) {
-            lastError = firstLine(cond);
-            qDebug().noquote() << lastError;
-            return false;
-        }
+        if (cond.bad())
+            return fail(cond, firstLine(cond));
         first->getDataset()->findAndGetOFString(DCM_SOPClassUID, sopClass);
         firstXfer = first->getDataset()->getOriginalXfer();
     }
@@ -303,17 +308,14 @@ bool storeObjects(const PacsEndpoint &endpoint, const QList<Outgoing> &objects,
     scu.addPresentationContext(sopClass, little);
 
     OFCondition cond = scu.initNetwork();
+    if (cond.good() && !transport.attach(scu))
+        cond = EC_IllegalCall;
     if (cond.good())
         cond = scu.negotiateAssociation();
-    if (cond.bad()) {
-        lastError = firstLine(cond);
-        qDebug().noquote() << lastError;
-        // A peer that took the association but none of its presentation
-        // contexts is left properly.
-        if (scu.isConnected())
-            scu.releaseAssociation();
-        return false;
-    }
+    // A peer that took the association but none of its presentation
+    // contexts is left properly.
+    if (cond.bad())
+        return fail(cond, firstLine(cond));
 
     for (int i = 0; i < objects.size(); ++i) {
         std::unique_ptr<DcmFileFormat> loaded;
@@ -324,10 +326,8 @@ bool storeObjects(const PacsEndpoint &endpoint, const QList<Outgoing> &objects,
         else
             cond = objects.at(i).load(loaded, object);
         if (cond.bad()) {
-            lastError = firstLine(cond);
             qDebug().noquote() << QString::fromLocal8Bit(cond.text());
-            scu.releaseAssociation();
-            return false;
+            return fail(EC_Normal, firstLine(cond));
         }
         DcmDataset *dataset = object->getDataset();
         dataset->putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 192", OFTrue);
@@ -352,21 +352,14 @@ bool storeObjects(const PacsEndpoint &endpoint, const QList<Outgoing> &objects,
             qDebug().noquote() << "Send response : " << QString::fromLocal8Bit(cond.text());
             continue;
         }
-        if (cond == DUL_PEERABORTEDASSOCIATION)
-            scu.closeAssociation(DCMSCU_PEER_ABORTED_ASSOCIATION);
-        else
-            scu.releaseAssociation();
-        if (cond.good()) {
-            // The peer answered, but with a failure status.
-            lastError = QString::asprintf("C-STORE failed with status 0x%04x", status);
-        } else {
-            lastError = firstLine(cond);
-        }
-        qDebug().noquote() << lastError;
-        return false;
+        // The peer answered, but with a failure status; or it did not.
+        return fail(cond, cond.good()
+                              ? QString::asprintf("C-STORE failed with status 0x%04x", status)
+                              : firstLine(cond));
     }
     scu.releaseAssociation();
-    return true;
+    result.ok = true;
+    return result;
 }
 
 } // namespace
@@ -389,11 +382,15 @@ void ZDicom::setTimeouts(int associationSeconds, int answerSeconds)
     answerTimeout = qMax(1, answerSeconds);
 }
 
-bool ZDicom::convertImage(const QString &source, const QString &target)
+namespace {
+
+// A photo (JPEG, BMP, PNG) as a VL Photographic image in target; error is
+// set to the outcome's text either way.
+bool imageToDicom(const QString &source, const QString &target, QString &error)
 {
     const QFileInfo sourceInfo(source);
     if (!sourceInfo.exists()) {
-        lastError_ = QStringLiteral("dcm file does not exist");
+        error = QStringLiteral("dcm file does not exist");
         return false;
     }
     enum class Kind
@@ -411,15 +408,15 @@ bool ZDicom::convertImage(const QString &source, const QString &target)
     } else if (suffix == QLatin1String("PNG")) {
         kind = Kind::Png;
     } else {
-        lastError_ = QStringLiteral("onle support image of jpg/bmp/png format");
+        error = QStringLiteral("onle support image of jpg/bmp/png format");
         return false;
     }
 
     // Intermediates live in a private folder that is removed on return.
     QTemporaryDir temp(tempFolderTemplate());
     if (!temp.isValid()) {
-        lastError_ = QStringLiteral("cannot create a temporary folder");
-        qDebug().noquote() << lastError_ << QDir::tempPath();
+        error = QStringLiteral("cannot create a temporary folder");
+        qDebug().noquote() << error << QDir::tempPath();
         return false;
     }
     const QDir tempDir(temp.path());
@@ -434,7 +431,7 @@ bool ZDicom::convertImage(const QString &source, const QString &target)
         QImage image;
         if (!image.load(source) || !image.save(intermediateBmp, "bmp", 100)) {
             QFile::remove(intermediateBmp);
-            lastError_ = QStringLiteral("Image invalid");
+            error = QStringLiteral("Image invalid");
             return false;
         }
         input = intermediateBmp;
@@ -473,20 +470,27 @@ bool ZDicom::convertImage(const QString &source, const QString &target)
     if (kind == Kind::Jpeg) {
         bool ok = cond.good();
         if (!ok) {
-            lastError_ = firstLine(cond);
-            qDebug().noquote() << lastError_;
+            error = firstLine(cond);
+            qDebug().noquote() << error;
         } else {
             ok = decompress(output, target);
-            lastError_ = ok ? QString() : QStringLiteral("JPEG decompression failed");
+            error = ok ? QString() : QStringLiteral("JPEG decompression failed");
         }
         QFile::remove(output);
         return ok;
     }
     if (!intermediateBmp.isEmpty())
         QFile::remove(intermediateBmp);
-    lastError_ = firstLine(cond);
-    qDebug().noquote() << lastError_;
+    error = firstLine(cond);
+    qDebug().noquote() << error;
     return cond.good();
+}
+
+} // namespace
+
+bool ZDicom::convertImage(const QString &source, const QString &target)
+{
+    return imageToDicom(source, target, lastError_);
 }
 
 namespace {
@@ -613,19 +617,23 @@ bool ZDicom::convertVideo(const QString &source, const QString &target,
     return convertXmlToDicom(xml, QFile::encodeName(target), edit) == 0;
 }
 
-bool ZDicom::convertPdf(const QString &source, const QString &target,
-                        const DicomAttributes &attributes)
+namespace {
+
+// A PDF document as an Encapsulated PDF object in target; error is set to
+// the outcome's text either way.
+bool pdfToDicom(const QString &source, const QString &target, const DicomAttributes &attributes,
+                QString &error)
 {
     QFile file(source);
     if (!file.open(QIODevice::ReadOnly)) {
-        lastError_ = QStringLiteral("dcm file does not exist");
-        qDebug().noquote() << lastError_ << source;
+        error = QStringLiteral("dcm file does not exist");
+        qDebug().noquote() << error << source;
         return false;
     }
     QByteArray document = file.readAll();
     if (!document.startsWith("%PDF-")) {
-        lastError_ = QStringLiteral("not a PDF document");
-        qDebug().noquote() << lastError_ << source;
+        error = QStringLiteral("not a PDF document");
+        qDebug().noquote() << error << source;
         return false;
     }
     const Uint32 length = Uint32(document.size());
@@ -682,33 +690,53 @@ bool ZDicom::convertPdf(const QString &source, const QString &target,
         cond = fileFormat.saveFile(QFile::encodeName(target).constData(), EXS_LittleEndianExplicit,
                                    EET_ExplicitLength, EGL_recalcGL, EPD_noChange);
     }
-    lastError_ = firstLine(cond);
+    error = firstLine(cond);
     if (cond.bad())
-        qDebug().noquote() << lastError_;
+        qDebug().noquote() << error;
     return cond.good();
+}
+
+} // namespace
+
+bool ZDicom::convertPdf(const QString &source, const QString &target,
+                        const DicomAttributes &attributes)
+{
+    return pdfToDicom(source, target, attributes, lastError_);
 }
 
 bool ZDicom::storePdf(const PacsEndpoint &endpoint, const QString &file,
                       const DicomAttributes &attributes)
 {
+    const StoreResult result = sendPdf(endpoint, file, attributes);
+    if (!result.ok)
+        lastError_ = result.error;
+    return result.ok;
+}
+
+StoreResult ZDicom::sendPdf(const PacsEndpoint &endpoint, const QString &file,
+                            const DicomAttributes &attributes, const std::atomic<bool> *cancel)
+{
+    StoreResult result;
     QTemporaryDir temp(tempFolderTemplate());
     if (!temp.isValid()) {
+        result.error = QStringLiteral("cannot create a temporary folder");
         qDebug().noquote() << "cannot create a temporary folder in" << QDir::tempPath();
-        return false;
+        return result;
     }
     const QString target =
         QDir(temp.path()).filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".dcm"));
-    if (!convertPdf(file, target, attributes)) {
+    if (!pdfToDicom(file, target, attributes, result.error)) {
         qDebug().noquote() << "Send one click fail (1/2): convert report to dcm failed";
-        return false;
+        return result;
     }
-    const bool ok = storeFiles(endpoint, QStringList{target}, attributes,
-                               QList<QDateTime>{QDateTime::currentDateTime()});
-    if (ok)
+    result = storeObjects(endpoint, QList<Outgoing>{Outgoing{target, nullptr}},
+                          QList<DicomAttributes>{attributes},
+                          QList<QDateTime>{QDateTime::currentDateTime()}, cancel);
+    if (result.ok)
         qDebug().noquote() << "Send one click succ (2/2)";
     else
         qDebug().noquote() << "Send one click fail (2/2): store dcm failed";
-    return ok;
+    return result;
 }
 
 bool ZDicom::storeFiles(const PacsEndpoint &endpoint, const QStringList &dicomFiles,
@@ -727,43 +755,84 @@ bool ZDicom::storeFiles(const PacsEndpoint &endpoint, const QStringList &dicomFi
     QList<Outgoing> objects;
     for (const QString &file : dicomFiles)
         objects.append(Outgoing{file, nullptr});
-    return storeObjects(endpoint, objects, attributesOfFiles, dates, lastError_);
+    const StoreResult result = storeObjects(endpoint, objects, attributesOfFiles, dates, nullptr);
+    if (!result.ok)
+        lastError_ = result.error;
+    return result.ok;
 }
 
 bool ZDicom::storeImage(const PacsEndpoint &endpoint, const QString &file,
                         const DicomAttributes &attributes)
 {
-    return storeImageFile(endpoint, file, attributes);
+    const StoreResult result = sendImage(endpoint, file, attributes);
+    if (!result.ok)
+        lastError_ = result.error;
+    return result.ok;
+}
+
+StoreResult ZDicom::sendImage(const PacsEndpoint &endpoint, const QString &file,
+                              const DicomAttributes &attributes, const std::atomic<bool> *cancel)
+{
+    StoreResult result;
+    QTemporaryDir temp(tempFolderTemplate());
+    if (!temp.isValid()) {
+        result.error = QStringLiteral("cannot create a temporary folder");
+        qDebug().noquote() << "cannot create a temporary folder in" << QDir::tempPath();
+        return result;
+    }
+    const QString target =
+        QDir(temp.path()).filePath(QFileInfo(file).baseName() + QStringLiteral(".dcm"));
+    if (!imageToDicom(file, target, result.error)) {
+        qDebug().noquote() << "Send one click fail (1/2): convert image to dcm failed";
+        return result;
+    }
+    result = storeObjects(endpoint, QList<Outgoing>{Outgoing{target, nullptr}},
+                          QList<DicomAttributes>{attributes}, QList<QDateTime>{creationTime(file)},
+                          cancel);
+    if (result.ok)
+        qDebug().noquote() << "Send one click succ (2/2)";
+    else
+        qDebug().noquote() << "Send one click fail (2/2): store dcm failed";
+    return result;
 }
 
 bool ZDicom::storeVideo(const PacsEndpoint &endpoint, const QString &file,
                         const DicomAttributes &attributes)
 {
+    const StoreResult result = sendVideo(endpoint, file, attributes);
+    if (!result.ok)
+        lastError_ = result.error;
+    return result.ok;
+}
+
+StoreResult ZDicom::sendVideo(const PacsEndpoint &endpoint, const QString &file,
+                              const DicomAttributes &attributes, const std::atomic<bool> *cancel)
+{
     // The object is built in memory and sent as it is, its video read from
     // the MP4 file while it goes out: no copy of the video is written, and
     // none is held in memory.
+    StoreResult result;
     DcmFileFormat object;
     E_TransferSyntax xfer = EXS_Unknown;
     QByteArray xml;
     DatasetEdit edit;
-    QString error;
-    bool ok = videoTemplate(file, attributes, xml, edit, &error);
+    bool ok = videoTemplate(file, attributes, xml, edit, &result.error);
     if (ok)
         ok = buildDicomFromXml(xml, object, xfer, edit) == 0;
     if (!ok) {
-        if (!error.isEmpty())
-            lastError_ = error;
+        if (result.error.isEmpty())
+            result.error = QStringLiteral("convert video to dcm failed");
         qDebug().noquote() << "Send one click fail (1/2): convert image to dcm failed";
-        return false;
+        return result;
     }
-    ok = storeObjects(endpoint, QList<Outgoing>{Outgoing{QString(), &object}},
-                      QList<DicomAttributes>{attributes}, QList<QDateTime>{creationTime(file)},
-                      lastError_);
-    if (ok)
+    result = storeObjects(endpoint, QList<Outgoing>{Outgoing{QString(), &object}},
+                          QList<DicomAttributes>{attributes}, QList<QDateTime>{creationTime(file)},
+                          cancel);
+    if (result.ok)
         qDebug().noquote() << "Send one click succ (2/2)";
     else
         qDebug().noquote() << "Send one click fail (2/2): store dcm failed";
-    return ok;
+    return result;
 }
 
 bool ZDicom::storeImages(const PacsEndpoint &endpoint, const QStringList &files,
@@ -830,23 +899,12 @@ bool ZDicom::storeVideos(const PacsEndpoint &endpoint, const QStringList &files,
     return all;
 }
 
-namespace {
-
-// DcmSCU keeps the choice of the transport layer to its subclasses.
-class EchoScu : public DcmSCU
-{
-public:
-    using DcmSCU::useSecureConnection;
-};
-
-} // namespace
-
 EchoResult ZDicom::sendEcho(const PacsEndpoint &endpoint, const std::atomic<bool> *cancel)
 {
     EchoResult result;
     // Outlives the SCU's network (see CancellableTransport).
     CancellableTransport transport(cancel);
-    EchoScu scu;
+    TransportScu scu;
     setUpScu(scu, endpoint);
     scu.setVerbosePCMode(OFTrue);
     scu.setConnectionTimeout(std::min(10, associationTimeout.load()));
@@ -862,17 +920,7 @@ EchoResult ZDicom::sendEcho(const PacsEndpoint &endpoint, const std::atomic<bool
         cond = scu.negotiateAssociation();
     if (cond.good())
         cond = scu.sendECHORequest(0);
-    if (scu.isConnected()) {
-        // A peer that did not answer, or is gone, is left by closing the
-        // connection: a release would wait for its answer again.
-        const bool silent = transport.cancelled() || cond == DIMSE_NODATAAVAILABLE ||
-                            cond == DUL_READTIMEOUT || cond == DUL_NETWORKCLOSED ||
-                            cond == DUL_PEERABORTEDASSOCIATION;
-        if (silent)
-            scu.closeAssociation(DCMSCU_PEER_ABORTED_ASSOCIATION);
-        else
-            scu.releaseAssociation();
-    }
+    leaveAssociation(scu, cond, transport.cancelled());
     result.ok = cond.good();
     result.cancelled = !result.ok && transport.cancelled();
     result.error = firstLine(cond);

@@ -22,6 +22,20 @@ struct EchoResult
     QString error;
 };
 
+// The outcome of one send of a record (its conversion and the C-STORE over
+// an association of its own). Each call has its own, so sends on several
+// threads keep their answers.
+struct StoreResult
+{
+    // The PACS took the object (it answered the C-STORE with success).
+    bool ok = false;
+    // The cancel flag ended the send before the PACS had taken the object.
+    bool cancelled = false;
+    // Why it failed: the first line of the DICOM layer's message, or the
+    // conversion's reason.
+    QString error;
+};
+
 // Turns stored records into DICOM objects and sends them to the PACS: photos
 // (JPEG, BMP, PNG) become VL Photographic images, MP4 videos Video Endoscopic
 // images, a PDF report an Encapsulated PDF document; C-STORE and C-ECHO go
@@ -60,6 +74,20 @@ public:
                            const DicomAttributes &attributes);
     static bool storeVideo(const PacsEndpoint &endpoint, const QString &file,
                            const DicomAttributes &attributes);
+    // The same with their own outcome. cancel (may be null), set by another
+    // thread, ends the send within about a second wherever it waits for the
+    // peer or for room to write, and the association is dropped; the TCP
+    // connect itself is bounded by the connection timeout only. Use no
+    // state shared with other calls (lastError() is left alone).
+    static StoreResult sendImage(const PacsEndpoint &endpoint, const QString &file,
+                                 const DicomAttributes &attributes,
+                                 const std::atomic<bool> *cancel = nullptr);
+    static StoreResult sendVideo(const PacsEndpoint &endpoint, const QString &file,
+                                 const DicomAttributes &attributes,
+                                 const std::atomic<bool> *cancel = nullptr);
+    static StoreResult sendPdf(const PacsEndpoint &endpoint, const QString &file,
+                               const DicomAttributes &attributes,
+                               const std::atomic<bool> *cancel = nullptr);
     static bool storeImages(const PacsEndpoint &endpoint, const QStringList &files,
                             const DicomAttributes &attributes);
     static bool storeImages(const PacsEndpoint &endpoint, const QStringList &files,

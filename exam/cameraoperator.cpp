@@ -10,11 +10,25 @@
 #include <QDateTime>
 #include <QDebug>
 
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
 namespace {
 // A failure message with the system's reason on a line of its own.
 QString withReason(const QString &text, const QString &reason)
 {
     return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
+}
+
+// The system's reason is its text for a full disk (or a full quota).
+bool isDiskFull(const QString &reason)
+{
+    for (const int error : {ENOSPC, EDQUOT}) {
+        if (reason == QString::fromLocal8Bit(std::strerror(error)))
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -178,10 +192,31 @@ void CameraOperator::on_snapshotFailed(QString path, QString reason)
                              withReason(tr("Failed to save picture!"), reason));
 }
 
-void CameraOperator::on_recordFailed(QString recordPath, QString reason)
+QString CameraOperator::recordFailureText(const QString &reason, double savedSeconds)
+{
+    // Rounded down, so no more is claimed than was kept.
+    const double tenths = std::floor(savedSeconds * 10 + 1e-6) / 10;
+    if (tenths <= 0)
+        return withReason(tr("Failed to save video!"), reason);
+    QString saved;
+    if (tenths < 60) {
+        saved = tr("%1 s").arg(QString::number(tenths, 'f', 1));
+    } else {
+        const qint64 seconds = qint64(tenths);
+        saved = QString::asprintf("%02lld:%02d:%02d", static_cast<long long>(seconds / 3600),
+                                  int((seconds / 60) % 60), int(seconds % 60));
+    }
+    const QString stopped = isDiskFull(reason)
+                                ? tr("The recording stopped: the disk is full.")
+                                : tr("The recording stopped: the video could not be written.");
+    return withReason(stopped + QLatin1Char('\n') + tr("The first %1 were saved.").arg(saved),
+                      reason);
+}
+
+void CameraOperator::on_recordFailed(QString recordPath, QString reason, double savedSeconds)
 {
     if (!recordingOwners_.contains(recordPath))
         return;
     view_->viewer()->setRecording(false);
-    ZMessageBox::information(page_, tr("Warning"), withReason(tr("Failed to save video!"), reason));
+    ZMessageBox::information(page_, tr("Warning"), recordFailureText(reason, savedSeconds));
 }

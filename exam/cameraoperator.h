@@ -59,6 +59,12 @@ public:
     // zooming and the white-balance hint need none.
     Result operate(CAM_OPERATION type, const std::optional<CaptureOwner> &owner);
 
+    // What the user is told of a recording that ended in a failure with the
+    // system's reason: that it stopped, why, and how much was kept when
+    // savedSeconds of it were kept, else that the video failed; the
+    // system's reason on the last line either way.
+    static QString recordFailureText(const QString &reason, double savedSeconds);
+
 signals:
     // A file asked for here was written; owner is its owner's uuid (empty for
     // an anonymous capture).
@@ -67,7 +73,7 @@ signals:
 private slots:
     void on_saved(bool isImage, QString path);
     void on_snapshotFailed(QString path, QString reason);
-    void on_recordFailed(QString recordPath, QString reason);
+    void on_recordFailed(QString recordPath, QString reason, double savedSeconds);
 
 private:
     // The owner's uuid of a reported file asked for here; false for a file

@@ -466,29 +466,30 @@ void DiagnosticRecordPage::send(const QStringList &files, bool video)
         return;
 
     // The files travel on the sender's thread, one after another; the modal
-    // box shows which one and offers to stop after it, while the window
-    // keeps painting.
+    // box shows which one and offers to stop, while the window keeps
+    // painting.
     SendProgressDialog progress(this);
     RecordSender sender;
-    bool ok = false;
+    QString outcome;
     connect(&sender, &RecordSender::fileStarted, &progress, &SendProgressDialog::setFile);
     connect(&progress, &SendProgressDialog::cancelRequested, &sender, &RecordSender::cancel);
-    connect(&sender, &RecordSender::finished, &progress, [&ok, &progress](bool allStored) {
-        ok = allStored;
-        progress.accept();
-    });
+    connect(&sender, &RecordSender::finished, &progress,
+            [&outcome, &progress](bool ok, int stored, int total, bool cancelled,
+                                  const QString &error) {
+                outcome = SendProgressDialog::outcomeText(ok, stored, total, cancelled, error);
+                progress.accept();
+            });
     AppCursor::set(Qt::BusyCursor);
-    sender.start(sendable, [endpoint, attributes, video](const QString &file) {
+    sender.start(sendable, [endpoint, attributes, video](const QString &file,
+                                                         const std::atomic<bool> *cancel) {
         const DicomAttributes own = attributes.value(file);
-        return video ? ZDicom::storeVideo(endpoint, file, own)
-                     : ZDicom::storeImage(endpoint, file, own);
+        return video ? ZDicom::sendVideo(endpoint, file, own, cancel)
+                     : ZDicom::sendImage(endpoint, file, own, cancel);
     });
     progress.exec();
     AppCursor::set(Qt::ArrowCursor);
 
-    ZMessageBox::information(this, tr("Remind"),
-                             ok ? tr("Success to operate C-Store")
-                                : tr("Failed to operate C-Store"));
+    ZMessageBox::information(this, tr("Remind"), outcome);
 }
 
 void DiagnosticRecordPage::slot_retranslate()

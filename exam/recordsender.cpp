@@ -39,17 +39,15 @@ void RecordSender::run(const QStringList &files, const StoreFunction &store)
 {
     const int total = files.size();
     int stored = 0;
-    bool ok = true;
-    for (int i = 0; i < total; ++i) {
-        if (cancelled_) {
-            ok = false;
-            break;
-        }
+    QString error;
+    for (int i = 0; i < total && !cancelled_; ++i) {
         emit fileStarted(i + 1, total);
-        if (store(files.at(i)))
+        const StoreResult result = store(files.at(i), &cancelled_);
+        if (result.ok)
             ++stored;
-        else
-            ok = false;
+        else if (!result.cancelled)
+            error = result.error;
     }
-    emit finished(ok && stored == total, stored, total);
+    const bool ok = stored == total;
+    emit finished(ok, stored, total, !ok && cancelled_, error);
 }

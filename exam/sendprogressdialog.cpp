@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QStringList>
 #include <QVBoxLayout>
 
 SendProgressDialog::SendProgressDialog(QWidget *parent) : MessageBoxBase(parent)
@@ -82,6 +83,21 @@ void SendProgressDialog::retranslateLabel()
     else
         text = tr("Preparing to send");
     if (cancelled_)
-        text += QLatin1Char('\n') + tr("Stopping after the current file");
+        text += QLatin1Char('\n') + tr("Stopping...");
     labelSendProgress->setText(text);
+}
+
+QString SendProgressDialog::outcomeText(bool ok, int stored, int total, bool cancelled,
+                                        const QString &error)
+{
+    if (ok)
+        return tr("Success to operate C-Store");
+    QStringList lines{tr("Failed to operate C-Store")};
+    if (cancelled)
+        lines << tr("Sending was cancelled.");
+    if (!error.isEmpty())
+        lines << error;
+    if (total > 1)
+        lines << tr("%1 of %2 files were sent.").arg(stored).arg(total);
+    return lines.join(QLatin1Char('\n'));
 }

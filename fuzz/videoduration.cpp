@@ -26,6 +26,7 @@ int videoDuration(const std::uint8_t *data, std::size_t size)
     file.write(reinterpret_cast<const char *>(data), qint64(size));
     file.close();
     VideoDuration::text(name);
+    VideoDuration::seconds(name);
     QFile::remove(name);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "recording/imagefile.h"
 #include "recording/recordingjournal.h"
 #include "recording/segmentrecovery.h"
+#include "recording/videoduration.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -48,6 +49,18 @@ void releaseFreedMemory()
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
+}
+
+// The seconds of video the first segments of a recording hold on the disk.
+double keptSeconds(const QString &recordPath, int segments)
+{
+    double total = 0;
+    for (int i = 0; i < segments; ++i) {
+        const double seconds = VideoDuration::seconds(AVRecorder::segmentPath(recordPath, i));
+        if (seconds > 0)
+            total += seconds;
+    }
+    return total;
 }
 
 // Tries the lock for at most limit: neither the grab thread nor the live
@@ -255,6 +268,7 @@ int AVRecorder::startRecord(const QString &path, const QString &patient)
         std::lock_guard<std::mutex> lock(muxLock);
         if (muxer || recording)
             return -12;
+        segmentsFinishing.clear();
     }
     if (path.isEmpty())
         return -13;
@@ -442,12 +456,16 @@ void AVRecorder::startSegment()
     QString failure;
     bool openFailed = false;
     std::unique_ptr<AVMuxer> unopened;
+    // The segments made before this one, and the tasks finishing them.
+    int earlierSegments = 0;
+    std::vector<std::shared_future<void>> finishing;
     {
         std::lock_guard<std::mutex> lock(muxLock);
         if (!recording) {
             RecordingJournal::remove(file);
             return; // stopped meanwhile: no new file
         }
+        earlierSegments = segmentIndex;
         ++segmentIndex;
         segmentFile = file;
         segmentRecordPath = firstPath;
@@ -470,6 +488,7 @@ void AVRecorder::startSegment()
             failure = muxer->openError();
             recording = false;
             unopened = std::move(muxer);
+            finishing = segmentsFinishing;
         } else {
             segmentStartMs = nowMs();
             if (audioInput) {
@@ -485,7 +504,13 @@ void AVRecorder::startSegment()
         unopened.reset();
         RecordingJournal::remove(file);
         closeAudio();
-        emit recordFailed(firstPath, failure);
+        // The earlier segments were kept: the report waits until they are
+        // finished and tells how much they hold.
+        runTask([this, firstPath, failure, earlierSegments, finishing] {
+            for (const std::shared_future<void> &segment : finishing)
+                segment.wait();
+            emit recordFailed(firstPath, failure, keptSeconds(firstPath, earlierSegments));
+        });
         return;
     }
     thumbnailPath = thumbnail;
@@ -513,16 +538,25 @@ void AVRecorder::stopMuxer()
     QString path;
     QString firstPath;
     QString patient;
+    int segments = 0;
+    std::vector<std::shared_future<void>> earlier;
+    const auto done = std::make_shared<std::promise<void>>();
     {
         std::lock_guard<std::mutex> lock(muxLock);
         finished = std::move(muxer);
         path = segmentFile;
         firstPath = segmentRecordPath;
         patient = segmentPatient;
+        if (finished) {
+            segments = segmentIndex;
+            earlier = segmentsFinishing;
+            segmentsFinishing.push_back(done->get_future().share());
+        }
     }
     if (!finished)
         return;
-    runTask([this, finished = std::move(finished), path, firstPath, patient]() mutable {
+    runTask([this, finished = std::move(finished), path, firstPath, patient, segments, earlier,
+             done]() mutable {
         // Stopping wakes a microphone thread that waits for room in this
         // muxer; once it no longer points here, no sound call is under way.
         finished->stop();
@@ -543,8 +577,14 @@ void AVRecorder::stopMuxer()
             RecordingJournal::remove(path);
         releaseFreedMemory();
         emit saved(false, path);
-        if (!writeError.isEmpty())
-            emit recordFailed(firstPath, writeError);
+        if (!writeError.isEmpty()) {
+            // The failure ends the recording, so this is its last segment:
+            // what it kept is told with what the earlier ones hold.
+            for (const std::shared_future<void> &segment : earlier)
+                segment.wait();
+            emit recordFailed(firstPath, writeError, keptSeconds(firstPath, segments));
+        }
+        done->set_value();
     });
 }
 

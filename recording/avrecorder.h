@@ -11,9 +11,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class AudioCapture;
 class AVMuxer;
@@ -94,12 +96,14 @@ signals:
     // A recording's file could not be made: the recording has ended
     // (isRecording() is false) and its microphone is closed; there is no
     // file, so saved() does not follow for it. recordPath is the path
-    // startRecord was given, also when a later segment failed. Emitted once
-    // on the recorder thread. A file that fails while it is written (a full
-    // disk, a removed medium) ends the recording too: the segment is
-    // finished up to the failure, announced by saved(), then this follows
-    // with the system's reason, on the task thread that finished it.
-    void recordFailed(QString recordPath, QString reason);
+    // startRecord was given, also when a later segment failed. A file that
+    // fails while it is written (a full disk, a removed medium) ends the
+    // recording too: the segment is finished up to the failure, announced
+    // by saved(), then this follows with the system's reason. savedSeconds
+    // is how much of the recording was kept: the seconds its finished
+    // segments hold, read from their files once every earlier segment is
+    // finished (0 when nothing was kept). Emitted once, on a task thread.
+    void recordFailed(QString recordPath, QString reason, double savedSeconds);
     // The running recording's sound changed (see soundState); from the
     // thread that saw it (the user-interface, recorder or microphone thread).
     void soundStateChanged(AVRecorder::SoundState state);
@@ -142,6 +146,10 @@ private:
     QString segmentPatient;    // guarded by muxLock
     QString segmentRecordPath; // the recording's own path; guarded by muxLock
     QString thumbnailPath;
+    // The tasks finishing the segments of the running recording stopped so
+    // far, each done once its segment is announced (guarded by muxLock). A
+    // failure is reported after them, with what they kept.
+    std::vector<std::shared_future<void>> segmentsFinishing;
 
     std::unique_ptr<VideoCapture> videoCapture;
     // GUI thread only: open() waits in a local event loop, and a close()

@@ -529,8 +529,10 @@ void ExportReportDialog::on_toolButtonSendPacs_clicked()
     const QString pdf =
         QDir(temp.path()).filePath(labelExamNumber->text() + QStringLiteral(".pdf"));
     ReportDocument *doc = fillReport();
-    bool ok = temp.isValid() && doc->savePdf(pdf, created_);
-    if (ok) {
+    const bool written = temp.isValid() && doc->savePdf(pdf, created_);
+    // Without the document nothing is sent.
+    QString outcome = SendProgressDialog::outcomeText(false, 0, 1, false, QString());
+    if (written) {
         const DicomPatient patient = exam_.dicomPatient(today());
         DicomAttributes attributes = DicomStudy::patientAttributes(patient);
         // The report joins the study of the examination day, in a series of
@@ -555,23 +557,24 @@ void ExportReportDialog::on_toolButtonSendPacs_clicked()
         const PacsEndpoint endpoint = PacsEndpoint::configuredStore();
         SendProgressDialog progress(this);
         RecordSender sender;
-        ok = false;
         connect(&sender, &RecordSender::fileStarted, &progress, &SendProgressDialog::setFile);
         connect(&progress, &SendProgressDialog::cancelRequested, &sender, &RecordSender::cancel);
-        connect(&sender, &RecordSender::finished, &progress, [&ok, &progress](bool allStored) {
-            ok = allStored;
-            progress.accept();
-        });
+        connect(&sender, &RecordSender::finished, &progress,
+                [&outcome, &progress](bool sent, int stored, int total, bool cancelled,
+                                      const QString &error) {
+                    outcome =
+                        SendProgressDialog::outcomeText(sent, stored, total, cancelled, error);
+                    progress.accept();
+                });
         AppCursor::set(Qt::BusyCursor);
-        sender.start(QStringList{pdf}, [endpoint, attributes](const QString &file) {
-            return ZDicom::storePdf(endpoint, file, attributes);
-        });
+        sender.start(QStringList{pdf},
+                     [endpoint, attributes](const QString &file, const std::atomic<bool> *cancel) {
+                         return ZDicom::sendPdf(endpoint, file, attributes, cancel);
+                     });
         progress.exec();
         AppCursor::set(Qt::ArrowCursor);
     }
-    ZMessageBox::information(this, tr("Remind"),
-                             ok ? tr("Success to operate C-Store")
-                                : tr("Failed to operate C-Store"));
+    ZMessageBox::information(this, tr("Remind"), outcome);
 }
 
 void ExportReportDialog::on_comboBoxDate_currentIndexChanged(int index)

@@ -25,6 +25,7 @@
 #include <QMouseEvent>
 #include <QStackedWidget>
 #include <QStorageInfo>
+#include <QTime>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -105,6 +106,9 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTranspo
     deviceBox = new ZMessageBox(this);
     deviceBox->setWindowFlags(deviceBox->windowFlags() | Qt::WindowStaysOnTopHint);
     connect(deviceBox, &QDialog::finished, this, [this] { deviceBoxDismissed_ = true; });
+    // Not modal: the live view and the buttons go on while it waits for "OK".
+    recordingStoppedBox = new ZMessageBox(this);
+    recordingStoppedBox->setObjectName(QStringLiteral("RecordingStoppedBox"));
 
     // Language changes and recorder failures.
     connect(hub, &UtilHelper::retranslate, this, &MainWindow::slot_retranslate);
@@ -505,7 +509,9 @@ void MainWindow::slot_recorderError(int type)
         setCameraActionsEnabled(false);
         // A recording ends with its camera: what was recorded is finished
         // and entered like any stopped recording, and the user learns that
-        // it stopped, even after dismissing the camera box before.
+        // it stopped from a notice of its own that stays until answered:
+        // the camera box closes by itself when the camera is back, often a
+        // second later, and may have been dismissed before.
         const bool recordingStopped = AVRecorder::isRecording();
         if (recordingStopped)
             sendCamera(CAM_RECORD);
@@ -513,19 +519,30 @@ void MainWindow::slot_recorderError(int type)
             deviceRetryTimer_.start();
         label_Camera->clear();
         label_HID->clear();
-        if (recordingStopped) {
-            deviceBox->setInformation(tr("Warning"), tr("The recording stopped and was saved.") +
-                                                         QLatin1Char('\n') +
-                                                         tr("Looking for camera..."));
-            deviceBox->show();
-        } else if (!deviceBoxDismissed_ && !deviceBox->isVisible()) {
+        if (!deviceBoxDismissed_ && !deviceBox->isVisible()) {
             deviceBox->setInformation(tr("Warning"), tr("Looking for camera..."));
             deviceBox->show();
         }
+        // Shown after the camera box, so it lies above it.
+        if (recordingStopped)
+            showRecordingStopped(QTime::currentTime());
     } else {
         qDebug() << "AVRecorder failed," << type;
     }
     QCoreApplication::processEvents();
+}
+
+void MainWindow::showRecordingStopped(const QTime &time)
+{
+    recordingStoppedAt_ = time;
+    const QString when = time.toString(QStringLiteral("hh:mm:ss"));
+    recordingStoppedBox->setInformation(
+        tr("Warning"),
+        tr("The recording stopped at %1: the connection to the camera was lost.").arg(when) +
+            QLatin1Char('\n') + tr("What was recorded until then has been saved."));
+    qDebug().noquote() << "recording stopped notice:" << recordingStoppedBox->text();
+    recordingStoppedBox->show();
+    recordingStoppedBox->raise();
 }
 
 // ---------------------------------------------------------------- close

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPoint>
 #include <QPointer>
+#include <QTime>
 #include <QTimer>
 
 #include <functional>
@@ -71,6 +72,7 @@ public:
     UsbCameraHID *cameraButtons() const { return hid_; }
     ZMessageBox *deviceMessageBox() const { return deviceBox; }
     ZMessageBox *lowSpaceMessageBox() const { return lowSpaceBox; }
+    ZMessageBox *recordingStoppedMessageBox() const { return recordingStoppedBox; }
     QTimer *retryTimer() { return &deviceRetryTimer_; }
 
 private slots:
@@ -131,6 +133,9 @@ private:
     void finishDeviceChange();
     void runPendingDeviceRequests();
     void showDiskFull();
+    // Tells the user that the camera was lost at time during a recording,
+    // which stopped then; the notice stays until the user answers it.
+    void showRecordingStopped(const QTime &time);
 
     // Title bar and status bar.
     QWidget *centralWidget_;
@@ -188,6 +193,12 @@ private:
     UsbCameraHID *hid_ = nullptr;
     ZMessageBox *deviceBox = nullptr;
     bool deviceBoxDismissed_ = false;
+    // The news that a recording stopped with its camera. Apart from the
+    // camera box, which closes itself when the camera is back: this one
+    // waits for "OK". One box for the window's life, so a further loss
+    // replaces its text rather than stacking boxes.
+    ZMessageBox *recordingStoppedBox = nullptr;
+    QTime recordingStoppedAt_; // what the box tells, for a language change
     // The window has had its first paint (the first device refresh follows it).
     bool firstPaintSeen_ = false;
     // A device refresh or a camera choice is running. Both wait in local

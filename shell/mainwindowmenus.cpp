@@ -219,6 +219,8 @@ void MainWindow::slot_retranslate()
         if (!altName.isEmpty() && action->isChecked())
             label_Camera->setText(deviceStore_->displayName(altName, DeviceInfo::Video));
     }
+    if (recordingStoppedBox->isVisible())
+        showRecordingStopped(recordingStoppedAt_);
 }
 
 // ---------------------------------------------------------------- menus

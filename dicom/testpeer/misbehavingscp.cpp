@@ -1,13 +1,15 @@
-// A storage peer for tests that misbehaves in one of three ways:
+// A storage peer for tests that misbehaves in one of four ways:
 //   close        accepts the association, then closes the connection without
 //                a word (as a PACS that crashes or is restarted does);
 //   silent       accepts the association and the C-STORE (or a worklist
 //                C-FIND), then never answers;
+//   stall        accepts the association and the C-STORE's command, then
+//                reads nothing more (its data set fills the connection);
 //   fail-second  stores the first object and answers every later C-STORE
 //                with the failure status 0xA700 ("out of resources").
 // Received data sets are written to the output folder.
 //
-// usage: misbehavingscp <close|silent|fail-second> <port> <output folder>
+// usage: misbehavingscp <close|silent|stall|fail-second> <port> <output folder>
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -28,6 +30,7 @@ enum class Mode
 {
     Close,
     Silent,
+    Stall,
     FailSecond
 };
 
@@ -60,6 +63,12 @@ protected:
         }
         if (message->CommandField != DIMSE_C_STORE_RQ)
             return DcmSCP::handleIncomingCommand(message, info);
+        if (mode_ == Mode::Stall) {
+            fprintf(stderr, "command received, reading no more\n");
+            fflush(stderr);
+            for (;;)
+                pause();
+        }
         T_DIMSE_C_StoreRQ &request = message->msg.CStoreRQ;
         DcmDataset *raw = nullptr;
         OFCondition cond = receiveSTORERequest(request, info.presentationContextID, raw);
@@ -95,7 +104,8 @@ private:
 int main(int argc, char *argv[])
 {
     if (argc != 4) {
-        fprintf(stderr, "usage: %s <close|silent|fail-second> <port> <output folder>\n", argv[0]);
+        fprintf(stderr, "usage: %s <close|silent|stall|fail-second> <port> <output folder>\n",
+                argv[0]);
         return 2;
     }
     Mode mode;
@@ -103,6 +113,8 @@ int main(int argc, char *argv[])
         mode = Mode::Close;
     } else if (std::strcmp(argv[1], "silent") == 0) {
         mode = Mode::Silent;
+    } else if (std::strcmp(argv[1], "stall") == 0) {
+        mode = Mode::Stall;
     } else if (std::strcmp(argv[1], "fail-second") == 0) {
         mode = Mode::FailSecond;
     } else {

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QMutex>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -399,6 +400,29 @@ QByteArray extractPdf(const QString &dicomFile)
     if (code != 0 || !file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.readAll();
+}
+
+bool padMp4(const QString &path, qint64 bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::Append))
+        return false;
+    const quint32 size = quint32(bytes);
+    const char header[8] = {
+        char(size >> 24), char(size >> 16), char(size >> 8), char(size), 'f', 'r', 'e', 'e'};
+    if (file.write(header, 8) != 8)
+        return false;
+    QByteArray chunk(4 * 1024 * 1024, Qt::Uninitialized);
+    qint64 left = bytes - 8;
+    while (left > 0) {
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(chunk.data()),
+                                              chunk.size() / 4);
+        const qint64 n = qMin<qint64>(left, chunk.size());
+        if (file.write(chunk.constData(), n) != n)
+            return false;
+        left -= n;
+    }
+    return true;
 }
 
 bool makeImage(const QString &path)

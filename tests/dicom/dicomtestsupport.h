@@ -88,6 +88,9 @@ bool recordVideo(const QString &path, int width, int height, int fps, double sec
 // The video an encapsulated DICOM object carries (its last pixel item),
 // written to target; false when it has none.
 bool extractVideo(const QString &dicomFile, const QString &target);
+// Appends a top-level "free" box of size bytes to an MP4: demuxers skip it,
+// so the file stays a valid video, only larger.
+bool padMp4(const QString &path, qint64 bytes);
 // A small test picture in the format given by the suffix of path.
 bool makeImage(const QString &path);
 

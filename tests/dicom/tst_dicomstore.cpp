@@ -83,6 +83,10 @@ private slots:
     void peerNeverAnswers_data();
     void peerNeverAnswers();
     void secondObjectRefused();
+    void sendTellsWhy_data();
+    void sendTellsWhy();
+    void sendCancelled_data();
+    void sendCancelled();
     void reportPdf();
 
 private:
@@ -519,10 +523,12 @@ void TestDicomStore::peerClosesAfterAssociation()
 void TestDicomStore::peerNeverAnswers_data()
 {
     QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("reason");
     // Takes the connection but never answers the association request.
-    QTest::newRow("association") << QString();
+    QTest::newRow("association") << QString() << "DUL network read timeout";
     // Takes the association and the object, but never answers the C-STORE.
-    QTest::newRow("request") << "silent";
+    QTest::newRow("request") << "silent"
+                             << "DIMSE No data available (timeout in non-blocking mode)";
 }
 
 // A PACS that never answers: the send gives up after the time limits (short
@@ -531,6 +537,7 @@ void TestDicomStore::peerNeverAnswers_data()
 void TestDicomStore::peerNeverAnswers()
 {
     QFETCH(QString, mode);
+    QFETCH(QString, reason);
     ZDicom::setTimeouts(3, 3);
     MuteListener mute;
     if (mode.isEmpty()) {
@@ -543,10 +550,7 @@ void TestDicomStore::peerNeverAnswers()
     QVERIFY(!ZDicom::storeImage(endpoint_, photo_, patient_));
     QVERIFY(capture.contains("Send one click fail (2/2): store dcm failed"));
     QVERIFY(!capture.contains("Send one click succ"));
-    const QString error = ZDicom::lastError();
-    QVERIFY(!error.isEmpty());
-    QVERIFY(!error.contains('\n'));
-    qInfo().noquote() << "peer never answers the" << QTest::currentDataTag() << ":" << error;
+    QCOMPARE(ZDicom::lastError(), reason);
     QVERIFY(received().isEmpty());
 }
 
@@ -563,6 +567,107 @@ void TestDicomStore::secondObjectRefused()
     peer_.stop();
     QCOMPARE(received().size(), 1);
     QVERIFY2(peer_.output().contains("C-STORE 2 answered with 0xa700"), qPrintable(peer_.output()));
+}
+
+void TestDicomStore::sendTellsWhy_data()
+{
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("nothing listens") << "none"
+                                     << "TCP Initialization Error: Connection refused";
+    QTest::newRow("association refused") << "refusing"
+                                         << "DUL Association Rejected";
+}
+
+// A send that fails has its own outcome with the DICOM layer's reason, the
+// one line the log has too; nothing is reported as stored. (Peers that never
+// answer: peerNeverAnswers; one that drops the connection gives the reason
+// of whichever step met it: peerClosesAfterAssociation.)
+void TestDicomStore::sendTellsWhy()
+{
+    QFETCH(QString, peer);
+    QFETCH(QString, reason);
+    if (peer == "none")
+        endpoint_.port = freePort();
+    else
+        QVERIFY(startStorescp({"--refuse"}));
+    LogCapture capture;
+    const StoreResult result = ZDicom::sendImage(endpoint_, photo_, patient_);
+    QVERIFY(!result.ok);
+    QVERIFY(!result.cancelled);
+    QCOMPARE(result.error, reason);
+    QVERIFY(capture.contains(reason));
+    QVERIFY(received().isEmpty());
+}
+
+void TestDicomStore::sendCancelled_data()
+{
+    QTest::addColumn<QString>("peer");
+    // Takes the connection and never answers the association request.
+    QTest::newRow("association") << "mute";
+    // Takes the association and the object, never answers the C-STORE.
+    QTest::newRow("answer") << "silent";
+    // Takes the association and the C-STORE's command, then reads no more:
+    // the sender waits for room to write.
+    QTest::newRow("writing") << "stall";
+}
+
+// A cancel from another thread ends a send wherever it waits for the peer,
+// long before the time limits (far beyond the test's here): the connection
+// is closed, the outcome says cancelled, and nothing counts as stored.
+void TestDicomStore::sendCancelled()
+{
+    QFETCH(QString, peer);
+    ZDicom::setTimeouts(600, 600);
+    SilentPeer silent;
+    QString video = video_;
+    if (peer == "mute") {
+        QVERIFY(silent.isValid());
+        endpoint_.port = silent.port();
+    } else {
+        QVERIFY(startMisbehaving(peer));
+    }
+    if (peer == "stall") {
+        // Larger than what the connection's buffers take.
+        video = media_.filePath("P-1_240101101013.mp4");
+        QVERIFY(QFile::copy(video_, video));
+        QVERIFY(padMp4(video, 64LL * 1024 * 1024));
+    }
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> finished{false};
+    StoreResult result;
+    std::thread worker([&] {
+        result = ZDicom::sendVideo(endpoint_, video, patient_, &cancel);
+        finished = true;
+    });
+    // The send is waiting on the peer: it took the connection, or says
+    // what it got.
+    const QString waiting =
+        peer == "silent" ? "received, never answering" : "command received, reading no more";
+    const bool reached = QTest::qWaitFor(
+        [&] {
+            return peer == "mute" ? silent.connections() == 1 : peer_.output().contains(waiting);
+        },
+        30000);
+    cancel = true;
+    const bool ended = QTest::qWaitFor([&finished] { return finished.load(); }, 30000);
+    if (!ended) {
+        // The send keeps waiting: end it by the peer's end so that the
+        // thread can be joined, and fail.
+        silent.close();
+        peer_.stop();
+    }
+    worker.join();
+    QVERIFY2(reached, qPrintable(peer_.output()));
+    QVERIFY2(ended, "the send did not end after the cancel");
+    QVERIFY(!result.ok);
+    QVERIFY(result.cancelled);
+    QVERIFY(!result.error.isEmpty());
+    if (peer == "mute")
+        QTRY_COMPARE(silent.closedConnections(), 1);
+    QVERIFY(received().isEmpty());
+    if (video != video_)
+        QVERIFY(QFile::remove(video));
 }
 
 // The report arrives as one Encapsulated PDF object holding the document.

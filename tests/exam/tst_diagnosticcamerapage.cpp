@@ -7,6 +7,7 @@
 #include "app/utilhelper.h"
 #include "capture/backend/simulateddevices.h"
 #include "core/settings.h"
+#include "exam/cameraoperator.h"
 #include "exam/diagnosticcamerapage.h"
 #include "exam/scrollareathumbnail.h"
 #include "exam/thumbnailwidget.h"
@@ -17,6 +18,8 @@
 #include "tests/patients/patientstestkit.h"
 #include "tests/shell/shelltestkit.h"
 #include "tests/support/eventloopturns.h"
+#include "tests/support/ffprobe.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/pgserver.h"
 #include "tests/support/readonlyroot.h"
 #include "tests/support/tcpproxy.h"
@@ -41,6 +44,9 @@
 #include <QToolButton>
 #include <QUuid>
 
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <memory>
 
 using namespace ShellTestKit;
@@ -690,6 +696,81 @@ private slots:
             QVERIFY2(QFileInfo(written).canonicalFilePath().startsWith(canonicalRoot + '/'),
                      qPrintable(written));
         QTRY_COMPARE_WITH_TIMEOUT(tileFiles(page->photoGrid()), QStringList{file}, fileTimeout);
+    }
+
+    // What a recording that ended in a failure tells: how much was kept
+    // (rounded down, never more than was kept) and why, or that it failed
+    // when nothing was kept; the system's reason last.
+    void recordFailureTexts_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<double>("saved");
+        QTest::addColumn<QString>("text");
+        const auto reason = [](int error) { return QString::fromLocal8Bit(strerror(error)); };
+        QTest::newRow("disk full") << ENOSPC << 3.94
+                                   << "The recording stopped: the disk is full.\n"
+                                      "The first 3.9 s were saved.\n" +
+                                          reason(ENOSPC);
+        QTest::newRow("quota full, rounded down")
+            << EDQUOT << 3.99
+            << "The recording stopped: the disk is full.\nThe first 3.9 s were saved.\n" +
+                   reason(EDQUOT);
+        QTest::newRow("other reason, an hour")
+            << EIO << 3725.6
+            << "The recording stopped: the video could not be written.\n"
+               "The first 01:02:05 were saved.\n" +
+                   reason(EIO);
+        QTest::newRow("no reason") << 0 << 2.0
+                                   << "The recording stopped: the video could not be written.\n"
+                                      "The first 2.0 s were saved.";
+        QTest::newRow("nothing kept")
+            << ENOSPC << 0.0 << "Failed to save video!\n" + reason(ENOSPC);
+        QTest::newRow("less than a tenth kept")
+            << EFBIG << 0.05 << "Failed to save video!\n" + reason(EFBIG);
+    }
+    void recordFailureTexts()
+    {
+        QFETCH(int, error);
+        QFETCH(double, saved);
+        QFETCH(QString, text);
+        const QString reason = error ? QString::fromLocal8Bit(strerror(error)) : QString();
+        QCOMPARE(CameraOperator::recordFailureText(reason, saved), text);
+    }
+
+    // The files of the process may grow no further during a recording, as on
+    // a full disk: the recording stops, and the user is told why and how
+    // much of it was saved, which is what the file holds; the file keeps its
+    // row and its tile.
+    void recordingCutShortTellsWhatWasSaved()
+    {
+        const QString uuid = newUuid();
+        show(uuid);
+        ModalWatcher watcher;
+        const QString video = startRecording();
+        QVERIFY(!video.isEmpty());
+        // A fragment (a second) is more than 100 KB: a few more fit.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(video).size() > 100000, fileTimeout);
+        FileSizeLimit limit(rlim_t(QFileInfo(video).size() + 400000));
+        QVERIFY(limit.isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.texts.size(), 1, fileTimeout);
+        limit.lift();
+        QVERIFY(!AVRecorder::isRecording());
+        QVERIFY(!page->cameraViewer()->viewer()->isRecordingShown());
+        QCOMPARE(watcher.titles, QStringList{"Warning"});
+        const QRegularExpression told(
+            QStringLiteral("^The recording stopped: the video could not be written\\.\n"
+                           "The first (\\d+\\.\\d) s were saved\\.\n") +
+            QRegularExpression::escape(QString::fromLocal8Bit(strerror(EFBIG))) +
+            QStringLiteral("$"));
+        const QRegularExpressionMatch match = told.match(watcher.texts.first());
+        QVERIFY2(match.hasMatch(), qPrintable(watcher.texts.first()));
+        const double seconds = FfProbe::duration(FfProbe::probe(video), "video");
+        const double said = match.captured(1).toDouble();
+        QVERIFY2(
+            said > 1.0 && std::abs(said - seconds) <= 0.35,
+            qPrintable(QStringLiteral("said %1 s, the file holds %2 s").arg(said).arg(seconds)));
+        QTRY_COMPARE_WITH_TIMEOUT(rowFiles(uuid), QStringList{video}, fileTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(tileFiles(page->videoGrid()), QStringList{video}, fileTimeout);
     }
 
     // The patient's day folder is on a read-only drive: each snapshot and

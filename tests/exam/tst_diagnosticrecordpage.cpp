@@ -3,6 +3,7 @@
 #include "app/utilhelper.h"
 #include "core/settings.h"
 #include "dicom/dicomstudy.h"
+#include "dicom/zdicom.h"
 #include "exam/diagnosticrecordpage.h"
 #include "exam/scrollareathumbnail.h"
 #include "exam/sendprogressdialog.h"
@@ -19,7 +20,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
-#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -90,31 +91,6 @@ int recordRows(const QString &file)
     return rows.value(0).value(0).toInt();
 }
 
-// Appends a top-level "free" box of size bytes to an MP4: demuxers skip it,
-// so the file stays a valid video, only larger.
-bool padMp4(const QString &path, qint64 bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::Append))
-        return false;
-    const quint32 size = quint32(bytes);
-    const char header[8] = {
-        char(size >> 24), char(size >> 16), char(size >> 8), char(size), 'f', 'r', 'e', 'e'};
-    if (file.write(header, 8) != 8)
-        return false;
-    QByteArray chunk(4 * 1024 * 1024, Qt::Uninitialized);
-    qint64 left = bytes - 8;
-    while (left > 0) {
-        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(chunk.data()),
-                                              chunk.size() / 4);
-        const qint64 n = qMin<qint64>(left, chunk.size());
-        if (file.write(chunk.constData(), n) != n)
-            return false;
-        left -= n;
-    }
-    return true;
-}
-
 // Watches for the send progress box: what it last said when it closed, a
 // Cancel click once it shows the file given, and the longest time the GUI
 // thread went without running a 5 ms timer while the watcher existed.
@@ -135,6 +111,8 @@ public:
     qint64 longestStallMs = 0;
     // Turns of the GUI thread's event loop while the progress box was open.
     int turnsWhileOpen = 0;
+    // From the Cancel click to the box's closing; -1 without both.
+    qint64 closedAfterCancelMs = -1;
 
 private:
     void tick()
@@ -150,6 +128,8 @@ private:
         QObject::connect(box, &QDialog::finished, this, [this]() {
             lastText = label();
             closed = true;
+            if (cancelled_)
+                closedAfterCancelMs = sinceCancel_.elapsed();
         });
         maybeCancel();
     }
@@ -167,6 +147,7 @@ private:
         if (!label().startsWith(QStringLiteral("Sending file %1 of").arg(cancelAtFile_)))
             return;
         cancelled_ = true;
+        sinceCancel_.start();
         auto *cancel = box_->findChild<QPushButton *>(QStringLiteral("pushButtonSendCancel"));
         if (cancel)
             QTimer::singleShot(0, cancel, &QPushButton::click);
@@ -176,6 +157,7 @@ private:
     bool cancelled_ = false;
     QTimer poll_;
     QElapsedTimer clock_;
+    QElapsedTimer sinceCancel_;
     QPointer<SendProgressDialog> box_;
 };
 
@@ -202,9 +184,11 @@ private slots:
     void filesNotStoredForThePatientAreNeitherSentNorDeleted();
     void anotherPatientClearsTilesAndSelection();
     void orderedDayFilesUnderOrderedStudy();
+    void sendFailureIsTold_data();
     void sendFailureIsTold();
     void slowSendKeepsWindowResponsive();
-    void cancelStopsAfterCurrentFile();
+    void cancelEndsTheSendAtOnce_data();
+    void cancelEndsTheSendAtOnce();
 
 private:
     // Shows the patient with uuid (as stored, or only his uuid when he has
@@ -271,6 +255,7 @@ void TestDiagnosticRecordPage::cleanup()
     store_.reset();
     Settings::write(QStringLiteral("pacs.host"), QString());
     Settings::write(QStringLiteral("pacs.port"), QString());
+    ZDicom::setTimeouts(30, 60);
 }
 
 bool TestDiagnosticRecordPage::startStorescp(const QStringList &extraArgs)
@@ -810,20 +795,43 @@ void TestDiagnosticRecordPage::anotherPatientClearsTilesAndSelection()
     QCOMPARE(rows.size(), 1);
 }
 
+void TestDiagnosticRecordPage::sendFailureIsTold_data()
+{
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("nothing listens") << "none"
+                                     << "TCP Initialization Error: Connection refused";
+    QTest::newRow("peer refuses") << "refusing"
+                                  << "DUL Association Rejected";
+    QTest::newRow("peer never answers") << "silent"
+                                        << "DUL network read timeout";
+}
+
+// A send that fails says so, with the reason of the failure beneath.
 void TestDiagnosticRecordPage::sendFailureIsTold()
 {
-    const QString uuid = QStringLiteral("fail");
+    QFETCH(QString, peer);
+    QFETCH(QString, reason);
+    const QString uuid = QStringLiteral("fail-") + peer;
     QVERIFY(insertRecord(uuid, QStringLiteral("2024-05-15 09:00:00.000"), photo_));
     show(uuid);
-    // Nothing listens on this port.
-    Settings::write(QStringLiteral("pacs.host"), QStringLiteral("127.0.0.1"));
-    Settings::write(QStringLiteral("pacs.port"), QString::number(freePort()));
+    SilentPeer silent;
+    if (peer == "refusing") {
+        QVERIFY(startStorescp({"--refuse"}));
+    } else {
+        ZDicom::setTimeouts(3, 3);
+        QVERIFY(silent.isValid());
+        // Nothing listens on a free port.
+        Settings::write(QStringLiteral("pacs.host"), QStringLiteral("127.0.0.1"));
+        Settings::write(QStringLiteral("pacs.port"),
+                        QString::number(peer == "silent" ? silent.port() : freePort()));
+    }
     openPhotos();
     clickTile(tileOf(photoGrid(), photo_));
     BoxAnswerer answers({true, true});
     QTest::mouseClick(child<QPushButton>(page_, "pushButtonIDICOMSend"), Qt::LeftButton);
     QCOMPARE(answers.texts,
-             (QStringList{"Store this record to PACS?", "Failed to operate C-Store"}));
+             (QStringList{"Store this record to PACS?", "Failed to operate C-Store\n" + reason}));
 }
 
 void TestDiagnosticRecordPage::slowSendKeepsWindowResponsive()
@@ -863,18 +871,41 @@ void TestDiagnosticRecordPage::slowSendKeepsWindowResponsive()
     QFile::remove(big);
 }
 
-void TestDiagnosticRecordPage::cancelStopsAfterCurrentFile()
+void TestDiagnosticRecordPage::cancelEndsTheSendAtOnce_data()
 {
-    const QString uuid = QStringLiteral("cancel");
+    QTest::addColumn<QString>("peer");
+    // Takes the connection and never answers.
+    QTest::newRow("silent peer") << "silent";
+    // Takes the first file and holds its answer far beyond the test.
+    QTest::newRow("busy peer") << "busy";
+}
+
+// Cancel while the first of three videos is on its way: the box says it is
+// stopping and closes long before the peer's time limits (far beyond the
+// test's) would end the send; no further file is sent, and no file counts as
+// sent that the PACS did not take.
+void TestDiagnosticRecordPage::cancelEndsTheSendAtOnce()
+{
+    QFETCH(QString, peer);
+    ZDicom::setTimeouts(120, 120);
+    const QString uuid = QStringLiteral("cancel-") + peer;
     QStringList videos;
     for (int i = 0; i < 3; ++i) {
-        const QString file = media_.filePath(QStringLiteral("C-1_24051509000%1.mp4").arg(i));
+        const QString file =
+            media_.filePath(QStringLiteral("C-1_24051509000%1-%2.mp4").arg(i).arg(peer));
         QVERIFY(QFile::copy(video_, file));
         QVERIFY(insertRecord(uuid, QStringLiteral("2024-05-15 09:00:0%1.000").arg(i), file));
         videos << file;
     }
     show(uuid);
-    QVERIFY(startStorescp({"--sleep-after", "3"}));
+    SilentPeer silent;
+    if (peer == "silent") {
+        QVERIFY(silent.isValid());
+        Settings::write(QStringLiteral("pacs.host"), QStringLiteral("127.0.0.1"));
+        Settings::write(QStringLiteral("pacs.port"), QString::number(silent.port()));
+    } else {
+        QVERIFY(startStorescp({"--sleep-after", "600"}));
+    }
     openVideos();
     for (const QString &file : videos)
         clickTile(tileOf(videoGrid(), file));
@@ -882,18 +913,33 @@ void TestDiagnosticRecordPage::cancelStopsAfterCurrentFile()
     SendWatcher watcher(1);
     BoxAnswerer answers({true, true});
     QTest::mouseClick(child<QPushButton>(page_, "pushButtonVDICOMSend"), Qt::LeftButton);
-    QCOMPARE(answers.texts,
-             (QStringList{"Store these records to PACS?", "Failed to operate C-Store"}));
+    QCOMPARE(answers.texts.size(), 2);
+    QCOMPARE(answers.texts.first(), QStringLiteral("Store these records to PACS?"));
+    const QRegularExpression outcome(QStringLiteral(
+        "^Failed to operate C-Store\\nSending was cancelled\\.\\n(\\d) of 3 files were sent\\.$"));
+    const QRegularExpressionMatch match = outcome.match(answers.texts.at(1));
+    QVERIFY2(match.hasMatch(), qPrintable(answers.texts.at(1)));
+    const int sent = match.captured(1).toInt();
     QVERIFY(watcher.closed);
-    // Every file that was started was finished, and no file was started
-    // after the click.
-    const QRegularExpression started(QStringLiteral("^Sending file (\\d) of 3"));
-    const QRegularExpressionMatch match = started.match(watcher.lastText);
-    QVERIFY2(match.hasMatch(), qPrintable(watcher.lastText));
-    QVERIFY(watcher.lastText.contains(QStringLiteral("Stopping after the current file")));
-    const int startedFiles = match.captured(1).toInt();
-    QVERIFY(startedFiles < 3);
-    QCOMPARE(received().size(), startedFiles);
+    QCOMPARE(watcher.lastText, QStringLiteral("Sending file 1 of 3\nStopping..."));
+    // The time limits are 120 s; a cancel that waited for them is far slower.
+    QVERIFY2(watcher.closedAfterCancelMs >= 0 && watcher.closedAfterCancelMs < 60000,
+             qPrintable(QString::number(watcher.closedAfterCancelMs)));
+    if (peer == "silent") {
+        // One connection, dropped; nothing sent.
+        QCOMPARE(sent, 0);
+        QCOMPARE(silent.connections(), 1);
+        QTRY_COMPARE(silent.closedConnections(), 1);
+    } else {
+        // At most the first file reached the peer (confirmed, or not yet
+        // when the cancel came), and what counts as sent did.
+        QVERIFY(received().size() <= 1);
+        QVERIFY2(
+            sent <= received().size(),
+            qPrintable(QStringLiteral("%1 sent, %2 received").arg(sent).arg(received().size())));
+    }
+    for (const QString &file : videos)
+        QVERIFY(QFile::remove(file));
 }
 
 ORVEX_TEST_MAIN(TestDiagnosticRecordPage)

@@ -505,14 +505,18 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        // The drive fills up: the recording ends with the system's reason
-        // (on a line of its own; the widget map shows line breaks as spaces).
+        // The drive fills up: the recording ends, and the user is told so,
+        // why, how much was saved, and the system's reason (each on a line of
+        // its own; the widget map shows line breaks as spaces).
         const unsigned long box = waitForTitle("Warning", 120000);
         QVERIFY2(box, qPrintable(orvex.log()));
-        QTRY_COMPARE_WITH_TIMEOUT(map.widget("MessageBoxTextLabel").text,
-                                  QString("Failed to save video! ") +
-                                      QString::fromLocal8Bit(strerror(ENOSPC)),
-                                  windowTimeout);
+        const QRegularExpression told(
+            "^The recording stopped: the disk is full\\. The first (\\d+\\.\\d) s were saved\\. " +
+            QRegularExpression::escape(QString::fromLocal8Bit(strerror(ENOSPC))) + "$");
+        QRegularExpressionMatch match;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            (match = told.match(map.widget("MessageBoxTextLabel").text)).hasMatch(),
+            qPrintable(map.widget("MessageBoxTextLabel").text), windowTimeout);
         QList<QStringList> rows;
         QTRY_COMPARE_WITH_TIMEOUT((rows = db.rows("SELECT uuid,file FROM recd")).size(), 1,
                                   windowTimeout);
@@ -521,7 +525,12 @@ private slots:
         QVERIFY2(clip.startsWith(drive + "/e2e42_"), qPrintable(clip));
         const QJsonObject probed = FfProbe::probe(clip);
         QCOMPARE(FfProbe::count(probed, "video"), 1);
-        QVERIFY(FfProbe::duration(probed, "video") > 1.0);
+        const double seconds = FfProbe::duration(probed, "video");
+        QVERIFY(seconds > 1.0);
+        // What it said was saved is what the file holds.
+        const double said = match.captured(1).toDouble();
+        QVERIFY2(std::abs(said - seconds) <= 0.35,
+                 qPrintable(QString("said %1 s, the file holds %2 s").arg(said).arg(seconds)));
         QString errors;
         QVERIFY2(FfProbe::decodesCleanly(clip, &errors), qPrintable(errors));
 
@@ -531,6 +540,85 @@ private slots:
         // box is shown while the row is being entered, so this follows it.)
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(RecordingJournal::journalPath(clip)),
                                  windowTimeout);
+        QCOMPARE(orvex.quitThroughQuestion(window), QString());
+    }
+
+    // The camera drops out during the patient's recording and is found again
+    // a second later: the camera box closes by itself, but a notice of its
+    // own says when and why the recording stopped and that it was saved; it
+    // stays while the picture runs again, until the user answers "OK". What
+    // was recorded plays and has the patient's row.
+    void cameraLossDuringRecordingIsTold()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QVERIFY(freshServerRegister(home.path()));
+        OrvexProcess orvex(home.path());
+        // Every opening of the camera reads for this long, then fails. A loss
+        // before the recording only delays it: the camera is found again.
+        orvex.setEnv("ORVEX_SIMULATE_STOP_AFTER", "10");
+        const WidgetMap map(home.filePath("widgets.txt"));
+        map.addTo(orvex);
+        unsigned long window = 0;
+        startWithCamera(orvex, &window);
+        if (QTest::currentTestFailed())
+            return;
+        ProgramDatabase db(home.filePath("Orvex.db"));
+        QString uuid;
+        registerPatient(window, db, &uuid);
+        if (QTest::currentTestFailed())
+            return;
+        beginRecording(window, orvex);
+        if (QTest::currentTestFailed())
+            return;
+        const int openings = orvex.log().count("set video dev:");
+
+        // The camera goes: the notice comes, over the camera box.
+        const QRegularExpression told(
+            "^The recording stopped at \\d\\d:\\d\\d:\\d\\d: the connection to the camera "
+            "was lost\\. What was recorded until then has been saved\\.$");
+        ShownWidget text;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            (text = map.widget("MessageBoxTextLabel", "RecordingStoppedBox")).isValid(),
+            qPrintable(orvex.log()), windowTimeout);
+        QVERIFY2(told.match(text.text).hasMatch(), qPrintable(text.text));
+
+        // It is found again: the live picture runs, the camera box is gone.
+        QTRY_VERIFY_WITH_TIMEOUT(orvex.log().count("set video dev:") > openings, windowTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(map.widget("widgetCameraViewer").isValid() &&
+                                     !map.widget("NoCamearHintLabel").isValid(),
+                                 windowTimeout);
+        QList<ShownWidget> shown;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            WidgetMap::findAll(shown = map.widgets(), "MessageBoxTextLabel").size() == 1,
+            windowTimeout);
+        // The notice is still there, the one box of its kind, unchanged.
+        QCOMPARE(WidgetMap::find(shown, "MessageBoxTextLabel", "RecordingStoppedBox").text,
+                 text.text);
+        QCOMPARE(orvex.log().count("recording stopped notice:"), 1);
+
+        // "OK" takes it away.
+        const ShownWidget ok = WidgetMap::find(shown, "msgButtonOK", "RecordingStoppedBox");
+        QVERIFY(ok.isValid());
+        QVERIFY(clickAt(ok.rect.center()));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !map.widget("MessageBoxTextLabel", "RecordingStoppedBox").isValid(), windowTimeout);
+
+        // What was recorded until the loss is his, and plays.
+        const QString day = dayFolder(home.path());
+        QList<QStringList> rows;
+        QTRY_COMPARE_WITH_TIMEOUT((rows = db.rows("SELECT uuid,file FROM recd")).size(), 1,
+                                  windowTimeout);
+        QCOMPARE(rows.first().value(0), uuid);
+        const QString clip = QDir::fromNativeSeparators(rows.first().value(1));
+        QVERIFY2(clip.startsWith(day + "/e2e42_") && clip.endsWith(".mp4"), qPrintable(clip));
+        QCOMPARE(TestHome::filesBelow(day, ".mp4"), QStringList{clip});
+        const QJsonObject probed = FfProbe::probe(clip);
+        QCOMPARE(FfProbe::count(probed, "video"), 1);
+        QVERIFY(FfProbe::duration(probed, "video") > 0.5);
+        QString errors;
+        QVERIFY2(FfProbe::decodesCleanly(clip, &errors), qPrintable(errors));
+
         QCOMPARE(orvex.quitThroughQuestion(window), QString());
     }
 

@@ -140,6 +140,7 @@ const QString storeQuestion = QStringLiteral("Store this record to PACS?");
 const QString storeQuestionMany = QStringLiteral("Store these records to PACS?");
 const QString stopQuestion = QStringLiteral("Stop recording?");
 const QString storeDone = QStringLiteral("Success to operate C-Store");
+// The first line of a failure's text; the reason follows.
 const QString storeFailed = QStringLiteral("Failed to operate C-Store");
 const char *const boxTitles[] = {"Confirm", "Remind", "Warning"};
 
@@ -428,7 +429,8 @@ private:
                 receivedBefore_ = receivedObjects();
                 sendPending_ = true;
                 trace("Send answered Yes, header \"" + header + "\"");
-            } else if (sendPending_ && (text.text == storeDone || text.text == storeFailed)) {
+            } else if (sendPending_ &&
+                       (text.text == storeDone || text.text.startsWith(storeFailed))) {
                 sendPending_ = false;
                 sends_.last().objects = receivedObjects() - receivedBefore_;
                 sends_.last().outcome = text.text;

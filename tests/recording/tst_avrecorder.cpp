@@ -85,6 +85,12 @@ QString loggedLineAfter(const QString &text)
         QVERIFY2(FfProbe::timestampsIncrease(path, &errors), qPrintable(QString(path) + ": " + errors)); \
     } while (false)
 
+// The seconds a failure said were kept against the file's length as read
+// by ffprobe (the sound may run a little past the pictures).
+#define VERIFY_ABOUT(told, probed)                                                                 \
+    QVERIFY2(std::abs((told) - (probed)) <= 0.25,                                                  \
+             qPrintable(QString("told %1 s, the file holds %2 s").arg(told).arg(probed)))
+
 // The recorder's saved() as a window receives it: queued to this thread
 // (QSignalSpy would be called on the recorder's worker threads).
 class SavedLog : public QObject
@@ -114,14 +120,17 @@ public:
             Qt::QueuedConnection);
         connect(
             recorder, &AVRecorder::recordFailed, this,
-            [this](const QString &path, const QString &reason) {
+            [this](const QString &path, const QString &reason, double seconds) {
                 recordings.append({path, reason});
+                savedSeconds.append(seconds);
                 recordingWhenTold = AVRecorder::isRecording();
             },
             Qt::QueuedConnection);
     }
     QList<QPair<QString, QString>> snapshots;
     QList<QPair<QString, QString>> recordings;
+    // What each recording failure said was kept of the recording.
+    QList<double> savedSeconds;
     bool recordingWhenTold = true;
 };
 
@@ -500,6 +509,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(failures.recordings.size(), 1, 30000);
         QCOMPARE(failures.recordings.first().first, path);
         QCOMPARE(failures.recordings.first().second, reason);
+        QCOMPARE(failures.savedSeconds, QList<double>{0.0});
         QVERIFY(!failures.recordingWhenTold);
         recorder.stopRecord();
         const QString after = folder + "/after-unwritable.mp4";
@@ -540,6 +550,7 @@ private slots:
         QCOMPARE(recorder.startRecord(clip), 0);
         QTRY_COMPARE_WITH_TIMEOUT(failures.recordings.size(), 1, 30000);
         QCOMPARE(failures.recordings.first(), qMakePair(clip, root.reason()));
+        QCOMPARE(failures.savedSeconds, QList<double>{0.0});
         QVERIFY(!AVRecorder::isRecording());
         QCOMPARE(savedPaths(saved, true), QStringList());
         QCOMPARE(root.files(), QStringList());
@@ -594,6 +605,9 @@ private slots:
         QCOMPARE(FfProbe::count(probed, "audio"), 1);
         QVERIFY(FfProbe::duration(probed, "video") > 1.0);
         VERIFY_DECODES(clip);
+        // What was kept is told: the file's length.
+        QCOMPARE(failures.savedSeconds.size(), 1);
+        VERIFY_ABOUT(failures.savedSeconds.first(), FfProbe::duration(probed, "video"));
 
         // The camera still delivers and the recorder records again.
         const QString after = folder + "/after-full-disk.mp4";
@@ -601,6 +615,32 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(savedPaths(saved, false), (QStringList{clip, after}), 30000);
         VERIFY_DECODES(after);
         QCOMPARE(failures.recordings.size(), 1);
+    }
+
+    // A later segment whose file cannot be made (a folder has its name): the
+    // recording ends, and the failure is told once the earlier segment is
+    // finished, with the seconds it holds.
+    void laterSegmentFailureTellsWhatWasKept()
+    {
+        qputenv("ORVEX_SEGMENT_MS", "1500");
+        AVRecorder recorder;
+        QCOMPARE(recorder.open(camera), 0);
+        SavedLog saved(&recorder);
+        FailureLog failures(&recorder);
+        const QString clip = folder + "/kept-first.mp4";
+        QVERIFY(QDir().mkpath(AVRecorder::segmentPath(clip, 1)));
+        QCOMPARE(recorder.startRecord(clip), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(failures.recordings.size(), 1, 30000);
+        QVERIFY(!AVRecorder::isRecording());
+        QCOMPARE(failures.recordings.first().first, clip);
+        QCOMPARE(failures.recordings.first().second, QString::fromLocal8Bit(std::strerror(EISDIR)));
+        QCOMPARE(savedPaths(saved, false), QStringList{clip});
+        const double seconds = FfProbe::duration(FfProbe::probe(clip), "video");
+        QVERIFY2(seconds > 1.0, qPrintable(QString::number(seconds)));
+        VERIFY_ABOUT(failures.savedSeconds.first(), seconds);
+        recorder.stopRecord();
+        QVERIFY(QDir(AVRecorder::segmentPath(clip, 1)).removeRecursively());
+        QVERIFY(QFile::remove(clip));
     }
 
     void segmentNames_data()

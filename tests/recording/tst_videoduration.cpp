@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+
 class TestVideoDuration : public QObject
 {
     Q_OBJECT
@@ -23,24 +25,31 @@ void TestVideoDuration::duration_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("text");
-    QTest::newRow("recording") << "moov-at-end.mp4" << "00:00:03";
-    QTest::newRow("header first, with sound") << "with-sound.mp4" << "00:00:02";
-    // A fragmented file's header holds no length; only its fragments would.
-    QTest::newRow("fragmented") << "fragmented.mp4" << QString();
-    QTest::newRow("shorter than a second") << "tiny-faststart.mp4" << QString();
-    QTest::newRow("claims no length") << "claims-zero.mp4" << QString();
-    QTest::newRow("claims 24 days") << "claims-long.mp4" << "596:31:23";
-    QTest::newRow("cut") << "truncated.mp4" << QString();
-    QTest::newRow("random bytes") << "random-bytes.mp4" << QString();
+    // What seconds() reads; -1 for none.
+    QTest::addColumn<double>("seconds");
+    QTest::newRow("recording") << "moov-at-end.mp4"
+                               << "00:00:03" << 3.0;
+    QTest::newRow("header first, with sound") << "with-sound.mp4"
+                                              << "00:00:02" << 2.0;
+    // A fragmented file's header holds no length; its fragments do.
+    QTest::newRow("fragmented") << "fragmented.mp4" << QString() << 3.0;
+    QTest::newRow("shorter than a second") << "tiny-faststart.mp4" << QString() << 0.4;
+    // The header's claim is not what the stream holds.
+    QTest::newRow("claims no length") << "claims-zero.mp4" << QString() << 3.0;
+    QTest::newRow("claims 24 days") << "claims-long.mp4"
+                                    << "596:31:23" << 3.0;
+    QTest::newRow("cut") << "truncated.mp4" << QString() << -1.0;
+    QTest::newRow("random bytes") << "random-bytes.mp4" << QString() << -1.0;
     // Both name a real recording beside them; neither is a recording itself.
-    QTest::newRow("playlist") << "playlist.mp4" << QString();
-    QTest::newRow("concatenation list") << "concat.mp4" << QString();
+    QTest::newRow("playlist") << "playlist.mp4" << QString() << -1.0;
+    QTest::newRow("concatenation list") << "concat.mp4" << QString() << -1.0;
 }
 
 void TestVideoDuration::duration()
 {
     QFETCH(QString, file);
     QFETCH(QString, text);
+    QFETCH(double, seconds);
     // The samples of the fuzz target, with the recording the lists name.
     const QString samples = TestHome::sourceDir() + QStringLiteral("/fuzz/corpus/videoduration/");
     QTemporaryDir folder;
@@ -50,6 +59,8 @@ void TestVideoDuration::duration()
             QVERIFY(QFile::copy(samples + name, folder.filePath(name)));
     }
     QCOMPARE(VideoDuration::text(folder.filePath(file)), text);
+    const double read = VideoDuration::seconds(folder.filePath(file));
+    QVERIFY2(std::abs(read - seconds) < 0.01, qPrintable(QString::number(read)));
 }
 
 ORVEX_TEST_GUILESS_MAIN(TestVideoDuration)

@@ -753,7 +753,9 @@ private slots:
         selectAndGoToExport(*dialog, {photos_.at(4)});
         BoxAnswerer answers({true, true});
         child<QToolButton>(dialog.get(), "toolButtonSendPacs")->click();
-        QCOMPARE(answers.texts.value(1), QStringLiteral("Failed to operate C-Store"));
+        QCOMPARE(answers.texts.value(1),
+                 QStringLiteral("Failed to operate C-Store\n"
+                                "TCP Initialization Error: Connection refused"));
     }
 };
 

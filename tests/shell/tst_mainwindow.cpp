@@ -24,10 +24,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTime>
 #include <QTimer>
 #include <QToolButton>
 #include <QUuid>
@@ -475,25 +478,63 @@ private slots:
     }
 
     // The camera stops during a recording: the recording ends, its file is
-    // finished and plays, and the box says so before "Looking for camera...".
+    // finished and plays. Beside the camera box ("Looking for camera...",
+    // closed by the camera's return) a notice says when and why the
+    // recording stopped; it does not hold the window, outlasts the camera
+    // box, is one box however often the camera goes, and goes with "OK".
     void lostCameraEndsTheRecording()
     {
         qputenv("ORVEX_SIMULATE_STOP_AFTER", "5");
         createWindow(true);
         waitForCamera();
-        QTest::keyClick(window.get(), Qt::Key_F11);
-        QTRY_VERIFY_WITH_TIMEOUT(AVRecorder::isRecording(), 10000);
+        ZMessageBox *notice = window->recordingStoppedMessageBox();
         ZMessageBox *box = window->deviceMessageBox();
-        QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), 30000);
-        QVERIFY(!AVRecorder::isRecording());
-        QCOMPARE(box->text(), QStringLiteral("The recording stopped and was saved.\n"
-                                             "Looking for camera..."));
-        QTRY_COMPARE_WITH_TIMEOUT(recordFiles(".mp4").size(), 1, 30000);
-        const QString file = recordFiles(".mp4").first();
-        QTRY_VERIFY_WITH_TIMEOUT(Mp4Boxes::isRegular(Mp4Boxes::topLevel(file)), 30000);
-        QCOMPARE(FfProbe::count(FfProbe::probe(file), "video"), 1);
-        QVERIFY(FfProbe::duration(FfProbe::probe(file), "video") > 0.5);
-        QVERIFY(FfProbe::decodesCleanly(file));
+        QString before;
+        for (int loss = 1; loss <= 2; ++loss) {
+            QTest::keyClick(window.get(), Qt::Key_F11);
+            QTRY_VERIFY_WITH_TIMEOUT(AVRecorder::isRecording(), 10000);
+            const QTime recording = QTime::currentTime();
+            QTRY_VERIFY_WITH_TIMEOUT(!AVRecorder::isRecording(), 30000);
+            // The second loss replaces the first one's text.
+            QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible() && notice->text() != before, 10000);
+            before = notice->text();
+            const QTime told = QTime::currentTime();
+            QCOMPARE(box->text(), QStringLiteral("Looking for camera..."));
+            QCOMPARE(notice->windowTitle(), QStringLiteral("Warning"));
+            const QRegularExpression text(QStringLiteral(
+                "^The recording stopped at (\\d\\d:\\d\\d:\\d\\d): the connection to the "
+                "camera was lost\\.\nWhat was recorded until then has been saved\\.$"));
+            const QRegularExpressionMatch match = text.match(notice->text());
+            QVERIFY2(match.hasMatch(), qPrintable(notice->text()));
+            // The time of day of the loss: while it recorded, by the time told
+            // (unless midnight came between).
+            const QTime stopped = QTime::fromString(match.captured(1), QStringLiteral("hh:mm:ss"));
+            QVERIFY2(told < recording ||
+                         (stopped >= recording.addMSecs(-recording.msec()) && stopped <= told),
+                     qPrintable(match.captured(1)));
+            QVERIFY(!notice->isModal());
+            QVERIFY(!QApplication::activeModalWidget());
+
+            // The camera comes back: the camera box closes, the notice stays.
+            waitForCamera();
+            QTRY_VERIFY_WITH_TIMEOUT(!box->isVisible(), 10000);
+            QVERIFY(notice->isVisible());
+            QCOMPARE(window->findChildren<ZMessageBox *>(QStringLiteral("RecordingStoppedBox")),
+                     QList<ZMessageBox *>{notice});
+            // One request per second.
+            QTest::qWait(1100);
+        }
+        QTest::mouseClick(notice->findChild<QPushButton *>(QStringLiteral("msgButtonOK")),
+                          Qt::LeftButton);
+        QVERIFY(!notice->isVisible());
+
+        QTRY_COMPARE_WITH_TIMEOUT(recordFiles(".mp4").size(), 2, 30000);
+        for (const QString &file : recordFiles(".mp4")) {
+            QTRY_VERIFY_WITH_TIMEOUT(Mp4Boxes::isRegular(Mp4Boxes::topLevel(file)), 30000);
+            QCOMPARE(FfProbe::count(FfProbe::probe(file), "video"), 1);
+            QVERIFY(FfProbe::duration(FfProbe::probe(file), "video") > 0.5);
+            QVERIFY(FfProbe::decodesCleanly(file));
+        }
         qunsetenv("ORVEX_SIMULATE_STOP_AFTER");
     }
 
@@ -512,11 +553,11 @@ private slots:
         QTRY_VERIFY(window->diagnosticForm()->examination().isOpen());
         emit UtilHelper::instance()->operateCamera(CAM_RECORD);
         QTRY_VERIFY_WITH_TIMEOUT(AVRecorder::isRecording(), 10000);
-        ZMessageBox *box = window->deviceMessageBox();
-        QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), 30000);
+        ZMessageBox *notice = window->recordingStoppedMessageBox();
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 30000);
         QVERIFY(!AVRecorder::isRecording());
-        QCOMPARE(box->text(), QStringLiteral("The recording stopped and was saved.\n"
-                                             "Looking for camera..."));
+        QVERIFY2(notice->text().startsWith(QStringLiteral("The recording stopped at ")),
+                 qPrintable(notice->text()));
         QList<QList<QVariant>> rows;
         QTRY_COMPARE_WITH_TIMEOUT(
             (PatientsTestKit::sql("SELECT uuid,file FROM recd", {}, &rows), rows.size()), 1, 30000);
