@@ -77,6 +77,22 @@
         <source>Failed to save video!</source>
         <translation>Video konnte nicht gespeichert werden!</translation>
     </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>The recording stopped: the disk is full.</source>
+        <translation>Die Aufnahme wurde beendet: Der Datenträger ist voll.</translation>
+    </message>
+    <message>
+        <source>The recording stopped: the video could not be written.</source>
+        <translation>Die Aufnahme wurde beendet: Das Video konnte nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>The first %1 were saved.</source>
+        <translation>Die ersten %1 wurden gespeichert.</translation>
+    </message>
 </context>
 <context>
     <name>CameraViewerStackedWidget</name>
@@ -257,10 +273,6 @@
         <translation>Hinweis</translation>
     </message>
     <message>
-        <source>Success to operate C-Store</source>
-        <translation>C-Store erfolgreich ausgeführt</translation>
-    </message>
-    <message>
         <source>Failed to operate C-Store</source>
         <translation>C-Store fehlgeschlagen</translation>
     </message>
@@ -382,14 +394,6 @@
     <message>
         <source>Remind</source>
         <translation>Hinweis</translation>
-    </message>
-    <message>
-        <source>Success to operate C-Store</source>
-        <translation>C-Store erfolgreich ausgeführt</translation>
-    </message>
-    <message>
-        <source>Failed to operate C-Store</source>
-        <translation>C-Store fehlgeschlagen</translation>
     </message>
 </context>
 <context>
@@ -574,10 +578,6 @@
     <message>
         <source>Disk is full, stop recording</source>
         <translation>Datenträger voll, Aufnahme beendet</translation>
-    </message>
-    <message>
-        <source>The recording stopped and was saved.</source>
-        <translation>Die Aufnahme wurde beendet und gespeichert.</translation>
     </message>
     <message>
         <source>Looking for camera...</source>
@@ -774,6 +774,14 @@
     <message>
         <source>Orvex uses the new database from its next start.</source>
         <translation>Orvex verwendet die neue Datenbank ab dem nächsten Start.</translation>
+    </message>
+    <message>
+        <source>The recording stopped at %1: the connection to the camera was lost.</source>
+        <translation>Die Aufnahme wurde um %1 beendet: Die Verbindung zur Kamera ging verloren.</translation>
+    </message>
+    <message>
+        <source>What was recorded until then has been saved.</source>
+        <translation>Was bis dahin aufgenommen wurde, ist gespeichert.</translation>
     </message>
 </context>
 <context>
@@ -1306,8 +1314,24 @@
         <translation>Senden wird vorbereitet</translation>
     </message>
     <message>
-        <source>Stopping after the current file</source>
-        <translation>Anhalten nach der aktuellen Datei</translation>
+        <source>Stopping...</source>
+        <translation>Wird angehalten...</translation>
+    </message>
+    <message>
+        <source>Success to operate C-Store</source>
+        <translation>C-Store erfolgreich ausgeführt</translation>
+    </message>
+    <message>
+        <source>Failed to operate C-Store</source>
+        <translation>C-Store fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Sending was cancelled.</source>
+        <translation>Das Senden wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>%1 of %2 files were sent.</source>
+        <translation>%1 von %2 Dateien wurden gesendet.</translation>
     </message>
 </context>
 <context>

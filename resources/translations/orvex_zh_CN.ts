@@ -77,6 +77,22 @@
         <source>Failed to save video!</source>
         <translation>保存录像失败！</translation>
     </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 秒</translation>
+    </message>
+    <message>
+        <source>The recording stopped: the disk is full.</source>
+        <translation>录像已停止：磁盘已满。</translation>
+    </message>
+    <message>
+        <source>The recording stopped: the video could not be written.</source>
+        <translation>录像已停止：无法写入视频。</translation>
+    </message>
+    <message>
+        <source>The first %1 were saved.</source>
+        <translation>前 %1 已保存。</translation>
+    </message>
 </context>
 <context>
     <name>CameraViewerStackedWidget</name>
@@ -257,10 +273,6 @@
         <translation>提示</translation>
     </message>
     <message>
-        <source>Success to operate C-Store</source>
-        <translation>C-Store 操作成功</translation>
-    </message>
-    <message>
         <source>Failed to operate C-Store</source>
         <translation>C-Store 操作失败</translation>
     </message>
@@ -382,14 +394,6 @@
     <message>
         <source>Remind</source>
         <translation>提示</translation>
-    </message>
-    <message>
-        <source>Success to operate C-Store</source>
-        <translation>C-Store 操作成功</translation>
-    </message>
-    <message>
-        <source>Failed to operate C-Store</source>
-        <translation>C-Store 操作失败</translation>
     </message>
 </context>
 <context>
@@ -574,10 +578,6 @@
     <message>
         <source>Disk is full, stop recording</source>
         <translation>磁盘已满，停止录像</translation>
-    </message>
-    <message>
-        <source>The recording stopped and was saved.</source>
-        <translation>录像已停止并已保存。</translation>
     </message>
     <message>
         <source>Looking for camera...</source>
@@ -774,6 +774,14 @@
     <message>
         <source>Orvex uses the new database from its next start.</source>
         <translation>Orvex 将在下次启动时使用新的数据库。</translation>
+    </message>
+    <message>
+        <source>The recording stopped at %1: the connection to the camera was lost.</source>
+        <translation>录像已于 %1 停止：与摄像头的连接已断开。</translation>
+    </message>
+    <message>
+        <source>What was recorded until then has been saved.</source>
+        <translation>此前录制的内容已保存。</translation>
     </message>
 </context>
 <context>
@@ -1304,8 +1312,24 @@
         <translation>正在准备发送</translation>
     </message>
     <message>
-        <source>Stopping after the current file</source>
-        <translation>当前文件发送完成后停止</translation>
+        <source>Stopping...</source>
+        <translation>正在停止...</translation>
+    </message>
+    <message>
+        <source>Success to operate C-Store</source>
+        <translation>C-Store 操作成功</translation>
+    </message>
+    <message>
+        <source>Failed to operate C-Store</source>
+        <translation>C-Store 操作失败</translation>
+    </message>
+    <message>
+        <source>Sending was cancelled.</source>
+        <translation>发送已取消。</translation>
+    </message>
+    <message>
+        <source>%1 of %2 files were sent.</source>
+        <translation>已发送 %1 个文件，共 %2 个。</translation>
     </message>
 </context>
 <context>
