@@ -28,6 +28,7 @@
 #include <dcmtk/dcmnet/scu.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 static void initTemplateResource()
@@ -704,6 +705,39 @@ bool ZDicom::convertPdf(const QString &source, const QString &target,
     return pdfToDicom(source, target, attributes, lastError_);
 }
 
+namespace {
+
+// Converts one file into a DICOM object named name.dcm in a temporary folder
+// (convert writes it) and sends it; the reason of a failure either way.
+StoreResult
+convertAndSend(const PacsEndpoint &endpoint, const QString &name,
+               const std::function<bool(const QString &target, QString &error)> &convert,
+               const DicomAttributes &attributes, const QDateTime &date,
+               const std::atomic<bool> *cancel)
+{
+    StoreResult result;
+    QTemporaryDir temp(tempFolderTemplate());
+    if (!temp.isValid()) {
+        result.error = QStringLiteral("cannot create a temporary folder");
+        qDebug().noquote() << "cannot create a temporary folder in" << QDir::tempPath();
+        return result;
+    }
+    const QString target = QDir(temp.path()).filePath(name + QStringLiteral(".dcm"));
+    if (!convert(target, result.error)) {
+        qDebug().noquote() << "Send one click fail (1/2): convert to dcm failed";
+        return result;
+    }
+    result = storeObjects(endpoint, QList<Outgoing>{Outgoing{target, nullptr}},
+                          QList<DicomAttributes>{attributes}, QList<QDateTime>{date}, cancel);
+    if (result.ok)
+        qDebug().noquote() << "Send one click succ (2/2)";
+    else
+        qDebug().noquote() << "Send one click fail (2/2): store dcm failed";
+    return result;
+}
+
+} // namespace
+
 bool ZDicom::storePdf(const PacsEndpoint &endpoint, const QString &file,
                       const DicomAttributes &attributes)
 {
@@ -716,27 +750,12 @@ bool ZDicom::storePdf(const PacsEndpoint &endpoint, const QString &file,
 StoreResult ZDicom::sendPdf(const PacsEndpoint &endpoint, const QString &file,
                             const DicomAttributes &attributes, const std::atomic<bool> *cancel)
 {
-    StoreResult result;
-    QTemporaryDir temp(tempFolderTemplate());
-    if (!temp.isValid()) {
-        result.error = QStringLiteral("cannot create a temporary folder");
-        qDebug().noquote() << "cannot create a temporary folder in" << QDir::tempPath();
-        return result;
-    }
-    const QString target =
-        QDir(temp.path()).filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".dcm"));
-    if (!pdfToDicom(file, target, attributes, result.error)) {
-        qDebug().noquote() << "Send one click fail (1/2): convert report to dcm failed";
-        return result;
-    }
-    result = storeObjects(endpoint, QList<Outgoing>{Outgoing{target, nullptr}},
-                          QList<DicomAttributes>{attributes},
-                          QList<QDateTime>{QDateTime::currentDateTime()}, cancel);
-    if (result.ok)
-        qDebug().noquote() << "Send one click succ (2/2)";
-    else
-        qDebug().noquote() << "Send one click fail (2/2): store dcm failed";
-    return result;
+    return convertAndSend(
+        endpoint, QFileInfo(file).completeBaseName(),
+        [&](const QString &target, QString &error) {
+            return pdfToDicom(file, target, attributes, error);
+        },
+        attributes, QDateTime::currentDateTime(), cancel);
 }
 
 bool ZDicom::storeFiles(const PacsEndpoint &endpoint, const QStringList &dicomFiles,
@@ -773,27 +792,10 @@ bool ZDicom::storeImage(const PacsEndpoint &endpoint, const QString &file,
 StoreResult ZDicom::sendImage(const PacsEndpoint &endpoint, const QString &file,
                               const DicomAttributes &attributes, const std::atomic<bool> *cancel)
 {
-    StoreResult result;
-    QTemporaryDir temp(tempFolderTemplate());
-    if (!temp.isValid()) {
-        result.error = QStringLiteral("cannot create a temporary folder");
-        qDebug().noquote() << "cannot create a temporary folder in" << QDir::tempPath();
-        return result;
-    }
-    const QString target =
-        QDir(temp.path()).filePath(QFileInfo(file).baseName() + QStringLiteral(".dcm"));
-    if (!imageToDicom(file, target, result.error)) {
-        qDebug().noquote() << "Send one click fail (1/2): convert image to dcm failed";
-        return result;
-    }
-    result = storeObjects(endpoint, QList<Outgoing>{Outgoing{target, nullptr}},
-                          QList<DicomAttributes>{attributes}, QList<QDateTime>{creationTime(file)},
-                          cancel);
-    if (result.ok)
-        qDebug().noquote() << "Send one click succ (2/2)";
-    else
-        qDebug().noquote() << "Send one click fail (2/2): store dcm failed";
-    return result;
+    return convertAndSend(
+        endpoint, QFileInfo(file).baseName(),
+        [&](const QString &target, QString &error) { return imageToDicom(file, target, error); },
+        attributes, creationTime(file), cancel);
 }
 
 bool ZDicom::storeVideo(const PacsEndpoint &endpoint, const QString &file,

@@ -14,68 +14,71 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
 constexpr int FollowPeriodMs = 250;
 constexpr int BottomMargin = 16;
 
-// The glyphs, drawn at size pixels in light grey (red for the record dot).
-QIcon photoIcon(int size)
+// A glyph drawn by draw on a transparent square of size pixels.
+QIcon drawnIcon(int size, const std::function<void(QPainter &painter, qreal s)> &draw)
 {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal s = size;
-    painter.setPen(QPen(QColor(0xee, 0xee, 0xee), s / 14));
-    painter.setBrush(Qt::NoBrush);
-    QPainterPath body;
-    body.addRoundedRect(QRectF(s * 0.1, s * 0.28, s * 0.8, s * 0.56), s * 0.08, s * 0.08);
-    painter.drawPath(body);
-    painter.drawRect(QRectF(s * 0.36, s * 0.16, s * 0.28, s * 0.12));
-    painter.drawEllipse(QPointF(s * 0.5, s * 0.56), s * 0.16, s * 0.16);
+    {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        draw(painter, size);
+    }
     return QIcon(pixmap);
+}
+
+// The glyphs, drawn at size pixels in light grey (red for the record dot).
+QIcon photoIcon(int size)
+{
+    return drawnIcon(size, [](QPainter &painter, qreal s) {
+        painter.setPen(QPen(QColor(0xee, 0xee, 0xee), s / 14));
+        painter.setBrush(Qt::NoBrush);
+        QPainterPath body;
+        body.addRoundedRect(QRectF(s * 0.1, s * 0.28, s * 0.8, s * 0.56), s * 0.08, s * 0.08);
+        painter.drawPath(body);
+        painter.drawRect(QRectF(s * 0.36, s * 0.16, s * 0.28, s * 0.12));
+        painter.drawEllipse(QPointF(s * 0.5, s * 0.56), s * 0.16, s * 0.16);
+    });
 }
 
 QIcon recordIcon(int size, bool recording)
 {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal s = size;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xe5, 0x1c, 0x23));
-    if (recording)
-        painter.drawRoundedRect(QRectF(s * 0.24, s * 0.24, s * 0.52, s * 0.52), s * 0.06, s * 0.06);
-    else
-        painter.drawEllipse(QPointF(s * 0.5, s * 0.5), s * 0.3, s * 0.3);
-    return QIcon(pixmap);
+    return drawnIcon(size, [recording](QPainter &painter, qreal s) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xe5, 0x1c, 0x23));
+        if (recording)
+            painter.drawRoundedRect(QRectF(s * 0.24, s * 0.24, s * 0.52, s * 0.52), s * 0.06,
+                                    s * 0.06);
+        else
+            painter.drawEllipse(QPointF(s * 0.5, s * 0.5), s * 0.3, s * 0.3);
+    });
 }
 
 QIcon freezeIcon(int size, bool frozen)
 {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal s = size;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xee, 0xee, 0xee));
-    if (frozen) {
-        // Frozen: a play triangle lets the picture run again.
-        QPainterPath triangle;
-        triangle.moveTo(s * 0.3, s * 0.2);
-        triangle.lineTo(s * 0.8, s * 0.5);
-        triangle.lineTo(s * 0.3, s * 0.8);
-        triangle.closeSubpath();
-        painter.drawPath(triangle);
-    } else {
-        painter.drawRect(QRectF(s * 0.26, s * 0.2, s * 0.16, s * 0.6));
-        painter.drawRect(QRectF(s * 0.58, s * 0.2, s * 0.16, s * 0.6));
-    }
-    return QIcon(pixmap);
+    return drawnIcon(size, [frozen](QPainter &painter, qreal s) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xee, 0xee, 0xee));
+        if (frozen) {
+            // Frozen: a play triangle lets the picture run again.
+            QPainterPath triangle;
+            triangle.moveTo(s * 0.3, s * 0.2);
+            triangle.lineTo(s * 0.8, s * 0.5);
+            triangle.lineTo(s * 0.3, s * 0.8);
+            triangle.closeSubpath();
+            painter.drawPath(triangle);
+        } else {
+            painter.drawRect(QRectF(s * 0.26, s * 0.2, s * 0.16, s * 0.6));
+            painter.drawRect(QRectF(s * 0.58, s * 0.2, s * 0.16, s * 0.6));
+        }
+    });
 }
 
 qint64 nowMs()

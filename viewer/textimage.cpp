@@ -9,6 +9,24 @@ namespace TextImage {
 namespace {
 constexpr int PointSize = 16;
 constexpr int Padding = 3;
+
+// The text on a transparent picture of its size plus the padding, its
+// baseline at baseline pixels from the top.
+QImage drawText(const QString &text, const QColor &color, const QFont &font, int baseline)
+{
+    const QFontMetrics metrics(font);
+    QImage image(metrics.horizontalAdvance(text) + 2 * Padding, metrics.height() + 2 * Padding,
+                 QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(Padding, baseline, text);
+    painter.end();
+    return image;
+}
 } // namespace
 
 QFont font()
@@ -19,19 +37,7 @@ QFont font()
 
 QImage render(const QString &text, const QColor &color)
 {
-    const QFont f = font();
-    const QFontMetrics metrics(f);
-    QImage image(metrics.horizontalAdvance(text) + 2 * Padding, metrics.height() + 2 * Padding,
-                 QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(f);
-    painter.setPen(color);
-    painter.drawText(Padding, PointSize + Padding, text);
-    painter.end();
-    return image;
+    return drawText(text, color, font(), PointSize + Padding);
 }
 
 QImage renderLarge(const QString &text, const QColor &color, int pixelSize)
@@ -39,18 +45,7 @@ QImage renderLarge(const QString &text, const QColor &color, int pixelSize)
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(pixelSize);
     f.setBold(true);
-    const QFontMetrics metrics(f);
-    QImage image(metrics.horizontalAdvance(text) + 2 * Padding, metrics.height() + 2 * Padding,
-                 QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(f);
-    painter.setPen(color);
-    painter.drawText(Padding, Padding + metrics.ascent(), text);
-    painter.end();
-    return image;
+    return drawText(text, color, f, Padding + QFontMetrics(f).ascent());
 }
 
 QImage recordDot(int size)

@@ -102,6 +102,19 @@ private:
     // once the form has loaded the patient; until then the camera page has
     // nobody to capture for. So it is pressed until taken, at most once a
     // second.
+    // Starts the program with its camera and registers a patient through its
+    // form: the window and the patient's uuid; false, the test failed, when
+    // either did not come.
+    bool startAndRegister(OrvexProcess &orvex, ProgramDatabase &db, unsigned long *window,
+                          QString *uuid)
+    {
+        startWithCamera(orvex, window);
+        if (QTest::currentTestFailed())
+            return false;
+        registerPatient(*window, db, uuid);
+        return !QTest::currentTestFailed();
+    }
+
     void takeFirstPhoto(unsigned long window, OrvexProcess &orvex)
     {
         for (int attempt = 0; attempt < 30 && !orvex.log().contains("take snap:"); ++attempt) {
@@ -266,14 +279,10 @@ private slots:
         OrvexProcess orvex(home.path());
         const WidgetMap map(home.filePath("widgets.txt"));
         map.addTo(orvex);
-        unsigned long window = 0;
-        startWithCamera(orvex, &window);
-        if (QTest::currentTestFailed())
-            return;
         ProgramDatabase db(home.filePath("Orvex.db"));
+        unsigned long window = 0;
         QString uuid;
-        registerPatient(window, db, &uuid);
-        if (QTest::currentTestFailed())
+        if (!startAndRegister(orvex, db, &window, &uuid))
             return;
         QTRY_VERIFY_WITH_TIMEOUT(
             map.widget("buttonOnScreenPhoto", "DiagnosticCameraPage").isValid(), windowTimeout);
@@ -413,14 +422,10 @@ private slots:
         QTemporaryDir home;
         QVERIFY(freshServerRegister(home.path()));
         OrvexProcess orvex(home.path());
-        unsigned long window = 0;
-        startWithCamera(orvex, &window);
-        if (QTest::currentTestFailed())
-            return;
         ProgramDatabase db(home.filePath("Orvex.db"));
+        unsigned long window = 0;
         QString uuid;
-        registerPatient(window, db, &uuid);
-        if (QTest::currentTestFailed())
+        if (!startAndRegister(orvex, db, &window, &uuid))
             return;
         const QString day = dayFolder(home.path());
         takeFirstPhoto(window, orvex);
@@ -559,14 +564,10 @@ private slots:
         orvex.setEnv("ORVEX_SIMULATE_STOP_AFTER", "10");
         const WidgetMap map(home.filePath("widgets.txt"));
         map.addTo(orvex);
-        unsigned long window = 0;
-        startWithCamera(orvex, &window);
-        if (QTest::currentTestFailed())
-            return;
         ProgramDatabase db(home.filePath("Orvex.db"));
+        unsigned long window = 0;
         QString uuid;
-        registerPatient(window, db, &uuid);
-        if (QTest::currentTestFailed())
+        if (!startAndRegister(orvex, db, &window, &uuid))
             return;
         beginRecording(window, orvex);
         if (QTest::currentTestFailed())
@@ -652,15 +653,9 @@ private slots:
         QTemporaryDir desktop;
         QVERIFY(desktop.isValid());
         const QString launched = desktop.filePath("launched");
-        for (const auto &tool :
-             {std::make_pair(QString("xdg-mime"), QString("exit 0")),
-              std::make_pair(QString("xdg-open"), QString("echo \"$1\" >> '%1'").arg(launched))}) {
-            QFile script(desktop.filePath(tool.first));
-            QVERIFY(script.open(QIODevice::WriteOnly));
-            script.write(("#!/bin/sh\n" + tool.second + "\n").toUtf8());
-            script.close();
-            QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
-        }
+        QVERIFY(TestHome::writeScript(desktop.filePath("xdg-mime"), "exit 0"));
+        QVERIFY(TestHome::writeScript(desktop.filePath("xdg-open"),
+                                      QString("echo \"$1\" >> '%1'").arg(launched)));
         orvex.setEnv("PATH", desktop.path() + ":" + qEnvironmentVariable("PATH"));
         QVERIFY(orvex.start());
         QString why;

@@ -364,17 +364,11 @@ void TestThumbnailGrid::openingWithoutAProgramIsTold()
     if (desktop.startsWith(QLatin1String("replaced"))) {
         FileOpener::setOpener([](const QString &) { return false; });
     } else {
-        const auto writeTool = [&](const QString &name, const QString &body) {
-            QFile tool(tools.filePath(name));
-            QVERIFY(tool.open(QIODevice::WriteOnly));
-            tool.write(("#!/bin/sh\n" + body + "\n").toUtf8());
-            tool.close();
-            QVERIFY(tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner));
-        };
-        writeTool(QStringLiteral("xdg-mime"), desktop.isEmpty()
-                                                  ? QStringLiteral("exit 0")
-                                                  : QStringLiteral("echo %1").arg(desktop));
-        writeTool(QStringLiteral("xdg-open"), QStringLiteral("echo \"$1\" > '%1'").arg(launched));
+        QVERIFY(TestHome::writeScript(tools.filePath(QStringLiteral("xdg-mime")),
+                                      desktop.isEmpty() ? QStringLiteral("exit 0")
+                                                        : QStringLiteral("echo %1").arg(desktop)));
+        QVERIFY(TestHome::writeScript(tools.filePath(QStringLiteral("xdg-open")),
+                                      QStringLiteral("echo \"$1\" > '%1'").arg(launched)));
         qputenv("PATH", tools.path().toLocal8Bit() + ':' + path);
         FileOpener::setOpener({});
     }

@@ -74,6 +74,16 @@ QString path()
     return home()->path();
 }
 
+bool writeScript(const QString &path, const QString &body)
+{
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly) ||
+        script.write(("#!/bin/sh\n" + body + "\n").toUtf8()) < 0)
+        return false;
+    script.close();
+    return script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+}
+
 QString binDir()
 {
     return QString::fromLocal8Bit(qgetenv("ORVEX_BIN_DIR"));

@@ -40,6 +40,10 @@ QString binDir();
 QString sourceDir();
 QString sharedDir();
 
+// Writes an executable shell script (a stand-in for a system tool) whose
+// body follows the "#!/bin/sh" line; false when it could not be written.
+bool writeScript(const QString &path, const QString &body);
+
 // The whole text of a file; empty when it cannot be read.
 QString readTextFile(const QString &path);
 // The files below root (at any depth) whose names end with suffix.
