@@ -11,11 +11,14 @@
 #include "core/startup.h"
 #include "dicom/pacsdialog.h"
 #include "dicom/worklistdialog.h"
+#include "exam/cameraoperator.h"
+#include "exam/sendprogressdialog.h"
 #include "patients/databasedialog.h"
 #include "reports/exportreportdialog.h"
 #include "reports/reportdocument.h"
 #include "reports/reportpreviewerdialog.h"
 #include "shell/mainwindow.h"
+#include "shell/zmessagebox.h"
 #include "tests/dicom/dicomtestsupport.h"
 
 #include <QAbstractButton>
@@ -36,7 +39,9 @@
 #include <QTest>
 #include <QTranslator>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -193,6 +198,28 @@ bool wizard(const QString &out)
     return save(&dialog, out, QStringLiteral("report-wizard-last")) && saved;
 }
 
+// The texts the program gives after a failed recording and a failed send,
+// in the box it gives them in.
+bool messages(const QString &out)
+{
+    bool saved = true;
+    const std::pair<const char *, QString> shown[] = {
+        {"message-recording-disk-full",
+         CameraOperator::recordFailureText(QString::fromLocal8Bit(std::strerror(ENOSPC)), 3.9)},
+        {"message-send-failed",
+         SendProgressDialog::outcomeText(false, 1, 3, false,
+                                         QStringLiteral("DUL network read timeout"))},
+    };
+    for (const auto &message : shown) {
+        ZMessageBox box;
+        box.setInformation(QCoreApplication::translate("CameraOperator", "Warning"),
+                           message.second);
+        box.show();
+        saved = save(&box, out, QLatin1String(message.first)) && saved;
+    }
+    return saved;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -232,8 +259,8 @@ int main(int argc, char *argv[])
     app.setStyleSheet(Startup::styleSheet(bin, 1));
 
     bool all = true;
-    const std::function<bool(const QString &)> screens[] = {home,     database, pacs,
-                                                            worklist, preview,  wizard};
+    const std::function<bool(const QString &)> screens[] = {home,    database, pacs,    worklist,
+                                                            preview, wizard,   messages};
     for (const auto &screen : screens)
         all = screen(out) && all;
     return all ? 0 : 1;
