@@ -1,6 +1,9 @@
 #include "dicom/dicomvalue.h"
 
 #include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTime>
 
@@ -68,4 +71,51 @@ QString DicomValue::age(const QString &text)
     if (!ok || years < 0 || years > 999)
         return QString();
     return QString::asprintf("%03dY", years);
+}
+
+QString DicomValue::tagText(const DicomTag &tag)
+{
+    return QString::asprintf("%04X,%04X", tag.group, tag.element);
+}
+
+bool DicomValue::parseTag(const QString &text, DicomTag *tag)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9A-Fa-f]{4}),([0-9A-Fa-f]{4})$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return false;
+    *tag = DicomTag(quint16(m.captured(1).toUInt(nullptr, 16)),
+                    quint16(m.captured(2).toUInt(nullptr, 16)));
+    return true;
+}
+
+QString DicomValue::sequenceText(const QList<DicomAttributes> &items)
+{
+    QJsonArray array;
+    for (const DicomAttributes &item : items) {
+        QJsonObject object;
+        for (auto it = item.constBegin(); it != item.constEnd(); ++it)
+            object.insert(tagText(it.key()), it.value());
+        array.append(object);
+    }
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+QList<DicomAttributes> DicomValue::sequenceItems(const QString &text)
+{
+    QList<DicomAttributes> items;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    const QJsonArray array = document.array();
+    for (const QJsonValue &value : array) {
+        const QJsonObject object = value.toObject();
+        DicomAttributes item;
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            DicomTag tag;
+            if (parseTag(it.key(), &tag) && it.value().isString())
+                item.insert(tag, it.value().toString());
+        }
+        if (!item.isEmpty())
+            items.append(item);
+    }
+    return items;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "dicom/dicomtag.h"
+
+#include <QList>
 #include <QString>
 
 // Turns the application's value forms into the forms DICOM requires for the
@@ -18,4 +21,14 @@ public:
     static QString date(const QString &text);
     static QString time(const QString &text);
     static QString age(const QString &text);
+
+    // A sequence (SQ) travels among the attributes as text: a JSON array of
+    // its items, each an object from tag ("gggg,eeee", upper-case hex) to the
+    // element's text, e.g. [{"0008,0100":"T-1","0008,0102":"99LOCAL"}].
+    static QString sequenceText(const QList<DicomAttributes> &items);
+    // The items of such a text; none for text that is not one.
+    static QList<DicomAttributes> sequenceItems(const QString &text);
+    // "gggg,eeee" for tag, and back (false for text that is no tag).
+    static QString tagText(const DicomTag &tag);
+    static bool parseTag(const QString &text, DicomTag *tag);
 };

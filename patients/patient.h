@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QString>
+#include <QTime>
 #include <QVariant>
 
 // One row of table "user": a patient as the editor shows him. Gender is the
@@ -172,4 +173,20 @@ struct ExamOrder
     QString requestedProcedureId;
     QString requestedProcedureDescription;
     QString scheduledProcedureStepId;
+    // What the item says beyond the identifiers, kept as it came (table
+    // "exam_order_detail"; empty for orders taken before it was kept).
+    // PatientName as DICOM wrote it, every component and the ideographic and
+    // phonetic groups ("Yamada^Tarou=山田^太郎=やまだ^たろう").
+    QString patientName;
+    QString issuerOfPatientId;
+    QString referringPhysicianName;
+    QString scheduledProcedureStepDescription;
+    // When the step was scheduled to start (invalid when the item did not
+    // say).
+    QDate scheduledDate;
+    QTime scheduledTime;
+    // The Requested Procedure Code Sequence and the Scheduled Protocol Code
+    // Sequence in the text form of DicomValue::sequenceText.
+    QString requestedProcedureCodes;
+    QString scheduledProtocolCodes;
 };

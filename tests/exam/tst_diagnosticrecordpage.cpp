@@ -611,13 +611,14 @@ void TestDiagnosticRecordPage::orderedDayFilesUnderOrderedStudy()
     QVERIFY(!insertUser(uuid, "W-1", "Lena", "Schäfer", 1, "1982-06-07").isEmpty());
     QVERIFY(insertRecord(uuid, QStringLiteral("2024-05-15 09:00:00.000"), photo_));
     QVERIFY(insertRecord(uuid, QStringLiteral("2024-05-15 09:00:01.000"), png_));
-    ExamOrder order{uuid,
-                    QStringLiteral("2024-05-15"),
-                    QStringLiteral("1.2.826.0.1.3680043.9.7786.1"),
-                    "ACC-77",
-                    "RP-77",
-                    "Gastroscopy",
-                    "SPS-77"};
+    ExamOrder order;
+    order.uuid = uuid;
+    order.day = QStringLiteral("2024-05-15");
+    order.studyInstanceUid = QStringLiteral("1.2.826.0.1.3680043.9.7786.1");
+    order.accessionNumber = QStringLiteral("ACC-77");
+    order.requestedProcedureId = QStringLiteral("RP-77");
+    order.requestedProcedureDescription = QStringLiteral("Gastroscopy");
+    order.scheduledProcedureStepId = QStringLiteral("SPS-77");
     QObject receiver;
     QVERIFY(PatientStore::saveOrder(order, &receiver));
     show(uuid);

@@ -640,13 +640,14 @@ private slots:
         Settings::write(QStringLiteral("pacs.port"), QString::number(port));
         Settings::write(QStringLiteral("pacs.aet"), QStringLiteral("PACS"));
         Settings::write(QStringLiteral("pacs.ourae"), QStringLiteral("ORVEX"));
-        const ExamOrder order{uuid_,
-                              QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")),
-                              QStringLiteral("1.2.826.0.1.3680043.9.7787.1"),
-                              QStringLiteral("ACC-R1"),
-                              QStringLiteral("RP-R1"),
-                              QStringLiteral("Gastroscopy"),
-                              QStringLiteral("SPS-R1")};
+        ExamOrder order;
+        order.uuid = uuid_;
+        order.day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        order.studyInstanceUid = QStringLiteral("1.2.826.0.1.3680043.9.7787.1");
+        order.accessionNumber = QStringLiteral("ACC-R1");
+        order.requestedProcedureId = QStringLiteral("RP-R1");
+        order.requestedProcedureDescription = QStringLiteral("Gastroscopy");
+        order.scheduledProcedureStepId = QStringLiteral("SPS-R1");
         QObject receiver;
         QVERIFY(PatientStore::saveOrder(order, &receiver));
         auto removeOrder =
