@@ -1,6 +1,9 @@
 #include "dicom/dicomstudy.h"
 
+#include "core/settings.h"
+
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QUuid>
 
 #include <algorithm>
@@ -24,6 +27,42 @@ const DicomTag kSopInstanceUid(0x0008, 0x0018);
 const DicomTag kStudyId(0x0020, 0x0010);
 const DicomTag kSeriesNumber(0x0020, 0x0011);
 const DicomTag kInstanceNumber(0x0020, 0x0013);
+const DicomTag kIssuerOfPatientId(0x0010, 0x0021);
+const DicomTag kStudyDate(0x0008, 0x0020);
+const DicomTag kStudyTime(0x0008, 0x0030);
+const DicomTag kSeriesDate(0x0008, 0x0021);
+const DicomTag kSeriesTime(0x0008, 0x0031);
+const DicomTag kAcquisitionDate(0x0008, 0x0022);
+const DicomTag kAcquisitionTime(0x0008, 0x0032);
+const DicomTag kContentDate(0x0008, 0x0023);
+const DicomTag kContentTime(0x0008, 0x0033);
+const DicomTag kAcquisitionDateTime(0x0008, 0x002A);
+const DicomTag kAccessionNumber(0x0008, 0x0050);
+const DicomTag kManufacturer(0x0008, 0x0070);
+const DicomTag kInstitutionName(0x0008, 0x0080);
+const DicomTag kReferringPhysicianName(0x0008, 0x0090);
+const DicomTag kStationName(0x0008, 0x1010);
+const DicomTag kStudyDescription(0x0008, 0x1030);
+const DicomTag kProcedureCodeSequence(0x0008, 0x1032);
+const DicomTag kPerformingPhysicianName(0x0008, 0x1050);
+const DicomTag kOperatorsName(0x0008, 0x1070);
+const DicomTag kManufacturerModelName(0x0008, 0x1090);
+const DicomTag kSoftwareVersions(0x0018, 0x1020);
+const DicomTag kRequestedProcedureDescription(0x0032, 0x1060);
+const DicomTag kRequestedProcedureCodeSequence(0x0032, 0x1064);
+const DicomTag kScheduledProcedureStepDescription(0x0040, 0x0007);
+const DicomTag kScheduledProtocolCodeSequence(0x0040, 0x0008);
+const DicomTag kScheduledProcedureStepId(0x0040, 0x0009);
+const DicomTag kPerformedProcedureStepDescription(0x0040, 0x0254);
+const DicomTag kPerformedProtocolCodeSequence(0x0040, 0x0260);
+const DicomTag kRequestedProcedureId(0x0040, 0x1001);
+const DicomTag kDocumentTitle(0x0042, 0x0010);
+
+// Short string (SH) values hold at most 16 characters.
+QString shortString(const QString &text)
+{
+    return text.left(16);
+}
 
 // The 16 bytes of a UUID (most significant first) as a decimal number
 // without leading zeros.
@@ -71,6 +110,49 @@ QDateTime captureTime(const DicomRecord &record)
 QString dayText(const QDate &day)
 {
     return day.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString dicomDate(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyyMMdd"));
+}
+
+QString dicomTime(const QTime &time)
+{
+    return time.isValid() ? time.toString(QStringLiteral("hhmmss.zzz")) : QString();
+}
+
+// The order's PatientName when its family and given name are still the
+// stored patient's (the register may have corrected him since the order was
+// taken): the hospital's form, every component and group as it came.
+QString orderedName(const ExamOrder &order, const DicomPatient &patient)
+{
+    const QString alphabetic = order.patientName.section(QLatin1Char('='), 0, 0);
+    const auto same = [](const QString &a, const QString &b) {
+        return QString::compare(a.trimmed(), b.trimmed(), Qt::CaseInsensitive) == 0;
+    };
+    if (order.patientName.trimmed().isEmpty() ||
+        !same(alphabetic.section(QLatin1Char('^'), 0, 0), patient.lastName) ||
+        !same(alphabetic.section(QLatin1Char('^'), 1, 1), patient.firstName))
+        return QString();
+    return order.patientName;
+}
+
+// The date and time of one object of the examination (a record's capture, a
+// report's writing) in its series, content and acquisition.
+void putObjectTime(DicomAttributes &attributes, const QDateTime &when)
+{
+    if (!when.isValid())
+        return;
+    const QString date = dicomDate(when.date());
+    const QString time = dicomTime(when.time());
+    attributes.insert(kSeriesDate, date);
+    attributes.insert(kSeriesTime, time);
+    attributes.insert(kContentDate, date);
+    attributes.insert(kContentTime, time);
+    attributes.insert(kAcquisitionDate, date);
+    attributes.insert(kAcquisitionTime, time);
+    attributes.insert(kAcquisitionDateTime, date + time);
 }
 
 } // namespace
@@ -139,8 +221,118 @@ bool DicomStudy::isVideo(const QString &file)
     return file.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive);
 }
 
+QDateTime DicomExamination::start() const
+{
+    if (hasOrder() && order.scheduledDate.isValid())
+        return QDateTime(order.scheduledDate, order.scheduledTime);
+    return firstCapture;
+}
+
+DicomEquipment DicomEquipment::configured()
+{
+    DicomEquipment equipment;
+    equipment.manufacturer = QStringLiteral("Veltor");
+    equipment.modelName = QStringLiteral("Orvex");
+    equipment.softwareVersion = QStringLiteral(ORVEX_VERSION);
+    Settings settings;
+    equipment.stationName = shortString(
+        settings.value(QStringLiteral("pacs.station"), QSysInfo::machineHostName()).trimmed());
+    equipment.institutionName = settings.value(QStringLiteral("hospital"), QString()).trimmed();
+    return equipment;
+}
+
+DicomAttributes DicomStudy::studyAttributes(const DicomExamination &examination)
+{
+    const DicomPatient &patient = examination.patient;
+    const ExamOrder &order = examination.order;
+    DicomAttributes attributes = patientAttributes(patient);
+    const QString ordered = orderedName(order, patient);
+    if (!ordered.isEmpty())
+        attributes.insert(kPatientName, ordered);
+    if (!order.issuerOfPatientId.isEmpty())
+        attributes.insert(kIssuerOfPatientId, order.issuerOfPatientId);
+
+    const QDateTime start = examination.start();
+    const QDate studyDate = start.isValid() ? start.date() : examination.day;
+    const QDate birthDate = QDate::fromString(patient.birthDate, QStringLiteral("yyyy-MM-dd"));
+    attributes.insert(kPatientAge, QString::number(Patient::age(birthDate, studyDate)));
+
+    attributes.insert(kStudyInstanceUid, examination.hasOrder()
+                                             ? order.studyInstanceUid
+                                             : studyUid(patient.uuid, examination.day));
+    attributes.insert(kStudyDate, dicomDate(studyDate));
+    attributes.insert(kStudyTime, start.isValid() ? dicomTime(start.time()) : QString());
+    attributes.insert(kStudyId, examination.hasOrder() && !order.requestedProcedureId.isEmpty()
+                                    ? shortString(order.requestedProcedureId)
+                                    : dicomDate(examination.day));
+    attributes.insert(kAccessionNumber, order.accessionNumber);
+    attributes.insert(kReferringPhysicianName, order.referringPhysicianName);
+    if (examination.hasOrder()) {
+        attributes.insert(kRequestedProcedureId, order.requestedProcedureId);
+        attributes.insert(kScheduledProcedureStepId, order.scheduledProcedureStepId);
+        const struct
+        {
+            DicomTag tag;
+            QString value;
+        } given[] = {
+            {kStudyDescription, order.requestedProcedureDescription},
+            {kRequestedProcedureDescription, order.requestedProcedureDescription},
+            {kScheduledProcedureStepDescription, order.scheduledProcedureStepDescription},
+            {kPerformedProcedureStepDescription, order.scheduledProcedureStepDescription},
+            {kRequestedProcedureCodeSequence, order.requestedProcedureCodes},
+            {kProcedureCodeSequence, order.requestedProcedureCodes},
+            {kScheduledProtocolCodeSequence, order.scheduledProtocolCodes},
+            {kPerformedProtocolCodeSequence, order.scheduledProtocolCodes},
+        };
+        for (const auto &value : given) {
+            if (!value.value.isEmpty())
+                attributes.insert(value.tag, value.value);
+        }
+    }
+
+    const DicomEquipment &equipment = examination.equipment;
+    const struct
+    {
+        DicomTag tag;
+        QString value;
+    } station[] = {
+        {kManufacturer, equipment.manufacturer},
+        {kManufacturerModelName, equipment.modelName},
+        {kSoftwareVersions, equipment.softwareVersion},
+        {kStationName, equipment.stationName},
+        {kInstitutionName, equipment.institutionName},
+        {kPerformingPhysicianName, examination.doctor.trimmed()},
+        {kOperatorsName, examination.doctor.trimmed()},
+    };
+    for (const auto &value : station) {
+        if (!value.value.isEmpty())
+            attributes.insert(value.tag, value.value);
+    }
+    return attributes;
+}
+
+DicomExamination DicomStudy::examination(const DicomPatient &patient,
+                                         const QList<DicomRecord> &records, const QDate &day,
+                                         const ExamOrder &order, const DicomEquipment &equipment)
+{
+    DicomExamination examination;
+    examination.patient = patient;
+    examination.day = day;
+    examination.order = order;
+    examination.equipment = equipment;
+    for (const DicomRecord &record : records) {
+        const QDateTime when = captureTime(record);
+        if (when.date() == day &&
+            (!examination.firstCapture.isValid() || when < examination.firstCapture))
+            examination.firstCapture = when;
+    }
+    return examination;
+}
+
 QList<DicomAttributes> DicomStudy::recordAttributes(const DicomPatient &patient,
-                                                    const QList<DicomRecord> &records)
+                                                    const QList<DicomRecord> &records,
+                                                    const QHash<QDate, ExamOrder> &orders,
+                                                    const DicomEquipment &equipment)
 {
     struct Entry
     {
@@ -165,21 +357,50 @@ QList<DicomAttributes> DicomStudy::recordAttributes(const DicomPatient &patient,
     });
     QVector<int> number(records.size(), 0);
     QMap<QPair<QDate, bool>, int> counters;
-    for (const Entry &entry : qAsConst(ordered))
-        number[entry.index] = ++counters[qMakePair(entry.time.date(), entry.video)];
+    QHash<QDate, DicomAttributes> studies;
+    for (const Entry &entry : qAsConst(ordered)) {
+        const QDate day = entry.time.date();
+        number[entry.index] = ++counters[qMakePair(day, entry.video)];
+        // The first record of a day in capture order began its examination.
+        if (!studies.contains(day)) {
+            DicomExamination examination;
+            examination.patient = patient;
+            examination.day = day;
+            examination.firstCapture = entry.time;
+            examination.order = orders.value(day);
+            examination.equipment = equipment;
+            studies.insert(day, studyAttributes(examination));
+        }
+    }
 
-    const DicomAttributes patientPart = patientAttributes(patient);
     QList<DicomAttributes> result;
     for (const Entry &entry : qAsConst(entries)) {
         const QDate day = entry.time.date();
-        DicomAttributes attributes = patientPart;
-        attributes.insert(kStudyInstanceUid, studyUid(patient.uuid, day));
-        attributes.insert(kStudyId, day.toString(QStringLiteral("yyyyMMdd")));
+        DicomAttributes attributes = studies.value(day);
         attributes.insert(kSeriesInstanceUid, seriesUid(patient.uuid, day, entry.video));
         attributes.insert(kSeriesNumber, QString::number(entry.video ? VideoSeries : PhotoSeries));
         attributes.insert(kSopInstanceUid, instanceUid(patient.uuid, day, entry.name));
         attributes.insert(kInstanceNumber, QString::number(number[entry.index]));
+        putObjectTime(attributes, entry.time);
         result.append(attributes);
     }
     return result;
+}
+
+DicomAttributes DicomStudy::reportAttributes(const DicomExamination &examination,
+                                             const DicomReport &report)
+{
+    DicomAttributes attributes = studyAttributes(examination);
+    const QString study = attributes.value(kStudyInstanceUid);
+    // The report series of the study; each content of the report its own
+    // instance, so a corrected report arrives beside the first and the same
+    // report sent again replaces itself.
+    attributes.insert(kSeriesInstanceUid, uid(QStringLiteral("report/") + study));
+    attributes.insert(kSeriesNumber, QString::number(ReportSeries));
+    attributes.insert(kSopInstanceUid, uid(QStringLiteral("report\n") + study + QLatin1Char('\n') +
+                                           QString::fromLatin1(report.digest.toHex())));
+    attributes.insert(kInstanceNumber, QString::number(report.instanceNumber));
+    attributes.insert(kDocumentTitle, report.title);
+    putObjectTime(attributes, report.created);
+    return attributes;
 }

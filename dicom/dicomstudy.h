@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -29,6 +30,54 @@ struct DicomRecord
 {
     QString file;
     QDateTime time;
+};
+
+// What this station says about itself in every object it sends.
+struct DicomEquipment
+{
+    QString manufacturer;
+    QString modelName;
+    QString softwareVersion;
+    // StationName: the setting "pacs.station", or the host name.
+    QString stationName;
+    // InstitutionName: the hospital the settings name.
+    QString institutionName;
+
+    // This station as the program and its settings describe it.
+    static DicomEquipment configured();
+};
+
+// One examination (one patient, one day) as every object of it describes
+// it alike, whatever is sent and whenever.
+struct DicomExamination
+{
+    DicomPatient patient;
+    QDate day;
+    // When the examination began: its first capture.
+    QDateTime firstCapture;
+    // The hospital's order when the day was taken from the worklist (empty
+    // otherwise): its study, its scheduled start and its data go into every
+    // object.
+    ExamOrder order;
+    // Who performed it, where known (the report names the doctor).
+    QString doctor;
+    DicomEquipment equipment;
+
+    bool hasOrder() const { return !order.studyInstanceUid.isEmpty(); }
+    // Study Date and Time: the ordered step's scheduled start, or else the
+    // first capture.
+    QDateTime start() const;
+};
+
+// A report as an object of its examination: the document it is, by its
+// content (the same content keeps its instance, other content is a new one),
+// and its place in the report series.
+struct DicomReport
+{
+    QByteArray digest;
+    int instanceNumber = 1;
+    QDateTime created;
+    QString title;
 };
 
 // Builds the attribute maps the DICOM sender puts into every object, so that
@@ -67,11 +116,36 @@ public:
     // True for an MP4 file (a video record); everything else is a photo.
     static bool isVideo(const QString &file);
 
-    // For each record, in the order given: the patient's attributes, the
-    // study, series and instance identifiers and numbers of the record. The
+    static constexpr int ReportSeries = 3;
+
+    // What every object of the examination carries alike: the patient (with
+    // his age on the study date, and the order's name when it still names
+    // him), the study (identifier, date and time, ID, description), the
+    // order's data and this station.
+    static DicomAttributes studyAttributes(const DicomExamination &examination);
+
+    // For each record, in the order given: its examination's attributes
+    // (the examination of the record's day: started by the first of the
+    // given records of that day, ordered by the order of that day in
+    // orders), the series and instance identifiers and numbers, and the
+    // record's own date and time (series, content, acquisition). The
     // instance number is the record's place, counted from 1, among the given
     // records of the same day and kind in capture order; pass all of the
-    // patient's records to keep the numbers stable whatever is sent.
+    // patient's records to keep the numbers and study times stable whatever
+    // is sent.
     static QList<DicomAttributes> recordAttributes(const DicomPatient &patient,
-                                                   const QList<DicomRecord> &records);
+                                                   const QList<DicomRecord> &records,
+                                                   const QHash<QDate, ExamOrder> &orders = {},
+                                                   const DicomEquipment &equipment = {});
+
+    // The examination of day among records (all of the patient's): its
+    // first capture, and the order of that day.
+    static DicomExamination examination(const DicomPatient &patient,
+                                        const QList<DicomRecord> &records, const QDate &day,
+                                        const ExamOrder &order, const DicomEquipment &equipment);
+
+    // A report of the examination: its attributes, in the report series of
+    // the examination's study, its instance named by its content.
+    static DicomAttributes reportAttributes(const DicomExamination &examination,
+                                            const DicomReport &report);
 };

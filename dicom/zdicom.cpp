@@ -86,7 +86,34 @@ bool isRequestTag(const DicomTag &tag)
 {
     return tag == DicomTag(0x0040, 0x1001)     // RequestedProcedureID
            || tag == DicomTag(0x0032, 0x1060)  // RequestedProcedureDescription
-           || tag == DicomTag(0x0040, 0x0009); // ScheduledProcedureStepID
+           || tag == DicomTag(0x0032, 0x1064)  // RequestedProcedureCodeSequence
+           || tag == DicomTag(0x0040, 0x0009)  // ScheduledProcedureStepID
+           || tag == DicomTag(0x0040, 0x0007)  // ScheduledProcedureStepDescription
+           || tag == DicomTag(0x0040, 0x0008); // ScheduledProtocolCodeSequence
+}
+
+// Puts one attribute into item, its value turned into DICOM form; a
+// sequence's value is the text of DicomValue::sequenceText.
+OFCondition putAttribute(DcmItem &item, const DicomTag &key, const QString &value)
+{
+    const DcmTag tag{DcmTagKey{key.group, key.element}};
+    const QString vr = QString::fromLatin1(tag.getVR().getVRName());
+    if (vr != QLatin1String("SQ"))
+        return item.putAndInsertString(tag, DicomValue::toDicom(vr, value).toUtf8().constData(),
+                                       OFTrue);
+    item.findAndDeleteElement(tag);
+    OFCondition cond = item.insertEmptyElement(tag);
+    const QList<DicomAttributes> items = DicomValue::sequenceItems(value);
+    for (int i = 0; i < items.size() && cond.good(); ++i) {
+        DcmItem *child = nullptr;
+        cond = item.findOrCreateSequenceItem(tag, child, -2);
+        if (cond.good() && !child)
+            cond = EC_IllegalCall;
+        const DicomAttributes &elements = items.at(i);
+        for (auto it = elements.constBegin(); it != elements.constEnd() && cond.good(); ++it)
+            cond = putAttribute(*child, it.key(), it.value());
+    }
+    return cond;
 }
 
 // Puts the attributes into dataset, values turned into DICOM form. When a
@@ -95,12 +122,7 @@ bool isRequestTag(const DicomTag &tag)
 // and Study Instance UID.
 OFCondition putAttributes(DcmItem &dataset, const DicomAttributes &attributes)
 {
-    auto put = [](DcmItem &item, const DicomTag &key, const QString &value) {
-        const DcmTag tag{DcmTagKey{key.group, key.element}};
-        const QString vr = QString::fromLatin1(tag.getVR().getVRName());
-        return item.putAndInsertString(tag, DicomValue::toDicom(vr, value).toUtf8().constData(),
-                                       OFTrue);
-    };
+    const auto put = putAttribute;
     OFCondition cond = EC_Normal;
     DcmItem *request = nullptr;
     for (auto it = attributes.constBegin(); it != attributes.constEnd() && cond.good(); ++it) {
@@ -332,8 +354,12 @@ StoreResult storeObjects(const PacsEndpoint &endpoint, const QList<Outgoing> &ob
         }
         DcmDataset *dataset = object->getDataset();
         dataset->putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 192", OFTrue);
-        putAttributes(*dataset, attributesOfFiles.value(i));
-        if (i < dates.size() && dates.at(i).isValid()) {
+        const DicomAttributes &attributes = attributesOfFiles.value(i);
+        putAttributes(*dataset, attributes);
+        // Objects of an examination carry its study date and time; others
+        // (converted on their own) the date given.
+        if (!attributes.contains(DicomTag(0x0008, 0x0020)) && i < dates.size() &&
+            dates.at(i).isValid()) {
             const QDateTime &when = dates.at(i);
             const QString date =
                 DicomValue::date(when.date().toString(QStringLiteral("yyyy-MM-dd")));

@@ -287,36 +287,13 @@ QHash<QString, DicomAttributes>
 DiagnosticRecordPage::recordAttributes(const Examination &examination, const QList<Record> &stored)
 {
     // Every record of the patient, not only the ones sent, so the instance
-    // numbers stay the same whatever is sent.
-    QList<DicomRecord> records;
-    for (const Record &record : stored)
-        records.append({record.file, QDateTime::fromString(record.time, Record::timeFormat())});
-    QList<DicomAttributes> attributes =
-        DicomStudy::recordAttributes(examination.dicomPatient(QDate::currentDate()), records);
-    // An examination day taken from the worklist is filed under the ordered
-    // study: the open examination's day has its order with it, other days'
-    // orders are looked up once each.
-    QHash<QDate, DicomAttributes> orders;
-    if (examination.hasOrder()) {
-        DicomAttributes order;
-        WorklistTake::applyOrder(order, examination.order);
-        orders.insert(examination.day, order);
-    }
-    for (int i = 0; i < records.size(); ++i) {
-        const QFileInfo info(records.at(i).file);
-        const QDateTime when = records.at(i).time.isValid() ? records.at(i).time
-                               : info.birthTime().isValid() ? info.birthTime()
-                                                            : info.lastModified();
-        const QDate day = when.date();
-        if (!orders.contains(day)) {
-            DicomAttributes order;
-            WorklistTake::applyOrder(order, examination.uuid(), day, this);
-            orders.insert(day, order);
-        }
-        const DicomAttributes &order = orders[day];
-        for (auto it = order.constBegin(); it != order.constEnd(); ++it)
-            attributes[i].insert(it.key(), it.value());
-    }
+    // numbers and the examinations' first captures stay the same whatever is
+    // sent. An examination day taken from the worklist is filed under the
+    // ordered study.
+    const QList<DicomRecord> records = Examination::dicomRecords(stored);
+    const QList<DicomAttributes> attributes = DicomStudy::recordAttributes(
+        examination.dicomPatient(QDate::currentDate()), records, examination.ordersOf(stored, this),
+        DicomEquipment::configured());
     QHash<QString, DicomAttributes> byFile;
     for (int i = 0; i < records.size(); ++i)
         byFile.insert(records.at(i).file, attributes.at(i));

@@ -2,9 +2,14 @@
 
 #include "dicom/dicomstudy.h"
 #include "patients/patient.h"
+#include "patients/record.h"
 
 #include <QDate>
+#include <QHash>
+#include <QList>
 #include <QString>
+
+class QObject;
 
 // The examination that is open: its patient as the patient store held him
 // when he was opened (and again whenever an edit of his is stored), the day
@@ -38,4 +43,14 @@ struct Examination
 
     // The patient as the DICOM objects describe him, on the day today.
     DicomPatient dicomPatient(const QDate &today) const;
+
+    // The order of the patient's examination of day: this one's own when day
+    // is its day, else the stored one (empty when there is none). Waits for
+    // the database.
+    ExamOrder orderOf(const QDate &day, QObject *receiver) const;
+    // The orders of the days of records, by day (days without one left out).
+    QHash<QDate, ExamOrder> ordersOf(const QList<Record> &records, QObject *receiver) const;
+
+    // The records as the DICOM objects describe them (file and capture time).
+    static QList<DicomRecord> dicomRecords(const QList<Record> &records);
 };

@@ -224,25 +224,4 @@ void takeAsNew(const WorklistItem &item, const QDate &day, QObject *receiver, Do
         });
 }
 
-bool applyOrder(DicomAttributes &attributes, const QString &uuid, const QDate &day,
-                QObject *receiver)
-{
-    ExamOrder order;
-    if (uuid.isEmpty() || !day.isValid() ||
-        PatientStore::order(uuid, day.toString(QStringLiteral("yyyy-MM-dd")), receiver, &order) !=
-            1)
-        return false;
-    applyOrder(attributes, order);
-    return true;
-}
-
-void applyOrder(DicomAttributes &attributes, const ExamOrder &order)
-{
-    attributes.insert(DicomTag(0x0020, 0x000D), order.studyInstanceUid);
-    attributes.insert(DicomTag(0x0008, 0x0050), order.accessionNumber);
-    attributes.insert(DicomTag(0x0040, 0x1001), order.requestedProcedureId);
-    attributes.insert(DicomTag(0x0032, 0x1060), order.requestedProcedureDescription);
-    attributes.insert(DicomTag(0x0040, 0x0009), order.scheduledProcedureStepId);
-}
-
 } // namespace WorklistTake

@@ -90,13 +90,4 @@ void takeFor(const WorklistItem &item, const Patient &patient, const QDate &day,
 // item for him.
 void takeAsNew(const WorklistItem &item, const QDate &day, QObject *receiver, Done done);
 
-// When the patient's examination of day was taken from the worklist, puts
-// its order into attributes: the ordered study's Study Instance UID and
-// Accession Number, the requested procedure and the scheduled step. Returns
-// whether there was an order.
-bool applyOrder(DicomAttributes &attributes, const QString &uuid, const QDate &day,
-                QObject *receiver);
-// Puts order (the ordered study's identifiers) into attributes.
-void applyOrder(DicomAttributes &attributes, const ExamOrder &order);
-
 } // namespace WorklistTake

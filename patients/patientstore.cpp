@@ -951,3 +951,50 @@ void PatientStore::order(const QString &uuid, const QString &day, QObject *recei
         },
         false);
 }
+
+int PatientStore::reportInstance(const QString &uuid, const QString &day, const QString &digest,
+                                 QObject *receiver)
+{
+    const QString create = QStringLiteral("CREATE TABLE IF NOT EXISTS report_instance ("
+                                          "    uuid    VARCHAR(64)     NOT NULL,"
+                                          "    day     VARCHAR(10)     NOT NULL,"
+                                          "    digest  VARCHAR(64)     NOT NULL,"
+                                          "    number  INTEGER         NOT NULL,"
+                                          "    PRIMARY KEY (uuid, day, digest)"
+                                          ")");
+    // A content seen before keeps its number; a new one takes the next.
+    const QString select = QStringLiteral("SELECT ?,?,?,COALESCE(MAX(number),0)+1 FROM "
+                                          "report_instance WHERE uuid=? AND day=?");
+    const QString insert =
+        onServer()
+            ? QStringLiteral("INSERT INTO report_instance (uuid,day,digest,number) ") + select +
+                  QStringLiteral(" ON CONFLICT (uuid,day,digest) DO NOTHING")
+            : QStringLiteral("INSERT OR IGNORE INTO report_instance (uuid,day,digest,number) ") +
+                  select;
+    int state = -1;
+    int number = 0;
+    const QPointer<QObject> guard(receiver);
+    createThenInsert(
+        create, insert, {uuid, day, digest, uuid, day}, receiver, "the report instance",
+        [&state, &number, guard, uuid, day, digest](bool ok, const QString &) {
+            if (!ok || !guard) {
+                state = 0;
+                return;
+            }
+            const QString sql = QStringLiteral(
+                "SELECT number FROM report_instance WHERE uuid=? AND day=? AND digest=?");
+            Database::exec(
+                sql, {uuid, day, digest}, guard,
+                [&state, &number, sql](bool ok, DbResponser *resp) {
+                    if (!ok)
+                        qDebug() << "query failed:" << sql << resp->error;
+                    else if (resp->next())
+                        number = resp->value(0).toInt();
+                    state = 1;
+                },
+                false);
+        });
+    if (DbWait::until(state, receiver) != 1)
+        return 0;
+    return number;
+}

@@ -118,6 +118,14 @@ public:
         const QString &idNumber, QObject *receiver,
         std::function<void(bool ok, const QList<Patient> &patients, const QString &error)> done);
 
+    // The instance number of the report with content digest of the
+    // patient's examination of day ("yyyy-MM-dd") in its report series: the
+    // number it got when it was first sent, or else the next one of that
+    // examination (kept in table "report_instance", made with its first
+    // row). 0 when the database failed.
+    static int reportInstance(const QString &uuid, const QString &day, const QString &digest,
+                              QObject *receiver);
+
     // Keeps the order of the examination order.uuid / order.day, replacing
     // an earlier one of that examination.
     static bool saveOrder(const ExamOrder &order, QObject *receiver);

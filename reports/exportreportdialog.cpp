@@ -8,7 +8,6 @@
 #include "exam/recordsender.h"
 #include "exam/scrollareathumbnail.h"
 #include "exam/sendprogressdialog.h"
-#include "exam/worklisttake.h"
 #include "patients/patientstore.h"
 #include "reports/reportdocument.h"
 #include "reports/reportpreviewerdialog.h"
@@ -17,6 +16,7 @@
 #include "shell/zmessagebox.h"
 
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFileDialog>
@@ -533,26 +533,7 @@ void ExportReportDialog::on_toolButtonSendPacs_clicked()
     // Without the document nothing is sent.
     QString outcome = SendProgressDialog::outcomeText(false, 0, 1, false, QString());
     if (written) {
-        const DicomPatient patient = exam_.dicomPatient(today());
-        DicomAttributes attributes = DicomStudy::patientAttributes(patient);
-        // The report joins the study of the examination day, in a series of
-        // its own; sent again, it replaces itself.
-        const QDate day = QDate::currentDate();
-        const QString name = labelExamNumber->text() + QStringLiteral(".pdf");
-        const QString uuid = exam_.uuid();
-        attributes.insert(DicomTag(0x0020, 0x000D), DicomStudy::studyUid(uuid, day));
-        attributes.insert(
-            DicomTag(0x0020, 0x000E),
-            DicomStudy::uid(QStringLiteral("report/") + DicomStudy::studyUid(uuid, day)));
-        attributes.insert(DicomTag(0x0008, 0x0018), DicomStudy::instanceUid(uuid, day, name));
-        attributes.insert(DicomTag(0x0020, 0x0011), QStringLiteral("3"));
-        attributes.insert(DicomTag(0x0042, 0x0010), doc->reportTitle());
-        // An examination taken from the worklist files its report under the
-        // ordered study.
-        if (exam_.hasOrder() && exam_.day == day)
-            WorklistTake::applyOrder(attributes, exam_.order);
-        else
-            WorklistTake::applyOrder(attributes, uuid, day, this);
+        const DicomAttributes attributes = reportAttributes(pdf, doc->reportTitle());
 
         const PacsEndpoint endpoint = PacsEndpoint::configuredStore();
         SendProgressDialog progress(this);
@@ -575,6 +556,43 @@ void ExportReportDialog::on_toolButtonSendPacs_clicked()
         AppCursor::set(Qt::ArrowCursor);
     }
     ZMessageBox::information(this, tr("Remind"), outcome);
+}
+
+DicomAttributes ExportReportDialog::reportAttributes(const QString &pdf, const QString &title)
+{
+    // The report belongs to the examination of its pictures (the latest day
+    // among them, should they span several), whatever day it is sent: that
+    // examination's study, order and start.
+    QList<Record> stored;
+    PatientStore::records(exam_.uuid(), QDate(), this, &stored);
+    const QStringList shown = scrollAreaRecord->selectedFiles();
+    const QList<DicomRecord> records = Examination::dicomRecords(stored);
+    QDate day;
+    for (const DicomRecord &record : records) {
+        if (shown.contains(record.file) && (!day.isValid() || record.time.date() > day))
+            day = record.time.date();
+    }
+    if (!day.isValid())
+        day = exam_.day.isValid() ? exam_.day : today();
+    DicomExamination examination =
+        DicomStudy::examination(exam_.dicomPatient(today()), records, day, exam_.orderOf(day, this),
+                                DicomEquipment::configured());
+    examination.doctor = lineEditDoctor->text();
+    if (!examination.firstCapture.isValid())
+        examination.firstCapture = created_;
+
+    // A report sent again unchanged keeps its instance; another content of
+    // it is the next instance of the report series.
+    QFile file(pdf);
+    DicomReport report;
+    if (file.open(QIODevice::ReadOnly))
+        report.digest = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+    report.instanceNumber = qMax(
+        1, PatientStore::reportInstance(exam_.uuid(), day.toString(QStringLiteral("yyyy-MM-dd")),
+                                        QString::fromLatin1(report.digest.toHex()), this));
+    report.created = created_;
+    report.title = title;
+    return DicomStudy::reportAttributes(examination, report);
 }
 
 void ExportReportDialog::on_comboBoxDate_currentIndexChanged(int index)

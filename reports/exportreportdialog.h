@@ -106,6 +106,9 @@ private:
     void setupUi();
     void showPatient();
     void queryRecords(const QDate &after);
+    // The attributes of the report document pdf as an object of its
+    // examination.
+    DicomAttributes reportAttributes(const QString &pdf, const QString &title);
     QDate today() const;
     void limitPlainText(QPlainTextEdit *edit, int maxLength, void (ExportReportDialog::*handler)());
 
