@@ -4,6 +4,7 @@
 #include <QFile>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/rational.h>
@@ -51,6 +52,8 @@ bool VideoHeader::read(const QString &file)
         return false;
     }
     const AVStream *stream = input->streams[index];
+    codec = QString::fromLatin1(avcodec_get_name(stream->codecpar->codec_id));
+    profile = stream->codecpar->profile;
     columns = stream->codecpar->width;
     rows = stream->codecpar->height;
     AVRational rate = stream->avg_frame_rate;
@@ -82,8 +85,48 @@ QString VideoHeader::frameTime() const
     return frameRate > 0 ? QString::number(1000.0 / frameRate, 'g', 10) : QString();
 }
 
-QString VideoHeader::transferSyntax() const
+VideoHeader::Syntax VideoHeader::transferSyntax() const
 {
-    return level > 41 ? QStringLiteral("1.2.840.10008.1.2.4.104")
-                      : QStringLiteral("1.2.840.10008.1.2.4.102");
+    // Both H.264 syntaxes name High Profile: its decoders take Main and
+    // Constrained Baseline streams too, nothing else.
+    if (codec != QLatin1String("h264"))
+        return {QString(), Refusal::Codec};
+    if (profile != FF_PROFILE_H264_CONSTRAINED_BASELINE && profile != FF_PROFILE_H264_MAIN &&
+        profile != FF_PROFILE_H264_HIGH)
+        return {QString(), Refusal::Profile};
+    if (columns > 1920 || rows > 1080)
+        return {QString(), Refusal::Size};
+    const qint64 fps = std::llround(frameRate);
+    if (fps > 60)
+        return {QString(), Refusal::Rate};
+    int judged = level;
+    if (judged == 0) {
+        // Macroblocks (16x16 pixels) a second: Level 4.1 allows 245760,
+        // 4.2 522240; a picture within 1920x1080 fits either's picture limit.
+        const qint64 rate = qint64((columns + 15) / 16) * ((rows + 15) / 16) * fps;
+        judged = rate <= 245760 ? 41 : rate <= 522240 ? 42 : 0;
+    }
+    if (judged > 0 && judged <= 41)
+        return {QStringLiteral("1.2.840.10008.1.2.4.102"), Refusal::None};
+    if (judged == 42)
+        return {QStringLiteral("1.2.840.10008.1.2.4.104"), Refusal::None};
+    return {QString(), Refusal::Rate};
+}
+
+QString VideoHeader::profileName() const
+{
+    const AVCodecDescriptor *descriptor =
+        avcodec_descriptor_get_by_name(codec.toLatin1().constData());
+    const char *name = descriptor ? avcodec_profile_name(descriptor->id, profile) : nullptr;
+    return name ? QString::fromLatin1(name) : QString::number(profile);
+}
+
+QString VideoHeader::levelName() const
+{
+    if (level <= 0)
+        return QString();
+    // Level 1b is signalled as 9 where it has no number of its own.
+    if (level == 9)
+        return QStringLiteral("1b");
+    return QStringLiteral("%1.%2").arg(level / 10).arg(level % 10);
 }

@@ -566,11 +566,44 @@ bool videoTemplate(const QString &source, const DicomAttributes &attributes, QBy
         filled.append(field.tag);
     }
     xml.replace("__VIDEO_FILE_PATH__", xmlText(source));
-    // The template names Level 4.1; a stream above it (1080p at more than
-    // 30 pictures a second) is labelled with the Level 4.2 syntax.
-    const QByteArray xfer = header.transferSyntax().toLatin1();
-    if (xfer != kMpeg4Level41)
-        xml.replace(kMpeg4Level41, xfer);
+    // The template names Level 4.1; a stream at Level 4.2 (1080p at more
+    // than 30 pictures a second) is labelled with that level's syntax. A
+    // stream no H.264 syntax allows (a 4K picture, High 10) is not sent:
+    // under either label it would break what the archive was promised.
+    const VideoHeader::Syntax syntax = header.transferSyntax();
+    if (syntax.uid.isEmpty()) {
+        const QString stream = header.level > 0
+                                   ? ZDicom::tr("H.264 level %1").arg(header.levelName())
+                                   : QStringLiteral("H.264");
+        if (syntax.refusal == VideoHeader::Refusal::Codec)
+            *error = ZDicom::tr("The video is coded in %1. Only H.264 videos are sent to DICOM; "
+                                "it was not sent.")
+                         .arg(header.codec);
+        else if (syntax.refusal == VideoHeader::Refusal::Profile)
+            *error = ZDicom::tr("The video is H.264 in the %1 profile. A DICOM video must be "
+                                "H.264 High, Main or Constrained Baseline profile; it was not "
+                                "sent.")
+                         .arg(header.profileName());
+        else if (syntax.refusal == VideoHeader::Refusal::Size)
+            *error = ZDicom::tr("The video is %1×%2 (%3). A DICOM video may be at most 1920×1080 "
+                                "in H.264; it was not sent.")
+                         .arg(header.columns)
+                         .arg(header.rows)
+                         .arg(stream);
+        else
+            *error = ZDicom::tr("The video is %1×%2 at %3 frames a second (%4). A DICOM video "
+                                "may be at most H.264 level 4.2 and 60 frames a second; it was "
+                                "not sent.")
+                         .arg(header.columns)
+                         .arg(header.rows)
+                         .arg(header.cineRate(), stream);
+        qDebug().noquote() << "no DICOM transfer syntax for the video:" << header.codec
+                           << header.profileName() << header.levelName() << header.columns
+                           << header.rows << header.frameRate << source;
+        return false;
+    }
+    if (syntax.uid != QLatin1String(kMpeg4Level41))
+        xml.replace(kMpeg4Level41, syntax.uid.toLatin1());
 
     // What the template leaves open: the identity of the object and the
     // picture geometry and timing, taken from the MP4 header. The caller's

@@ -18,6 +18,8 @@ int videoHeader(const std::uint8_t *data, std::size_t size)
         header.cineRate();
         header.frameTime();
         header.transferSyntax();
+        header.profileName();
+        header.levelName();
     }
     QFile::remove(name);
     return 0;

@@ -14,6 +14,7 @@ extern "C" {
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <iterator>
 
 namespace {
 // The time base of the video encoder and the requested one of the video
@@ -46,11 +47,30 @@ bool AVMuxer::isMp4(const AVOutputFormat *format)
 
 const char *AVMuxer::levelFor(int width, int height, int fps)
 {
-    // Level 4.1 allows 245760 macroblocks (16x16 pixels) a second: 1080p up
-    // to 30 pictures a second. Above that (cameras at 50 or 60) the stream is
-    // Level 4.2, which allows 522240.
-    const qint64 macroblocks = qint64((width + 15) / 16) * ((height + 15) / 16);
-    return macroblocks * fps > 245760 ? "4.2" : "4.1";
+    // The limits of the H.264 levels from 4.1 up: macroblocks (16x16 pixels)
+    // per picture and per second. A picture side may be at most
+    // sqrt(8 * picture limit) macroblocks long. 4.1 is the floor: archives
+    // take it for every smaller stream too.
+    static const struct
+    {
+        const char *name;
+        qint64 perFrame;
+        qint64 perSecond;
+    } levels[] = {
+        {"4.1", 8192, 245760},    {"4.2", 8704, 522240},     {"5.0", 22080, 589824},
+        {"5.1", 36864, 983040},   {"5.2", 36864, 2073600},   {"6.0", 139264, 4177920},
+        {"6.1", 139264, 8355840}, {"6.2", 139264, 16711680},
+    };
+    const qint64 across = (qint64(width) + 15) / 16;
+    const qint64 down = (qint64(height) + 15) / 16;
+    const qint64 macroblocks = across * down;
+    const qint64 side = std::max(across, down);
+    for (const auto &level : levels) {
+        if (macroblocks <= level.perFrame && side * side <= 8 * level.perFrame &&
+            macroblocks * fps <= level.perSecond)
+            return level.name;
+    }
+    return levels[std::size(levels) - 1].name;
 }
 
 AVMuxer::AVMuxer(QObject *parent) : QObject(parent) {}
@@ -225,8 +245,9 @@ bool AVMuxer::setupVideoStream()
     encoder->framerate = AVRational{fps, 1};
     encoder->pix_fmt = AV_PIX_FMT_YUV420P;
     encoder->bit_rate = int64_t(width) * height * 4;
-    // High profile: hospital archives take the stream as "High Profile /
-    // Level 4.1", or as Level 4.2 when the picture rate needs it.
+    // High profile at the lowest level that holds the stream: hospital
+    // archives take 1080p as "High Profile / Level 4.1", or Level 4.2 when
+    // the picture rate needs it; larger pictures get the level they need.
     encoder->profile = FF_PROFILE_H264_HIGH;
     encoder->max_b_frames = 2;
     encoder->gop_size = 30;

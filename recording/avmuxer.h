@@ -39,8 +39,9 @@ public:
     // The sound of every file: 48 kHz (stereo), whatever the microphone gives.
     static constexpr int SoundRate = 48000;
 
-    // The H.264 level the video of that size and rate is encoded at: "4.1",
-    // or "4.2" when 4.1's macroblock rate is too small (1080p above 30 fps).
+    // The H.264 level the video of that size and rate is encoded at: the
+    // lowest from "4.1" up whose picture size and macroblock rate hold it
+    // (1080p30 "4.1", 1080p60 "4.2", 2160p30 "5.1"; "6.2" at most).
     static const char *levelFor(int width, int height, int fps);
 
     explicit AVMuxer(QObject *parent = nullptr);

@@ -238,24 +238,25 @@ QStringList dciodvfyErrors(const QString &file, QStringList *warnings)
     return errors;
 }
 
-bool makeVideo(const QString &path, double seconds, const QString &size)
+bool makeVideo(const QString &path, double seconds, const QString &size, const QStringList &options)
 {
     int code = -1;
     run(QStringLiteral("ffmpeg"),
-        {"-nostdin",   "-loglevel",
-         "error",      "-y",
-         "-f",         "lavfi",
-         "-i",         QStringLiteral("testsrc2=size=%1:rate=30").arg(size),
-         "-f",         "lavfi",
-         "-i",         "sine=frequency=440:sample_rate=48000",
-         "-t",         QString::number(seconds),
-         "-c:v",       "libx264",
-         "-profile:v", "high",
-         "-preset",    "ultrafast",
-         "-pix_fmt",   "yuv420p",
-         "-c:a",       "aac",
-         "-b:a",       "64k",
-         "-shortest",  path},
+        QStringList{"-nostdin",   "-loglevel",
+                    "error",      "-y",
+                    "-f",         "lavfi",
+                    "-i",         QStringLiteral("testsrc2=size=%1:rate=30").arg(size),
+                    "-f",         "lavfi",
+                    "-i",         "sine=frequency=440:sample_rate=48000",
+                    "-t",         QString::number(seconds),
+                    "-c:v",       "libx264",
+                    "-profile:v", "high",
+                    "-preset",    "ultrafast",
+                    "-pix_fmt",   "yuv420p",
+                    "-c:a",       "aac",
+                    "-b:a",       "64k",
+                    "-shortest"} +
+            options + QStringList{path},
         &code);
     return code == 0 && QFileInfo(path).size() > 0;
 }

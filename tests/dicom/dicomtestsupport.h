@@ -77,8 +77,11 @@ QString dumpValue(const QString &file, const QString &tag);
 // The error lines and warning lines of dciodvfy for file.
 QStringList dciodvfyErrors(const QString &file, QStringList *warnings = nullptr);
 
-// An H.264 High profile (yuv420p) + AAC MP4 of the given length and size.
-bool makeVideo(const QString &path, double seconds, const QString &size = "640x360");
+// An H.264 High profile (yuv420p) + AAC MP4 of the given length and size, at
+// 30 frames a second. options go to ffmpeg after ours and override them
+// ("-level", "4.1" or "-profile:v", "high10", "-pix_fmt", "yuv420p10le").
+bool makeVideo(const QString &path, double seconds, const QString &size = "640x360",
+               const QStringList &options = QStringList());
 // A recording made by our own muxer, as the recorder writes it: moving
 // pictures of that size fed at fps in real time for the given seconds, and,
 // when micRate > 0, a tone from a microphone of that rate and channel count

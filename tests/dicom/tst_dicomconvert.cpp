@@ -16,7 +16,13 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 using namespace DicomTest;
+
+Q_DECLARE_METATYPE(VideoHeader::Refusal)
 
 namespace {
 const QString kVLPhoto = QStringLiteral("1.2.840.10008.5.1.4.1.1.77.1.4");
@@ -39,6 +45,8 @@ private slots:
     void videoPathWithMarkupAndAccents();
     void videoFailures_data();
     void videoFailures();
+    void videoTransferSyntax_data();
+    void videoTransferSyntax();
     void personName_data();
     void personName();
     void derivedUids();
@@ -359,6 +367,129 @@ void TestDicomConvert::videoFailures()
     QVERIFY(!ZDicom::convertVideo(source, target, DicomAttributes()));
     QCOMPARE(ZDicom::lastError(), error);
     QVERIFY(!QFile::exists(target));
+}
+
+void TestDicomConvert::videoTransferSyntax_data()
+{
+    using Refusal = VideoHeader::Refusal;
+    const QString level41 = QStringLiteral("1.2.840.10008.1.2.4.102");
+    const QString level42 = QStringLiteral("1.2.840.10008.1.2.4.104");
+    const int high = FF_PROFILE_H264_HIGH;
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<int>("profile");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<double>("fps");
+    QTest::addColumn<QString>("uid");
+    QTest::addColumn<Refusal>("refusal");
+
+    // Up to level 4.1: the Level 4.1 syntax, whatever High-compatible profile.
+    QTest::newRow("640x360 High@3.0")
+        << "h264" << high << 30 << 640 << 360 << 30.0 << level41 << Refusal::None;
+    QTest::newRow("1080p30 High@4.1")
+        << "h264" << high << 41 << 1920 << 1080 << 30.0 << level41 << Refusal::None;
+    QTest::newRow("1080p30 Main@4.0") << "h264" << int(FF_PROFILE_H264_MAIN) << 40 << 1920 << 1080
+                                      << 30.0 << level41 << Refusal::None;
+    QTest::newRow("Constrained Baseline@3.1")
+        << "h264" << int(FF_PROFILE_H264_CONSTRAINED_BASELINE) << 31 << 1280 << 720 << 30.0
+        << level41 << Refusal::None;
+    // Level 4.2: the Level 4.2 syntax, up to 60 frames a second; a rate
+    // that strays a little (pictures stamped at their arrival) counts whole.
+    QTest::newRow("1080p60 High@4.2")
+        << "h264" << high << 42 << 1920 << 1080 << 60.0 << level42 << Refusal::None;
+    QTest::newRow("1080p50 High@4.2")
+        << "h264" << high << 42 << 1920 << 1080 << 50.0 << level42 << Refusal::None;
+    QTest::newRow("1080p59.94 High@4.2")
+        << "h264" << high << 42 << 1920 << 1080 << 59.94 << level42 << Refusal::None;
+    QTest::newRow("1080p60.4 High@4.2")
+        << "h264" << high << 42 << 1920 << 1080 << 60.4 << level42 << Refusal::None;
+    QTest::newRow("720p30 High@4.2")
+        << "h264" << high << 42 << 1280 << 720 << 30.0 << level42 << Refusal::None;
+    // No level signalled: judged by macroblocks a second (8160 at 1080p).
+    QTest::newRow("1080p30 level unknown")
+        << "h264" << high << 0 << 1920 << 1080 << 30.0 << level41 << Refusal::None;
+    QTest::newRow("1080p31 level unknown")
+        << "h264" << high << 0 << 1920 << 1080 << 31.0 << level42 << Refusal::None;
+    QTest::newRow("1080p60 level unknown")
+        << "h264" << high << 0 << 1920 << 1080 << 60.0 << level42 << Refusal::None;
+    QTest::newRow("720p60 level unknown")
+        << "h264" << high << 0 << 1280 << 720 << 60.0 << level41 << Refusal::None;
+    QTest::newRow("720p61 level unknown")
+        << "h264" << high << 0 << 1280 << 720 << 61.0 << QString() << Refusal::Rate;
+    // Larger pictures: no H.264 syntax, whatever the level says.
+    QTest::newRow("2160p30 High@5.1")
+        << "h264" << high << 51 << 3840 << 2160 << 30.0 << QString() << Refusal::Size;
+    QTest::newRow("2160p30 High@4.1 (mislabelled)")
+        << "h264" << high << 41 << 3840 << 2160 << 30.0 << QString() << Refusal::Size;
+    QTest::newRow("2160p30 level unknown")
+        << "h264" << high << 0 << 3840 << 2160 << 30.0 << QString() << Refusal::Size;
+    QTest::newRow("1921x1080") << "h264" << high << 42 << 1921 << 1080 << 30.0 << QString()
+                               << Refusal::Size;
+    QTest::newRow("1920x1088") << "h264" << high << 42 << 1920 << 1088 << 30.0 << QString()
+                               << Refusal::Size;
+    QTest::newRow("1080x1920 upright")
+        << "h264" << high << 42 << 1080 << 1920 << 30.0 << QString() << Refusal::Size;
+    // Above level 4.2 or 60 frames a second.
+    QTest::newRow("1080p30 High@5.0")
+        << "h264" << high << 50 << 1920 << 1080 << 30.0 << QString() << Refusal::Rate;
+    QTest::newRow("1080p120 High@5.1")
+        << "h264" << high << 51 << 1920 << 1080 << 120.0 << QString() << Refusal::Rate;
+    QTest::newRow("720p61 High@4.2")
+        << "h264" << high << 42 << 1280 << 720 << 61.0 << QString() << Refusal::Rate;
+    // Profiles a High Profile decoder does not take.
+    const struct
+    {
+        const char *name;
+        int profile;
+    } refused[] = {
+        {"High 10", FF_PROFILE_H264_HIGH_10},
+        {"High 10 Intra", FF_PROFILE_H264_HIGH_10_INTRA},
+        {"High 4:2:2", FF_PROFILE_H264_HIGH_422},
+        {"High 4:4:4 Predictive", FF_PROFILE_H264_HIGH_444_PREDICTIVE},
+        {"CAVLC 4:4:4", FF_PROFILE_H264_CAVLC_444},
+        {"Extended", FF_PROFILE_H264_EXTENDED},
+        {"Baseline", FF_PROFILE_H264_BASELINE},
+        {"unknown profile", FF_PROFILE_UNKNOWN},
+    };
+    for (const auto &row : refused)
+        QTest::newRow(row.name) << "h264" << row.profile << 40 << 1920 << 1080 << 30.0 << QString()
+                                << Refusal::Profile;
+    // The profile is judged before the size.
+    QTest::newRow("2160p30 High 10@5.1") << "h264" << int(FF_PROFILE_H264_HIGH_10) << 51 << 3840
+                                         << 2160 << 30.0 << QString() << Refusal::Profile;
+    // Other codecs.
+    QTest::newRow("HEVC") << "hevc" << int(FF_PROFILE_HEVC_MAIN) << 93 << 1920 << 1080 << 30.0
+                          << QString() << Refusal::Codec;
+    QTest::newRow("MPEG-2") << "mpeg2video" << int(FF_PROFILE_MPEG2_MAIN) << 8 << 720 << 576 << 25.0
+                            << QString() << Refusal::Codec;
+    QTest::newRow("MJPEG") << "mjpeg" << int(FF_PROFILE_UNKNOWN) << 0 << 640 << 480 << 30.0
+                           << QString() << Refusal::Codec;
+}
+
+// The transfer syntax a video is labelled with follows its stream; one that
+// neither H.264 syntax allows gets none, and the reason.
+void TestDicomConvert::videoTransferSyntax()
+{
+    QFETCH(QString, codec);
+    QFETCH(int, profile);
+    QFETCH(int, level);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(double, fps);
+    QFETCH(QString, uid);
+    QFETCH(VideoHeader::Refusal, refusal);
+    VideoHeader header;
+    header.codec = codec;
+    header.profile = profile;
+    header.level = level;
+    header.columns = width;
+    header.rows = height;
+    header.frameRate = fps;
+    header.frames = 30;
+    const VideoHeader::Syntax syntax = header.transferSyntax();
+    QCOMPARE(syntax.uid, uid);
+    QCOMPARE(int(syntax.refusal), int(refusal));
 }
 
 void TestDicomConvert::personName_data()

@@ -4,6 +4,7 @@
 
 #include "dicom/zdicom.h"
 #include "tests/dicom/dicomtestsupport.h"
+#include "tests/support/ffprobe.h"
 #include "tests/support/testhome.h"
 
 #include <QDir>
@@ -72,6 +73,8 @@ private slots:
     void videoArrivesByteForByte_data();
     void videoArrivesByteForByte();
     void videoSentAsItsConvertedFile();
+    void videoSyntaxFollowsStream_data();
+    void videoSyntaxFollowsStream();
     void warningStatusCountsAsStored();
     void sopClassNotAcceptedReleases();
     void emptyBatchFails();
@@ -368,6 +371,74 @@ void TestDicomStore::videoSentAsItsConvertedFile()
     QVERIFY(fromFile.open(QIODevice::ReadOnly));
     QVERIFY(sent.size() > QFileInfo(video_).size());
     QVERIFY(fromFile.readAll() == sent);
+}
+
+void TestDicomStore::videoSyntaxFollowsStream_data()
+{
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("profile"); // as ffprobe names the clip's
+    QTest::addColumn<int>("level");       // as ffprobe reads the clip's
+    QTest::addColumn<QString>("uid");     // empty: refused
+    QTest::addColumn<QString>("error");
+    // "ultrafast" alone leaves a Constrained Baseline stream; the 8x8
+    // transform makes it High, as the recorder's is.
+    QTest::newRow("1080p30 High@4.1")
+        << "1920x1080" << QStringList{"-x264-params", "8x8dct=1", "-level", "4.1"} << "High" << 41
+        << "1.2.840.10008.1.2.4.102" << QString();
+    // x264 picks the lowest level that holds the stream.
+    QTest::newRow("2160p30 High@5.1")
+        << "3840x2160" << QStringList{"-x264-params", "8x8dct=1"} << "High" << 51 << QString()
+        << "The video is 3840×2160 (H.264 level 5.1). A DICOM video may be at most 1920×1080 "
+           "in H.264; it was not sent.";
+    QTest::newRow("High 10") << "320x240"
+                             << QStringList{"-profile:v", "high10", "-pix_fmt", "yuv420p10le"}
+                             << "High 10" << 13 << QString()
+                             << "The video is H.264 in the High 10 profile. A DICOM video must "
+                                "be H.264 High, Main or Constrained Baseline profile; it was "
+                                "not sent.";
+}
+
+// A video goes out under the transfer syntax its stream allows, as a valid
+// object; one that no H.264 syntax allows is refused before anything is sent,
+// with a reason that says what the video is and what DICOM allows.
+void TestDicomStore::videoSyntaxFollowsStream()
+{
+    QFETCH(QString, size);
+    QFETCH(QStringList, options);
+    QFETCH(QString, profile);
+    QFETCH(int, level);
+    QFETCH(QString, uid);
+    QFETCH(QString, error);
+    const QString video = media_.filePath(QStringLiteral("P-1_240101101014.mp4"));
+    QFile::remove(video);
+    QVERIFY(makeVideo(video, 0.5, size, options));
+    const QJsonObject stream = FfProbe::stream(FfProbe::probe(video), "video");
+    QCOMPARE(stream.value("profile").toString(), profile);
+    QCOMPARE(stream.value("level").toInt(), level);
+
+    QVERIFY(startStorescp({"+xa"}));
+    const StoreResult result = ZDicom::sendVideo(endpoint_, video, patient_);
+    peer_.stop();
+    if (error.isEmpty())
+        QVERIFY2(result.ok, qPrintable(result.error));
+    else
+        QCOMPARE(result.error, error);
+    QCOMPARE(result.ok, error.isEmpty());
+    QVERIFY(!result.cancelled);
+    const QStringList files = received();
+    if (!uid.isEmpty()) {
+        QCOMPARE(peer_.output().count("Association Acknowledged"), 1);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(dumpValue(files.first(), "0002,0010"), uid);
+        const QStringList errors = dciodvfyErrors(files.first());
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    } else {
+        // Not even an association was asked for.
+        QVERIFY(files.isEmpty());
+        QCOMPARE(peer_.output().count("Association Acknowledged"), 0);
+    }
+    QVERIFY(tempEntries().isEmpty());
 }
 
 void TestDicomStore::warningStatusCountsAsStored()

@@ -335,8 +335,55 @@ private slots:
         QVERIFY2(FfProbe::decodesCleanly(path, &errors), qPrintable(errors));
     }
 
-    // 1080p above 30 pictures a second exceeds Level 4.1's macroblock rate:
-    // such a stream is encoded at Level 4.2; everything else stays at 4.1.
+    // The lowest level from 4.1 up whose macroblocks per picture, per second
+    // and picture sides hold the stream; a stream at a limit still fits it.
+    void levelFor_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("fps");
+        QTest::addColumn<QString>("level");
+        QTest::newRow("640x360 at 30") << 640 << 360 << 30 << "4.1";
+        QTest::newRow("720p60") << 1280 << 720 << 60 << "4.1";
+        QTest::newRow("1080p30") << 1920 << 1080 << 30 << "4.1";
+        QTest::newRow("1080p25") << 1920 << 1080 << 25 << "4.1";
+        // 8160 macroblocks: 30 of them a second are 244800, 31 are 252960.
+        QTest::newRow("1080p31") << 1920 << 1080 << 31 << "4.2";
+        QTest::newRow("1080p50") << 1920 << 1080 << 50 << "4.2";
+        QTest::newRow("1080p60") << 1920 << 1080 << 60 << "4.2";
+        // 4.2 allows 8704 macroblocks a picture, 5.0 22080.
+        QTest::newRow("2048x1080 at 30") << 2048 << 1080 << 30 << "4.2";
+        QTest::newRow("2064x1080 at 30") << 2064 << 1080 << 30 << "5.0";
+        QTest::newRow("1080p64") << 1920 << 1080 << 64 << "4.2";
+        QTest::newRow("1080p65") << 1920 << 1080 << 65 << "5.0";
+        QTest::newRow("1080p120") << 1920 << 1080 << 120 << "5.1";
+        QTest::newRow("2560x1440 at 30") << 2560 << 1440 << 30 << "5.0";
+        QTest::newRow("2160p30") << 3840 << 2160 << 30 << "5.1";
+        QTest::newRow("2160p25") << 3840 << 2160 << 25 << "5.1";
+        // 34560 macroblocks: 5.1 holds 28 of them a second, 5.2 60.
+        QTest::newRow("4096x2160 at 24") << 4096 << 2160 << 24 << "5.1";
+        QTest::newRow("4096x2160 at 30") << 4096 << 2160 << 30 << "5.2";
+        QTest::newRow("2160p60") << 3840 << 2160 << 60 << "5.2";
+        QTest::newRow("4320p30") << 7680 << 4320 << 30 << "6.0";
+        QTest::newRow("4320p60") << 7680 << 4320 << 60 << "6.1";
+        QTest::newRow("4320p120") << 7680 << 4320 << 120 << "6.2";
+        // Few macroblocks, but a side longer than 4.1 (256 of them) or 4.2
+        // (263) allows.
+        QTest::newRow("4112x64 at 30") << 4112 << 64 << 30 << "4.2";
+        QTest::newRow("4224x64 at 30") << 4224 << 64 << 30 << "5.0";
+    }
+    void levelFor()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, fps);
+        QFETCH(QString, level);
+        QCOMPARE(QString::fromLatin1(AVMuxer::levelFor(width, height, fps)), level);
+    }
+
+    // The encoder writes the level levelFor chose: 1080p above 30 pictures a
+    // second exceeds Level 4.1's macroblock rate and is Level 4.2, a 4K
+    // picture is Level 5.1; everything smaller stays at 4.1.
     void levelFollowsPictureRate_data()
     {
         QTest::addColumn<int>("width");
@@ -347,6 +394,7 @@ private slots:
         QTest::newRow("1080p60") << 1920 << 1080 << 60 << 42;
         QTest::newRow("1080p50") << 1920 << 1080 << 50 << 42;
         QTest::newRow("720p60") << 1280 << 720 << 60 << 41;
+        QTest::newRow("2160p30") << 3840 << 2160 << 30 << 51;
     }
     void levelFollowsPictureRate()
     {
