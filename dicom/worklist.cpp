@@ -110,20 +110,20 @@ WorklistItem decodeItem(DcmDataset &answer)
     // DCMTK converts the whole answer, code extensions (ISO 2022) included;
     // a copy, so that an answer it cannot convert is read as it came. An
     // answer without a character set is read as decodeDicomText reads it.
-    DcmDataset converted(answer);
-    DcmDataset *source = &answer;
+    std::unique_ptr<DcmDataset> converted;
     if (!charset.trimmed().isEmpty() && charset.trimmed() != QLatin1String("ISO_IR 192")) {
-        const OFCondition cond = converted.convertToUTF8();
+        converted = std::make_unique<DcmDataset>(answer);
+        const OFCondition cond = converted->convertToUTF8();
         if (cond.good()) {
-            source = &converted;
             charset = QStringLiteral("ISO_IR 192");
         } else {
             qDebug() << "the worklist answer could not be converted to UTF-8, read by its first "
                         "character set:"
                      << charset << firstLine(cond);
+            converted.reset();
         }
     }
-    DcmDataset &data = *source;
+    DcmDataset &data = converted ? *converted : answer;
     WorklistItem item;
     item.patientId = text(data, DCM_PatientID, charset);
     item.issuerOfPatientId = text(data, DCM_IssuerOfPatientID, charset);

@@ -66,7 +66,11 @@ inline const char *const aet = "worklist.aet";
 
 // Asks a Modality Worklist provider for the scheduled procedure steps of one
 // day (C-FIND on the Modality Worklist Information Model, modality "ES").
-// Synchronous on the caller's thread; run it off the GUI thread.
+// Synchronous on the caller's thread; run it off the GUI thread. Each answer
+// is converted to UTF-8 by DCMTK first, so character sets with code
+// extensions are read too where the C library's iconv has them (ISO 2022 IR
+// 58 and 149, not the Japanese IR 87 and 159); an answer it cannot convert
+// is read value by value through decodeDicomText.
 class WorklistQuery
 {
     Q_DECLARE_TR_FUNCTIONS(WorklistQuery)

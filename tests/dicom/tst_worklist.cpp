@@ -127,19 +127,20 @@ void TestWorklist::initTestCase()
     chinese.referringPhysician = QStringLiteral("王^医生");
     chinese.stepDescription = QStringLiteral("胃镜检查");
     chinese.requestedCodes = {{"C-GI", "99ORVEX", "", QStringLiteral("胃镜")}};
-    // The name with code extensions: JIS X 0208 between escape sequences.
-    WorklistEntry jis{"\\ISO 2022 IR 87",
-                      QString(),
-                      "P800",
-                      "ACC800",
-                      "1.2.826.0.1.3680043.9.7781.8",
-                      "ES",
-                      "ORVEX",
-                      day(3),
-                      "170000"};
-    jis.nameBytes = QByteArray("Yamada^Tarou=\x1b$B;3ED\x1b(B^\x1b$BB@O:\x1b(B="
-                               "\x1b$B$d$^$@\x1b(B^\x1b$B$?$m$&\x1b(B");
-    entries << german << japanese << chinese << jis;
+    // The name with code extensions: KS X 1001 in G1 after each escape
+    // sequence.
+    WorklistEntry korean{"\\ISO 2022 IR 149",
+                         QString(),
+                         "P800",
+                         "ACC800",
+                         "1.2.826.0.1.3680043.9.7781.8",
+                         "ES",
+                         "ORVEX",
+                         day(3),
+                         "170000"};
+    korean.nameBytes = QByteArray("Hong^Gildong=\x1b$)C\xfb\xf3^\x1b$)C\xd1\xce\xd4\xd7="
+                                  "\x1b$)C\xc8\xab^\x1b$)C\xb1\xe6\xb5\xbf");
+    entries << german << japanese << chinese << korean;
     port_ = startWorklistServer(server_, dir_.path(), QStringLiteral("WORKLIST"), entries);
     QVERIFY(port_ != 0);
 }
@@ -276,8 +277,8 @@ void TestWorklist::wholeValuesDecoded_data()
                                                R"("0008,0104":"胃镜"}])")
                              << QString();
     QTest::newRow("ISO 2022, three groups")
-        << "ACC800" << 3 << QStringLiteral("Yamada^Tarou=山田^太郎=やまだ^たろう")
-        << QStringLiteral("Yamada^Tarou") << QString() << QString()
+        << "ACC800" << 3 << QStringLiteral("Hong^Gildong=洪^吉洞=홍^길동")
+        << QStringLiteral("Hong^Gildong") << QString() << QString()
         << QStringLiteral("Upper GI endoscopy") << QTime(17, 0) << QString() << QString();
 }
 
