@@ -1,6 +1,7 @@
 #include "dicom/worklist.h"
 
 #include "dicom/cancellabletransport.h"
+#include "dicom/dicomvalue.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -77,31 +78,74 @@ QTime dicomTime(const QString &value)
     return QTime();
 }
 
+// The items of the sequence key below parent as sequence text: each item
+// with the code's string elements it carries, empty ones left out; empty
+// text when no item carries any.
+QString codeText(DcmItem &parent, const DcmTagKey &key, const QString &charset)
+{
+    static const DcmTagKey codeKeys[] = {DCM_CodeValue,           DCM_CodingSchemeDesignator,
+                                         DCM_CodingSchemeVersion, DCM_CodeMeaning,
+                                         DCM_LongCodeValue,       DCM_URNCodeValue};
+    QList<DicomAttributes> codes;
+    DcmItem *entry = nullptr;
+    for (int i = 0; parent.findAndGetSequenceItem(key, entry, i).good() && entry; ++i) {
+        DicomAttributes code;
+        for (const DcmTagKey &codeKey : codeKeys) {
+            const QString value = text(*entry, codeKey, charset);
+            if (!value.isEmpty())
+                code.insert(DicomTag(codeKey.getGroup(), codeKey.getElement()), value);
+        }
+        if (!code.isEmpty())
+            codes.append(code);
+        entry = nullptr;
+    }
+    return codes.isEmpty() ? QString() : DicomValue::sequenceText(codes);
+}
+
 WorklistItem decodeItem(DcmDataset &answer)
 {
     OFString charsetValue;
     answer.findAndGetOFStringArray(DCM_SpecificCharacterSet, charsetValue);
-    const QString charset = QString::fromLatin1(charsetValue.c_str());
+    QString charset = QString::fromLatin1(charsetValue.c_str());
+    // DCMTK converts the whole answer, code extensions (ISO 2022) included;
+    // a copy, so that an answer it cannot convert is read as it came. An
+    // answer without a character set is read as decodeDicomText reads it.
+    std::unique_ptr<DcmDataset> converted;
+    if (!charset.trimmed().isEmpty() && charset.trimmed() != QLatin1String("ISO_IR 192")) {
+        converted = std::make_unique<DcmDataset>(answer);
+        const OFCondition cond = converted->convertToUTF8();
+        if (cond.good()) {
+            charset = QStringLiteral("ISO_IR 192");
+        } else {
+            qDebug() << "the worklist answer could not be converted to UTF-8, read by its first "
+                        "character set:"
+                     << charset << firstLine(cond);
+            converted.reset();
+        }
+    }
+    DcmDataset &data = converted ? *converted : answer;
     WorklistItem item;
-    item.patientId = text(answer, DCM_PatientID, charset);
-    item.issuerOfPatientId = text(answer, DCM_IssuerOfPatientID, charset);
+    item.patientId = text(data, DCM_PatientID, charset);
+    item.issuerOfPatientId = text(data, DCM_IssuerOfPatientID, charset);
     // A person name may carry an ideographic and a phonetic form after "=";
-    // the first form given is the one shown.
-    const QString name = text(answer, DCM_PatientName, charset);
-    for (const QString &form : name.split(QLatin1Char('='))) {
+    // the first form given is the one shown, the whole name is kept.
+    item.personName = text(data, DCM_PatientName, charset);
+    for (const QString &form : item.personName.split(QLatin1Char('='))) {
         if (!form.trimmed().isEmpty()) {
             item.patientName = form.trimmed();
             break;
         }
     }
-    item.birthDate = dicomDate(text(answer, DCM_PatientBirthDate, charset));
-    item.sex = text(answer, DCM_PatientSex, charset);
-    item.accessionNumber = text(answer, DCM_AccessionNumber, charset);
-    item.studyInstanceUid = text(answer, DCM_StudyInstanceUID, charset);
-    item.requestedProcedureId = text(answer, DCM_RequestedProcedureID, charset);
-    item.requestedProcedureDescription = text(answer, DCM_RequestedProcedureDescription, charset);
+    item.birthDate = dicomDate(text(data, DCM_PatientBirthDate, charset));
+    item.sex = text(data, DCM_PatientSex, charset);
+    item.accessionNumber = text(data, DCM_AccessionNumber, charset);
+    item.studyInstanceUid = text(data, DCM_StudyInstanceUID, charset);
+    item.requestedProcedureId = text(data, DCM_RequestedProcedureID, charset);
+    item.requestedProcedureDescription = text(data, DCM_RequestedProcedureDescription, charset);
+    item.referringPhysicianName = text(data, DCM_ReferringPhysicianName, charset);
+    item.requestedProcedureCodes = codeText(data, DCM_RequestedProcedureCodeSequence, charset);
     DcmItem *step = nullptr;
-    if (answer.findAndGetSequenceItem(DCM_ScheduledProcedureStepSequence, step, 0).good() && step) {
+    if (data.findAndGetSequenceItem(DCM_ScheduledProcedureStepSequence, step, 0).good() && step) {
         item.scheduledProcedureStepId = text(*step, DCM_ScheduledProcedureStepID, charset);
         item.scheduledProcedureStepDescription =
             text(*step, DCM_ScheduledProcedureStepDescription, charset);
@@ -109,18 +153,21 @@ WorklistItem decodeItem(DcmDataset &answer)
         item.modality = text(*step, DCM_Modality, charset);
         item.scheduledDate = dicomDate(text(*step, DCM_ScheduledProcedureStepStartDate, charset));
         item.scheduledTime = dicomTime(text(*step, DCM_ScheduledProcedureStepStartTime, charset));
+        item.scheduledProtocolCodes = codeText(*step, DCM_ScheduledProtocolCodeSequence, charset);
     }
     return item;
 }
 
 // The query keys: the matching keys (modality, date, station) and the
-// attributes every answer is to carry, empty.
+// attributes every answer is to carry, empty (the code sequences without
+// items).
 void fillKeys(DcmDataset &keys, const WorklistQuery &query)
 {
     for (const DcmTagKey &key :
          {DCM_SpecificCharacterSet, DCM_AccessionNumber, DCM_PatientName, DCM_PatientID,
           DCM_IssuerOfPatientID, DCM_PatientBirthDate, DCM_PatientSex, DCM_StudyInstanceUID,
-          DCM_RequestedProcedureID, DCM_RequestedProcedureDescription})
+          DCM_RequestedProcedureID, DCM_RequestedProcedureDescription, DCM_ReferringPhysicianName,
+          DCM_RequestedProcedureCodeSequence})
         keys.insertEmptyElement(key);
     DcmItem *step = nullptr;
     if (keys.findOrCreateSequenceItem(DCM_ScheduledProcedureStepSequence, step, 0).bad() || !step)
@@ -134,6 +181,8 @@ void fillKeys(DcmDataset &keys, const WorklistQuery &query)
                              query.stationAeTitle.trimmed().toLatin1().constData());
     step->insertEmptyElement(DCM_ScheduledProcedureStepID);
     step->insertEmptyElement(DCM_ScheduledProcedureStepDescription);
+    // An empty sequence asks for its items whole.
+    step->insertEmptyElement(DCM_ScheduledProtocolCodeSequence);
 }
 
 } // namespace

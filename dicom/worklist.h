@@ -19,8 +19,13 @@ struct WorklistItem
     // Issuer of Patient ID: the authority that assigned patientId (empty
     // when the worklist does not say).
     QString issuerOfPatientId;
-    // The person name as DICOM writes it: "Last^First^Middle^Prefix^Suffix".
+    // The person name as DICOM writes it: "Last^First^Middle^Prefix^Suffix",
+    // the first of its groups that is not empty; shown and matched.
     QString patientName;
+    // The Patient Name whole, as the worklist gave it: every component and
+    // the ideographic and phonetic groups after "=" ("Yamada^Tarou=山田^太郎=
+    // やまだ^たろう"). Kept with the order the item is taken for.
+    QString personName;
     QDate birthDate;
     QString sex;
     QString accessionNumber;
@@ -29,6 +34,13 @@ struct WorklistItem
     QString requestedProcedureDescription;
     QString scheduledProcedureStepId;
     QString scheduledProcedureStepDescription;
+    QString referringPhysicianName;
+    // The Requested Procedure Code Sequence and the step's Scheduled Protocol
+    // Code Sequence in the text form of DicomValue::sequenceText, each item
+    // with the code's string elements it carries (value, scheme designator
+    // and version, meaning, long and URN value); empty without items.
+    QString requestedProcedureCodes;
+    QString scheduledProtocolCodes;
     QString scheduledStationAeTitle;
     QString modality;
     QDate scheduledDate;
@@ -54,7 +66,11 @@ inline const char *const aet = "worklist.aet";
 
 // Asks a Modality Worklist provider for the scheduled procedure steps of one
 // day (C-FIND on the Modality Worklist Information Model, modality "ES").
-// Synchronous on the caller's thread; run it off the GUI thread.
+// Synchronous on the caller's thread; run it off the GUI thread. Each answer
+// is converted to UTF-8 by DCMTK first, so character sets with code
+// extensions are read too where the C library's iconv has them (ISO 2022 IR
+// 58 and 149, not the Japanese IR 87 and 159); an answer it cannot convert
+// is read value by value through decodeDicomText.
 class WorklistQuery
 {
     Q_DECLARE_TR_FUNCTIONS(WorklistQuery)

@@ -57,6 +57,15 @@ void fileOrder(const WorklistItem &item, const QString &uuid, bool registered, c
     order.requestedProcedureId = item.requestedProcedureId;
     order.requestedProcedureDescription = item.requestedProcedureDescription;
     order.scheduledProcedureStepId = item.scheduledProcedureStepId;
+    // The name as the worklist wrote it, every group, not the form shown.
+    order.patientName = item.personName;
+    order.issuerOfPatientId = item.issuerOfPatientId;
+    order.referringPhysicianName = item.referringPhysicianName;
+    order.scheduledProcedureStepDescription = item.scheduledProcedureStepDescription;
+    order.scheduledDate = item.scheduledDate;
+    order.scheduledTime = item.scheduledTime;
+    order.requestedProcedureCodes = item.requestedProcedureCodes;
+    order.scheduledProtocolCodes = item.scheduledProtocolCodes;
     PatientStore::saveOrder(order, receiver, [receiver, done, taken](bool ok, const QString &why) {
         if (!ok) {
             qDebug() << "taking the worklist item failed, order not kept:" << why << taken.uuid;

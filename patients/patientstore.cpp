@@ -80,6 +80,125 @@ QString tableStatement()
                                        "name=?");
 }
 
+// A date or time for a DATE or TIME column: its text, or NULL when it is
+// not known.
+QVariant dateValue(const QDate &date)
+{
+    return date.isValid() ? QVariant(date.toString(QStringLiteral("yyyy-MM-dd")))
+                          : QVariant(QVariant::String);
+}
+
+QVariant timeValue(const QTime &time)
+{
+    return time.isValid() ? QVariant(time.toString(QStringLiteral("hh:mm:ss")))
+                          : QVariant(QVariant::String);
+}
+
+// A DATE or TIME column as read: the server's driver gives a date or time,
+// SQLite the stored text.
+QDate dateOfColumn(const QVariant &value)
+{
+    return value.type() == QVariant::Date
+               ? value.toDate()
+               : QDate::fromString(value.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+QTime timeOfColumn(const QVariant &value)
+{
+    return value.type() == QVariant::Time
+               ? value.toTime()
+               : QTime::fromString(value.toString().left(8), QStringLiteral("hh:mm:ss"));
+}
+
+// Keeps what the worklist item of order says beyond its identifiers in table
+// "exam_order_detail" (made with its first row), replacing the row of the
+// same examination.
+void saveOrderDetail(const ExamOrder &order, QObject *receiver,
+                     std::function<void(bool ok, const QString &error)> done)
+{
+    const QString create = QStringLiteral("CREATE TABLE IF NOT EXISTS exam_order_detail ("
+                                          "    uuid    VARCHAR(64)     NOT NULL,"
+                                          "    day     DATE            NOT NULL,"
+                                          "    pname   TEXT,"
+                                          "    issuer  VARCHAR(64),"
+                                          "    refphys TEXT,"
+                                          "    spds    TEXT,"
+                                          "    spdate  DATE,"
+                                          "    sptime  TIME,"
+                                          "    rpcodes TEXT,"
+                                          "    spcodes TEXT,"
+                                          "    PRIMARY KEY (uuid, day)"
+                                          ")");
+    const QString insert =
+        onServer()
+            ? QStringLiteral("INSERT INTO exam_order_detail "
+                             "(uuid,day,pname,issuer,refphys,spds,spdate,sptime,rpcodes,spcodes) "
+                             "VALUES (?,?,?,?,?,?,?,?,?,?) ON CONFLICT (uuid,day) DO UPDATE SET "
+                             "pname=EXCLUDED.pname,issuer=EXCLUDED.issuer,"
+                             "refphys=EXCLUDED.refphys,spds=EXCLUDED.spds,"
+                             "spdate=EXCLUDED.spdate,sptime=EXCLUDED.sptime,"
+                             "rpcodes=EXCLUDED.rpcodes,spcodes=EXCLUDED.spcodes")
+            : QStringLiteral("INSERT OR REPLACE INTO exam_order_detail "
+                             "(uuid,day,pname,issuer,refphys,spds,spdate,sptime,rpcodes,spcodes) "
+                             "VALUES (?,?,?,?,?,?,?,?,?,?)");
+    const QList<QVariant> values{order.uuid,
+                                 order.day,
+                                 order.patientName,
+                                 order.issuerOfPatientId,
+                                 order.referringPhysicianName,
+                                 order.scheduledProcedureStepDescription,
+                                 dateValue(order.scheduledDate),
+                                 timeValue(order.scheduledTime),
+                                 order.requestedProcedureCodes,
+                                 order.scheduledProtocolCodes};
+    createThenInsert(create, insert, values, receiver, "the examination order's detail",
+                     std::move(done));
+}
+
+// Reads the detail row of order (uuid and day set) into it; an examination
+// without one (the table is missing, or the order was kept before it was
+// made) keeps the detail empty. done gets false when a query failed.
+void readOrderDetail(const ExamOrder &order, QObject *receiver,
+                     std::function<void(bool ok, const ExamOrder &order)> done)
+{
+    const QPointer<QObject> guard(receiver);
+    Database::exec(
+        tableStatement(), {QStringLiteral("exam_order_detail")}, receiver,
+        [order, guard, done](bool ok, DbResponser *resp) {
+            if (!ok || !resp->next() || !guard) {
+                if (!ok)
+                    qDebug() << "query failed: the order detail table" << resp->error;
+                if (done)
+                    done(ok, order);
+                return;
+            }
+            const QString sql =
+                QStringLiteral("SELECT pname,issuer,refphys,spds,spdate,sptime,rpcodes,spcodes "
+                               "FROM exam_order_detail WHERE uuid=? AND day=?");
+            Database::exec(
+                sql, {order.uuid, order.day}, guard,
+                [order, sql, done](bool ok, DbResponser *resp) {
+                    ExamOrder read = order;
+                    if (!ok)
+                        qDebug() << "query failed:" << sql << resp->error;
+                    if (ok && resp->next()) {
+                        read.patientName = resp->value(0).toString();
+                        read.issuerOfPatientId = resp->value(1).toString();
+                        read.referringPhysicianName = resp->value(2).toString();
+                        read.scheduledProcedureStepDescription = resp->value(3).toString();
+                        read.scheduledDate = dateOfColumn(resp->value(4));
+                        read.scheduledTime = timeOfColumn(resp->value(5));
+                        read.requestedProcedureCodes = resp->value(6).toString();
+                        read.scheduledProtocolCodes = resp->value(7).toString();
+                    }
+                    if (done)
+                        done(ok, read);
+                },
+                false);
+        },
+        false);
+}
+
 // The pattern match of a search on the server: SQLite's LIKE ignores the
 // case of ASCII letters and knows no escape character, PostgreSQL's LIKE
 // does neither; ILIKE without an escape character matches as SQLite does.
@@ -808,7 +927,18 @@ void PatientStore::saveOrder(const ExamOrder &order, QObject *receiver,
                                  order.requestedProcedureId,
                                  order.requestedProcedureDescription,
                                  order.scheduledProcedureStepId};
-    createThenInsert(create, insert, values, receiver, "the examination order", std::move(done));
+    // The item's other values have a table of their own, so that a database
+    // whose order table was made before keeps it as it is.
+    const QPointer<QObject> guard(receiver);
+    createThenInsert(create, insert, values, receiver, "the examination order",
+                     [order, guard, done](bool ok, const QString &error) {
+                         if (!ok || !guard) {
+                             if (done)
+                                 done(ok, error);
+                             return;
+                         }
+                         saveOrderDetail(order, guard, done);
+                     });
 }
 
 void PatientStore::issuers(
@@ -924,7 +1054,7 @@ void PatientStore::order(const QString &uuid, const QString &day, QObject *recei
                 "SELECT stuid,accn,rqid,rqds,spid FROM exam_order WHERE uuid=? AND day=?");
             Database::exec(
                 sql, {uuid, day}, guard,
-                [uuid, day, sql, done](bool ok, DbResponser *resp) {
+                [uuid, day, sql, guard, done](bool ok, DbResponser *resp) {
                     ExamOrder read;
                     if (!ok) {
                         qDebug() << "query failed:" << sql << resp->error;
@@ -944,8 +1074,12 @@ void PatientStore::order(const QString &uuid, const QString &day, QObject *recei
                     read.requestedProcedureId = resp->value(2).toString();
                     read.requestedProcedureDescription = resp->value(3).toString();
                     read.scheduledProcedureStepId = resp->value(4).toString();
-                    if (done)
-                        done(1, read);
+                    if (!guard)
+                        return;
+                    readOrderDetail(read, guard, [done](bool ok, const ExamOrder &whole) {
+                        if (done)
+                            done(ok ? 1 : -1, ok ? whole : ExamOrder());
+                    });
                 },
                 false);
         },

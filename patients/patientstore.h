@@ -127,7 +127,9 @@ public:
                               QObject *receiver);
 
     // Keeps the order of the examination order.uuid / order.day, replacing
-    // an earlier one of that examination.
+    // an earlier one of that examination: its identifiers in table
+    // "exam_order", the rest of what the item said in "exam_order_detail"
+    // (each table made with its first row). Fails when either row fails.
     static bool saveOrder(const ExamOrder &order, QObject *receiver);
     // The same without waiting: done gets the outcome later, with the
     // driver's text on failure.
@@ -147,7 +149,8 @@ public:
     static void saveIssuer(const QString &uuid, const QString &issuer, QObject *receiver,
                            std::function<void(bool ok, const QString &error)> done);
     // The order of the patient's examination of day ("yyyy-MM-dd"): 1
-    // found, 0 none, -1 the query failed.
+    // found, 0 none, -1 the query failed. An order kept before its detail
+    // was (no "exam_order_detail" row) comes with the detail empty.
     static int order(const QString &uuid, const QString &day, QObject *receiver, ExamOrder *order);
     // The same without waiting: done gets 1, 0 or -1 and the order later.
     static void order(const QString &uuid, const QString &day, QObject *receiver,

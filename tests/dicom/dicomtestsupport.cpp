@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QThread>
 
 #include <arpa/inet.h>
@@ -463,16 +464,56 @@ quint16 startWorklistServer(Peer &server, const QString &folder, const QString &
     return port;
 }
 
+namespace {
+
+// A code sequence as dump2dcm reads it; nothing for no items.
+QString codeSequence(const QString &tag, const QList<WorklistCode> &codes)
+{
+    if (codes.isEmpty())
+        return QString();
+    QString text = QStringLiteral("(%1) SQ (Sequence with undefined length)\n").arg(tag);
+    for (const WorklistCode &code : codes) {
+        text += QStringLiteral("(fffe,e000) - (Item with undefined length)\n");
+        const QList<QPair<QString, QString>> values{
+            {QStringLiteral("(0008,0100) SH"), code.value},
+            {QStringLiteral("(0008,0102) SH"), code.scheme},
+            {QStringLiteral("(0008,0103) SH"), code.version},
+            {QStringLiteral("(0008,0104) LO"), code.meaning}};
+        for (const auto &value : values) {
+            if (!value.second.isEmpty())
+                text += QStringLiteral("%1 [%2]\n").arg(value.first, value.second);
+        }
+        text += QStringLiteral("(fffe,e00d) - (ItemDelimitationItem)\n");
+    }
+    text += QStringLiteral("(fffe,e0dd) - (SequenceDelimitationItem)\n");
+    return text;
+}
+
+} // namespace
+
 bool makeWorklistFiles(const QString &folder, const QString &target,
                        const QList<WorklistEntry> &entries)
 {
     int i = 0;
     for (const WorklistEntry &e : entries) {
+        // The file's bytes are in the character set it declares.
+        const char *codecName = e.charset == QLatin1String("ISO_IR 192") ? "UTF-8"
+                                : e.charset == QLatin1String("GB18030")  ? "GB18030"
+                                                                         : "ISO-8859-1";
+        QTextCodec *codec = QTextCodec::codecForName(codecName);
+        if (!codec)
+            return false;
         const QString n = e.accession.mid(3);
         QString text;
         text += QStringLiteral("(0008,0005) CS [%1]\n").arg(e.charset);
         text += QStringLiteral("(0008,0050) SH [%1]\n").arg(e.accession);
-        text += QStringLiteral("(0010,0010) PN [%1]\n").arg(e.name);
+        if (!e.referringPhysician.isEmpty())
+            text += QStringLiteral("(0008,0090) PN [%1]\n").arg(e.referringPhysician);
+        QByteArray bytes = codec->fromUnicode(text);
+        bytes += "(0010,0010) PN [";
+        bytes += e.nameBytes.isEmpty() ? codec->fromUnicode(e.name) : e.nameBytes;
+        bytes += "]\n";
+        text.clear();
         text += QStringLiteral("(0010,0020) LO [%1]\n").arg(e.patientId);
         if (!e.issuer.isEmpty())
             text += QStringLiteral("(0010,0021) LO [%1]\n").arg(e.issuer);
@@ -480,20 +521,20 @@ bool makeWorklistFiles(const QString &folder, const QString &target,
         text += QStringLiteral("(0010,0040) CS [%1]\n").arg(e.sex);
         text += QStringLiteral("(0020,000d) UI [%1]\n").arg(e.studyUid);
         text += QStringLiteral("(0032,1060) LO [Gastroscopy %1]\n").arg(n);
+        text += codeSequence(QStringLiteral("0032,1064"), e.requestedCodes);
         text += QStringLiteral("(0040,0100) SQ (Sequence with undefined length)\n");
         text += QStringLiteral("(fffe,e000) - (Item with undefined length)\n");
         text += QStringLiteral("(0008,0060) CS [%1]\n").arg(e.modality);
         text += QStringLiteral("(0040,0001) AE [%1]\n").arg(e.station);
         text += QStringLiteral("(0040,0002) DA [%1]\n").arg(e.date);
         text += QStringLiteral("(0040,0003) TM [%1]\n").arg(e.time);
-        text += QStringLiteral("(0040,0007) LO [Upper GI endoscopy]\n");
+        text += QStringLiteral("(0040,0007) LO [%1]\n").arg(e.stepDescription);
+        text += codeSequence(QStringLiteral("0040,0008"), e.protocolCodes);
         text += QStringLiteral("(0040,0009) SH [SPS%1]\n").arg(n);
         text += QStringLiteral("(fffe,e00d) - (ItemDelimitationItem)\n");
         text += QStringLiteral("(fffe,e0dd) - (SequenceDelimitationItem)\n");
         text += QStringLiteral("(0040,1001) SH [RP%1]\n").arg(n);
-        // The file's bytes are in the character set it declares.
-        const QByteArray bytes =
-            e.charset == QLatin1String("ISO_IR 192") ? text.toUtf8() : text.toLatin1();
+        bytes += codec->fromUnicode(text);
         const QString dump = folder + QStringLiteral("/item%1.dump").arg(i);
         QFile file(dump);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())

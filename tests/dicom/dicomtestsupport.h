@@ -102,13 +102,24 @@ bool makePdf(const QString &path, bool oddLength);
 // The document dcm2pdf extracts from an Encapsulated PDF object ("" when it fails).
 QByteArray extractPdf(const QString &dicomFile);
 
+// One item of a code sequence in a worklist file; empty values are left out.
+struct WorklistCode
+{
+    QString value;   // Code Value
+    QString scheme;  // Coding Scheme Designator
+    QString version; // Coding Scheme Version
+    QString meaning; // Code Meaning
+};
+
 // One scheduled step in a worklist file for wlmscpfs. The numbered values
 // derive from the accession number's digits n: requested procedure "RP<n>",
 // described "Gastroscopy <n>", step "SPS<n>".
 struct WorklistEntry
 {
-    QString charset; // "ISO_IR 100" or "ISO_IR 192": the file is written in it
-    QString name;    // "Last^First"
+    // "ISO_IR 100", "ISO_IR 192" or "GB18030": the file is written in it
+    // (any other: Latin-1, with nameBytes for the name).
+    QString charset;
+    QString name; // "Last^First"
     QString patientId;
     QString accession;
     QString studyUid;
@@ -119,6 +130,13 @@ struct WorklistEntry
     QString birthDate = QStringLiteral("19600304"); // empty: an empty value
     QString sex = QStringLiteral("M");              // empty: an empty value
     QString issuer = QString();                     // Issuer of Patient ID; empty: none
+    QString referringPhysician = QString();         // empty: none
+    QString stepDescription = QStringLiteral("Upper GI endoscopy");
+    QList<WorklistCode> requestedCodes = {}; // Requested Procedure Code Sequence
+    QList<WorklistCode> protocolCodes = {};  // the step's Scheduled Protocol Code Sequence
+    // When not empty, the name's bytes as written, for a character set with
+    // code extensions (escape sequences) the file's encoding cannot make.
+    QByteArray nameBytes = QByteArray();
 };
 // Writes the entries as worklist files item<n>.wl into target (dump2dcm
 // from dump files in folder); false when one could not be made.

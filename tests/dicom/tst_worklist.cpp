@@ -2,6 +2,7 @@
 // files the test writes with dump2dcm, and against peers that are down or
 // never answer.
 
+#include "dicom/dicomvalue.h"
 #include "dicom/worklist.h"
 #include "tests/dicom/dicomtestsupport.h"
 #include "tests/support/testhome.h"
@@ -46,6 +47,8 @@ private slots:
     void itemsOfOneDay();
     void valuesDecoded_data();
     void valuesDecoded();
+    void wholeValuesDecoded_data();
+    void wholeValuesDecoded();
     void serverDown();
     void serverSilentTimesOut();
     void cancelWhileWaiting();
@@ -70,7 +73,7 @@ void TestWorklist::initTestCase()
             QFAIL(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
     }
     QVERIFY(dir_.isValid());
-    const QList<WorklistEntry> entries{
+    QList<WorklistEntry> entries{
         {"ISO_IR 100", QStringLiteral("Müller^Jürgen"), "P100", "ACC100",
          "1.2.826.0.1.3680043.9.7781.1", "ES", "ORVEX", day(0), "093000", "19600304", "M",
          QStringLiteral("Städtisches Klinikum")},
@@ -81,6 +84,63 @@ void TestWorklist::initTestCase()
         {"ISO_IR 100", QStringLiteral("Brandt^Otto"), "P400", "ACC400",
          "1.2.826.0.1.3680043.9.7781.4", "CT", "ORVEX", day(0), "100000"},
     };
+    // Items with every value an order keeps, on a day of their own.
+    WorklistEntry german{"ISO_IR 100",
+                         QStringLiteral("Müller^Jürgen^Karl^Dr."),
+                         "P500",
+                         "ACC500",
+                         "1.2.826.0.1.3680043.9.7781.5",
+                         "ES",
+                         "ORVEX",
+                         day(3),
+                         "101500"};
+    german.issuer = QStringLiteral("Städtisches Klinikum");
+    german.referringPhysician = QStringLiteral("Weiß^Hans");
+    german.stepDescription = QStringLiteral("Ösophagogastroduodenoskopie");
+    german.requestedCodes = {{"GAS01", "99ORVEX", "", QStringLiteral("Gastroskopie, große")}};
+    german.protocolCodes = {{"P-BX", "99ORVEX", "2.1", QStringLiteral("Biopsie")},
+                            {"P-CH", "99ORVEX", "", QStringLiteral("Färbung")}};
+    WorklistEntry japanese{"ISO_IR 192",
+                           QStringLiteral("Yamada^Tarou=山田^太郎=やまだ^たろう"),
+                           "P600",
+                           "ACC600",
+                           "1.2.826.0.1.3680043.9.7781.6",
+                           "ES",
+                           "ORVEX",
+                           day(3),
+                           "0800"};
+    japanese.issuer = QStringLiteral("東京病院");
+    japanese.referringPhysician = QStringLiteral("Weiß^Hans");
+    japanese.stepDescription = QStringLiteral("上部消化管内視鏡");
+    japanese.requestedCodes = {{"J-GI", "99ORVEX", "", QStringLiteral("胃カメラ")},
+                               {"J-BX", "99ORVEX", "", QStringLiteral("生検")}};
+    japanese.protocolCodes = {{"J-P1", "99ORVEX", "1", QStringLiteral("標準")}};
+    WorklistEntry chinese{"GB18030",
+                          QStringLiteral("张^伟"),
+                          "P700",
+                          "ACC700",
+                          "1.2.826.0.1.3680043.9.7781.7",
+                          "ES",
+                          "ORVEX",
+                          day(3),
+                          "153000"};
+    chinese.referringPhysician = QStringLiteral("王^医生");
+    chinese.stepDescription = QStringLiteral("胃镜检查");
+    chinese.requestedCodes = {{"C-GI", "99ORVEX", "", QStringLiteral("胃镜")}};
+    // The name with code extensions: KS X 1001 in G1 after each escape
+    // sequence.
+    WorklistEntry korean{"\\ISO 2022 IR 149",
+                         QString(),
+                         "P800",
+                         "ACC800",
+                         "1.2.826.0.1.3680043.9.7781.8",
+                         "ES",
+                         "ORVEX",
+                         day(3),
+                         "170000"};
+    korean.nameBytes = QByteArray("Hong^Gildong=\x1b$)C\xfb\xf3^\x1b$)C\xd1\xce\xd4\xd7="
+                                  "\x1b$)C\xc8\xab^\x1b$)C\xb1\xe6\xb5\xbf");
+    entries << german << japanese << chinese << korean;
     port_ = startWorklistServer(server_, dir_.path(), QStringLiteral("WORKLIST"), entries);
     QVERIFY(port_ != 0);
 }
@@ -173,6 +233,87 @@ void TestWorklist::valuesDecoded()
     QCOMPARE(found->requestedProcedureId, QStringLiteral("RP") + n);
     QCOMPARE(found->requestedProcedureDescription, QStringLiteral("Gastroscopy ") + n);
     QCOMPARE(found->scheduledProcedureStepId, QStringLiteral("SPS") + n);
+}
+
+void TestWorklist::wholeValuesDecoded_data()
+{
+    // The code sequences as the items' text: tag to value, per item.
+    QTest::addColumn<QString>("accession");
+    QTest::addColumn<int>("dayOffset");
+    QTest::addColumn<QString>("personName");
+    QTest::addColumn<QString>("patientName");
+    QTest::addColumn<QString>("issuer");
+    QTest::addColumn<QString>("referring");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QString>("requestedCodes");
+    QTest::addColumn<QString>("protocolCodes");
+    QTest::newRow("nothing beyond the identifiers")
+        << "ACC100" << 0 << QStringLiteral("Müller^Jürgen") << QStringLiteral("Müller^Jürgen")
+        << QStringLiteral("Städtisches Klinikum") << QString()
+        << QStringLiteral("Upper GI endoscopy") << QTime(9, 30) << QString() << QString();
+    QTest::newRow("Latin-1, five components")
+        << "ACC500" << 3 << QStringLiteral("Müller^Jürgen^Karl^Dr.")
+        << QStringLiteral("Müller^Jürgen^Karl^Dr.") << QStringLiteral("Städtisches Klinikum")
+        << QStringLiteral("Weiß^Hans") << QStringLiteral("Ösophagogastroduodenoskopie")
+        << QTime(10, 15)
+        << QStringLiteral(R"([{"0008,0100":"GAS01","0008,0102":"99ORVEX",)"
+                          R"("0008,0104":"Gastroskopie, große"}])")
+        << QStringLiteral(R"([{"0008,0100":"P-BX","0008,0102":"99ORVEX","0008,0103":"2.1",)"
+                          R"("0008,0104":"Biopsie"},)"
+                          R"({"0008,0100":"P-CH","0008,0102":"99ORVEX","0008,0104":"Färbung"}])");
+    QTest::newRow("UTF-8, three groups")
+        << "ACC600" << 3 << QStringLiteral("Yamada^Tarou=山田^太郎=やまだ^たろう")
+        << QStringLiteral("Yamada^Tarou") << QStringLiteral("東京病院")
+        << QStringLiteral("Weiß^Hans") << QStringLiteral("上部消化管内視鏡") << QTime(8, 0)
+        << QStringLiteral(R"([{"0008,0100":"J-GI","0008,0102":"99ORVEX","0008,0104":"胃カメラ"},)"
+                          R"({"0008,0100":"J-BX","0008,0102":"99ORVEX","0008,0104":"生検"}])")
+        << QStringLiteral(R"([{"0008,0100":"J-P1","0008,0102":"99ORVEX","0008,0103":"1",)"
+                          R"("0008,0104":"標準"}])");
+    QTest::newRow("GB18030") << "ACC700" << 3 << QStringLiteral("张^伟") << QStringLiteral("张^伟")
+                             << QString() << QStringLiteral("王^医生") << QStringLiteral("胃镜检查")
+                             << QTime(15, 30)
+                             << QStringLiteral(R"([{"0008,0100":"C-GI","0008,0102":"99ORVEX",)"
+                                               R"("0008,0104":"胃镜"}])")
+                             << QString();
+    QTest::newRow("ISO 2022, three groups")
+        << "ACC800" << 3 << QStringLiteral("Hong^Gildong=洪^吉洞=홍^길동")
+        << QStringLiteral("Hong^Gildong") << QString() << QString()
+        << QStringLiteral("Upper GI endoscopy") << QTime(17, 0) << QString() << QString();
+}
+
+void TestWorklist::wholeValuesDecoded()
+{
+    QFETCH(QString, accession);
+    QFETCH(int, dayOffset);
+    QFETCH(QString, requestedCodes);
+    QFETCH(QString, protocolCodes);
+    WorklistQuery query;
+    query.date = kDay.addDays(dayOffset);
+    QList<WorklistItem> items;
+    QVERIFY2(query.run(endpoint(), &items), qPrintable(query.error() + server_.output()));
+    const WorklistItem *found = nullptr;
+    for (const WorklistItem &item : qAsConst(items)) {
+        if (item.accessionNumber == accession)
+            found = &item;
+    }
+    QVERIFY(found);
+    QTEST(found->personName, "personName");
+    QTEST(found->patientName, "patientName");
+    QTEST(found->issuerOfPatientId, "issuer");
+    QTEST(found->referringPhysicianName, "referring");
+    QTEST(found->scheduledProcedureStepDescription, "description");
+    QCOMPARE(found->scheduledDate, query.date);
+    QTEST(found->scheduledTime, "time");
+    QCOMPARE(found->patientId, QStringLiteral("P") + accession.mid(3));
+    // The texts are those of DicomValue::sequenceText, item by item and
+    // value by value; no items, no text.
+    for (const auto &pair : {qMakePair(found->requestedProcedureCodes, requestedCodes),
+                             qMakePair(found->scheduledProtocolCodes, protocolCodes)}) {
+        const QList<DicomAttributes> expected = DicomValue::sequenceItems(pair.second);
+        QCOMPARE(pair.second.isEmpty(), expected.isEmpty());
+        QCOMPARE(pair.first, expected.isEmpty() ? QString() : DicomValue::sequenceText(expected));
+    }
 }
 
 void TestWorklist::serverDown()

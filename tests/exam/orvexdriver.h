@@ -306,7 +306,8 @@ inline bool freshServerRegister(const QString &home)
         QSqlDatabase db = server->addConnection(QStringLiteral("fresh"));
         ok = ok && db.open();
         QSqlQuery query(db);
-        ok = ok && query.exec(QStringLiteral("DROP TABLE IF EXISTS \"user\", recd, exam_order"));
+        ok = ok && query.exec(QStringLiteral(
+                       "DROP TABLE IF EXISTS \"user\", recd, exam_order, exam_order_detail"));
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("fresh"));

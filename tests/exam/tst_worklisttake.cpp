@@ -6,6 +6,7 @@
 // the user's language with the driver's text in the log only. The items of
 // the first tests come from wlmscpfs.
 
+#include "dicom/dicomvalue.h"
 #include "exam/worklisttake.h"
 #include "patients/patientstore.h"
 #include "tests/dicom/dicomtestsupport.h"
@@ -125,7 +126,42 @@ public:
     }
 };
 
+ExamOrder makeOrder(const QString &uuid, const QString &accession)
+{
+    ExamOrder order;
+    order.uuid = uuid;
+    order.day = QStringLiteral("2026-07-01");
+    order.studyInstanceUid = QStringLiteral("1.2.826.0.1.3680043.9.7783.7.") + accession.mid(3);
+    order.accessionNumber = accession;
+    order.requestedProcedureId = QStringLiteral("RP") + accession.mid(3);
+    order.requestedProcedureDescription = QStringLiteral("Gastroscopy");
+    order.scheduledProcedureStepId = QStringLiteral("SPS") + accession.mid(3);
+    return order;
+}
+
+// Compares every field of two orders.
+void compareOrders(const ExamOrder &got, const ExamOrder &want)
+{
+    QCOMPARE(got.uuid, want.uuid);
+    QCOMPARE(got.day, want.day);
+    QCOMPARE(got.studyInstanceUid, want.studyInstanceUid);
+    QCOMPARE(got.accessionNumber, want.accessionNumber);
+    QCOMPARE(got.requestedProcedureId, want.requestedProcedureId);
+    QCOMPARE(got.requestedProcedureDescription, want.requestedProcedureDescription);
+    QCOMPARE(got.scheduledProcedureStepId, want.scheduledProcedureStepId);
+    QCOMPARE(got.patientName, want.patientName);
+    QCOMPARE(got.issuerOfPatientId, want.issuerOfPatientId);
+    QCOMPARE(got.referringPhysicianName, want.referringPhysicianName);
+    QCOMPARE(got.scheduledProcedureStepDescription, want.scheduledProcedureStepDescription);
+    QCOMPARE(got.scheduledDate, want.scheduledDate);
+    QCOMPARE(got.scheduledTime, want.scheduledTime);
+    QCOMPARE(got.requestedProcedureCodes, want.requestedProcedureCodes);
+    QCOMPARE(got.scheduledProtocolCodes, want.scheduledProtocolCodes);
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(ExamOrder)
 
 class TestWorklistTake : public QObject
 {
@@ -133,6 +169,9 @@ class TestWorklistTake : public QObject
 private slots:
     void initTestCase();
     void noTableWithoutOrder();
+    void orderKeptBeforeItsDetail();
+    void orderRoundTrip_data();
+    void orderRoundTrip();
     void unknownPatientAddedOnce_data();
     void unknownPatientAddedOnce();
     void knownPatientReused();
@@ -156,8 +195,8 @@ void TestWorklistTake::initTestCase()
     QVERIFY(dir_.isValid());
     const QDate day(2026, 5, 4);
     const QString date = day.toString(QStringLiteral("yyyyMMdd"));
-    const QList<WorklistEntry> entries{
-        {"ISO_IR 100", QStringLiteral("Müller^Jürgen"), "P100", "ACC100",
+    QList<WorklistEntry> entries{
+        {"ISO_IR 100", QStringLiteral("Müller^Jürgen^Karl^Dr."), "P100", "ACC100",
          "1.2.826.0.1.3680043.9.7783.1", "ES", "ORVEX", date, "093000", "19600304", "M"},
         {"ISO_IR 192", QStringLiteral("张^伟"), "P200", "ACC200", "1.2.826.0.1.3680043.9.7783.2",
          "ES", "ORVEX", date, "1415", "19751231", "F"},
@@ -167,6 +206,13 @@ void TestWorklistTake::initTestCase()
         {"ISO_IR 100", QStringLiteral("Ohnevorname"), "P400", "ACC400",
          "1.2.826.0.1.3680043.9.7783.4", "ES", "ORVEX", date, "1600", "", ""},
     };
+    // The first item says all an order keeps beyond the identifiers.
+    entries[0].issuer = QStringLiteral("Städtisches Klinikum");
+    entries[0].referringPhysician = QStringLiteral("Weiß^Hans");
+    entries[0].stepDescription = QStringLiteral("Ösophagogastroduodenoskopie");
+    entries[0].requestedCodes = {{"GAS01", "99ORVEX", "", QStringLiteral("Gastroskopie")}};
+    entries[0].protocolCodes = {{"P-BX", "99ORVEX", "2.1", QStringLiteral("Biopsie")},
+                                {"P-CH", "99ORVEX", "", QStringLiteral("Färbung")}};
     port_ = startWorklistServer(server_, dir_.path(), QStringLiteral("RIS"), entries);
     QVERIFY(port_ != 0);
     PacsEndpoint endpoint{QStringLiteral("127.0.0.1"), port_, QStringLiteral("RIS"),
@@ -200,6 +246,7 @@ void TestWorklistTake::noTableWithoutOrder()
     for (const auto &row : rows)
         names << row.at(0).toString();
     QVERIFY2(!names.contains(QStringLiteral("exam_order")), qPrintable(names.join(',')));
+    QVERIFY2(!names.contains(QStringLiteral("exam_order_detail")), qPrintable(names.join(',')));
     QVERIFY2(!names.contains(QStringLiteral("patient_issuer")), qPrintable(names.join(',')));
     QObject receiver;
     ExamOrder order;
@@ -207,6 +254,85 @@ void TestWorklistTake::noTableWithoutOrder()
                                  &order),
              0);
     QCOMPARE(issuersOf(QStringLiteral("nobody")), QStringList());
+}
+
+// A database whose order table was made before the detail was kept: its
+// orders read back with the detail empty, with or without the detail table.
+void TestWorklistTake::orderKeptBeforeItsDetail()
+{
+    QVERIFY(sql(QStringLiteral("DROP TABLE IF EXISTS exam_order_detail")));
+    QVERIFY(sql(QStringLiteral("CREATE TABLE IF NOT EXISTS exam_order ("
+                               "uuid VARCHAR(64) NOT NULL, day DATE NOT NULL,"
+                               "stuid VARCHAR(64) NOT NULL, accn VARCHAR(16), rqid VARCHAR(16),"
+                               "rqds TEXT, spid VARCHAR(16), PRIMARY KEY (uuid, day))")));
+    const ExamOrder old = makeOrder(QStringLiteral("old-uuid"), QStringLiteral("ACC901"));
+    QVERIFY(
+        sql(QStringLiteral("INSERT INTO exam_order (uuid,day,stuid,accn,rqid,rqds,spid) "
+                           "VALUES (?,?,?,?,?,?,?)"),
+            {old.uuid, old.day, old.studyInstanceUid, old.accessionNumber, old.requestedProcedureId,
+             old.requestedProcedureDescription, old.scheduledProcedureStepId}));
+    QObject receiver;
+    ExamOrder read;
+    read.patientName = QStringLiteral("left over");
+    QCOMPARE(PatientStore::order(old.uuid, old.day, &receiver, &read), 1);
+    compareOrders(read, old);
+
+    // A later order brings the detail table; the old one still has no row.
+    ExamOrder later = makeOrder(QStringLiteral("later-uuid"), QStringLiteral("ACC902"));
+    later.patientName = QStringLiteral("Roth^Ida");
+    QVERIFY(PatientStore::saveOrder(later, &receiver));
+    read = ExamOrder();
+    QCOMPARE(PatientStore::order(old.uuid, old.day, &receiver, &read), 1);
+    compareOrders(read, old);
+    QCOMPARE(PatientStore::order(later.uuid, later.day, &receiver, &read), 1);
+    compareOrders(read, later);
+}
+
+void TestWorklistTake::orderRoundTrip_data()
+{
+    // Each row's orders are saved one after the other for the same
+    // examination; the last one is read back.
+    QTest::addColumn<QList<ExamOrder>>("saved");
+    ExamOrder whole = makeOrder(QStringLiteral("trip-uuid"), QStringLiteral("ACC911"));
+    whole.patientName = QStringLiteral("Yamada^Tarou=山田^太郎=やまだ^たろう");
+    whole.issuerOfPatientId = QStringLiteral("O'Brien's \"Hospital\"; --");
+    whole.referringPhysicianName = QStringLiteral("Weiß^Hans");
+    whole.scheduledProcedureStepDescription = QStringLiteral("上部消化管内視鏡");
+    whole.scheduledDate = QDate(2026, 7, 1);
+    whole.scheduledTime = QTime(23, 59, 58);
+    whole.requestedProcedureCodes =
+        DicomValue::sequenceText({{{DicomTag(0x0008, 0x0100), QStringLiteral("J-GI")},
+                                   {DicomTag(0x0008, 0x0102), QStringLiteral("99ORVEX")},
+                                   {DicomTag(0x0008, 0x0104), QStringLiteral("胃カメラ")}}});
+    whole.scheduledProtocolCodes =
+        DicomValue::sequenceText({{{DicomTag(0x0008, 0x0100), QStringLiteral("P-BX")},
+                                   {DicomTag(0x0008, 0x0103), QStringLiteral("2.1")}},
+                                  {{DicomTag(0x0008, 0x0100), QStringLiteral("P-CH")},
+                                   {DicomTag(0x0008, 0x0104), QStringLiteral("Färbung")}}});
+    const ExamOrder bare = makeOrder(QStringLiteral("trip-uuid"), QStringLiteral("ACC912"));
+    ExamOrder midnight = makeOrder(QStringLiteral("trip-uuid"), QStringLiteral("ACC913"));
+    midnight.patientName = QStringLiteral("Müller^Jürgen^Karl^Dr.");
+    midnight.scheduledDate = QDate(1999, 12, 31);
+    midnight.scheduledTime = QTime(0, 0);
+    QTest::newRow("every value") << QList<ExamOrder>{whole};
+    QTest::newRow("nothing beyond the identifiers") << QList<ExamOrder>{bare};
+    QTest::newRow("midnight, nothing else scheduled") << QList<ExamOrder>{midnight};
+    QTest::newRow("replaced by one without detail") << QList<ExamOrder>{whole, bare};
+    QTest::newRow("replaced by another") << QList<ExamOrder>{bare, midnight, whole};
+}
+
+void TestWorklistTake::orderRoundTrip()
+{
+    QFETCH(QList<ExamOrder>, saved);
+    QObject receiver;
+    for (const ExamOrder &order : qAsConst(saved))
+        QVERIFY(PatientStore::saveOrder(order, &receiver));
+    ExamOrder read;
+    QCOMPARE(PatientStore::order(saved.last().uuid, saved.last().day, &receiver, &read), 1);
+    compareOrders(read, saved.last());
+    // Another examination of the patient has no order.
+    QCOMPARE(PatientStore::order(saved.last().uuid, QStringLiteral("2026-07-02"), &receiver, &read),
+             0);
 }
 
 void TestWorklistTake::unknownPatientAddedOnce_data()
@@ -218,18 +344,32 @@ void TestWorklistTake::unknownPatientAddedOnce_data()
     QTest::addColumn<int>("gender");
     QTest::addColumn<QString>("birthday");
     QTest::addColumn<QString>("birthdayColumn");
+    // What the order keeps of the item beyond its identifiers.
+    QTest::addColumn<QString>("personName");
+    QTest::addColumn<QString>("issuer");
+    QTest::addColumn<QString>("referring");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<int>("requestedCodes");
+    QTest::addColumn<int>("protocolCodes");
     QTest::newRow("Latin-1") << "ACC100"
                              << "P100" << QStringLiteral("Jürgen") << QStringLiteral("Müller")
                              << int(Patient::Male) << "1960-03-04"
-                             << "1960-03-04";
+                             << "1960-03-04" << QStringLiteral("Müller^Jürgen^Karl^Dr.")
+                             << QStringLiteral("Städtisches Klinikum")
+                             << QStringLiteral("Weiß^Hans")
+                             << QStringLiteral("Ösophagogastroduodenoskopie") << QTime(9, 30) << 1
+                             << 2;
     QTest::newRow("UTF-8") << "ACC200"
                            << "P200" << QStringLiteral("伟") << QStringLiteral("张")
                            << int(Patient::Female) << "1975-12-31"
-                           << "1975-12-31";
+                           << "1975-12-31" << QStringLiteral("张^伟") << QString() << QString()
+                           << QStringLiteral("Upper GI endoscopy") << QTime(14, 15) << 0 << 0;
     QTest::newRow("nothing but the last name")
         << "ACC400"
         << "P400" << QString() << QStringLiteral("Ohnevorname") << int(Patient::UnknownGender)
-        << QString() << Patient::unknownBirthdayColumn();
+        << QString() << Patient::unknownBirthdayColumn() << QStringLiteral("Ohnevorname")
+        << QString() << QString() << QStringLiteral("Upper GI endoscopy") << QTime(16, 0) << 0 << 0;
 }
 
 void TestWorklistTake::unknownPatientAddedOnce()
@@ -275,6 +415,19 @@ void TestWorklistTake::unknownPatientAddedOnce()
     QCOMPARE(order.requestedProcedureDescription,
              QStringLiteral("Gastroscopy ") + accession.mid(3));
     QCOMPARE(order.scheduledProcedureStepId, QStringLiteral("SPS") + accession.mid(3));
+    // The name whole as the worklist wrote it, not the form the register keeps.
+    QTEST(order.patientName, "personName");
+    QTEST(order.issuerOfPatientId, "issuer");
+    QTEST(order.referringPhysicianName, "referring");
+    QTEST(order.scheduledProcedureStepDescription, "description");
+    QCOMPARE(order.scheduledDate, day);
+    QTEST(order.scheduledTime, "time");
+    // The code items as the query decoded them (checked value by value in
+    // the worklist's own test).
+    QCOMPARE(order.requestedProcedureCodes, taken.requestedProcedureCodes);
+    QCOMPARE(order.scheduledProtocolCodes, taken.scheduledProtocolCodes);
+    QTEST(int(DicomValue::sequenceItems(order.requestedProcedureCodes).size()), "requestedCodes");
+    QTEST(int(DicomValue::sequenceItems(order.scheduledProtocolCodes).size()), "protocolCodes");
     QCOMPARE(PatientStore::order(uuid, QStringLiteral("2026-05-05"), &receiver, &order), 0);
 }
 
