@@ -44,8 +44,7 @@ const DicomTag kReferringPhysicianName(0x0008, 0x0090);
 const DicomTag kStationName(0x0008, 0x1010);
 const DicomTag kStudyDescription(0x0008, 0x1030);
 const DicomTag kProcedureCodeSequence(0x0008, 0x1032);
-const DicomTag kPerformingPhysicianName(0x0008, 0x1050);
-const DicomTag kOperatorsName(0x0008, 0x1070);
+const DicomTag kNameOfPhysiciansReadingStudy(0x0008, 0x1060);
 const DicomTag kManufacturerModelName(0x0008, 0x1090);
 const DicomTag kSoftwareVersions(0x0018, 0x1020);
 const DicomTag kRequestedProcedureDescription(0x0032, 0x1060);
@@ -139,8 +138,14 @@ QString orderedName(const ExamOrder &order, const DicomPatient &patient)
 }
 
 // The date and time of one object of the examination (a record's capture, a
-// report's writing) in its series, content and acquisition.
-void putObjectTime(DicomAttributes &attributes, const QDateTime &when)
+// report's writing) in its series, content and acquisition. A document has
+// its acquisition as one date-time only.
+enum class ObjectKind
+{
+    Image,
+    Document
+};
+void putObjectTime(DicomAttributes &attributes, const QDateTime &when, ObjectKind kind)
 {
     if (!when.isValid())
         return;
@@ -150,8 +155,10 @@ void putObjectTime(DicomAttributes &attributes, const QDateTime &when)
     attributes.insert(kSeriesTime, time);
     attributes.insert(kContentDate, date);
     attributes.insert(kContentTime, time);
-    attributes.insert(kAcquisitionDate, date);
-    attributes.insert(kAcquisitionTime, time);
+    if (kind == ObjectKind::Image) {
+        attributes.insert(kAcquisitionDate, date);
+        attributes.insert(kAcquisitionTime, time);
+    }
     attributes.insert(kAcquisitionDateTime, date + time);
 }
 
@@ -301,8 +308,6 @@ DicomAttributes DicomStudy::studyAttributes(const DicomExamination &examination)
         {kSoftwareVersions, equipment.softwareVersion},
         {kStationName, equipment.stationName},
         {kInstitutionName, equipment.institutionName},
-        {kPerformingPhysicianName, examination.doctor.trimmed()},
-        {kOperatorsName, examination.doctor.trimmed()},
     };
     for (const auto &value : station) {
         if (!value.value.isEmpty())
@@ -329,10 +334,9 @@ DicomExamination DicomStudy::examination(const DicomPatient &patient,
     return examination;
 }
 
-QList<DicomAttributes> DicomStudy::recordAttributes(const DicomPatient &patient,
-                                                    const QList<DicomRecord> &records,
-                                                    const QHash<QDate, ExamOrder> &orders,
-                                                    const DicomEquipment &equipment)
+QList<DicomAttributes>
+DicomStudy::recordAttributes(const DicomPatient &patient, const QList<DicomRecord> &records,
+                             const QHash<QDate, DicomExamination> &examinations)
 {
     struct Entry
     {
@@ -364,11 +368,13 @@ QList<DicomAttributes> DicomStudy::recordAttributes(const DicomPatient &patient,
         // The first record of a day in capture order began its examination.
         if (!studies.contains(day)) {
             DicomExamination examination;
-            examination.patient = patient;
-            examination.day = day;
-            examination.firstCapture = entry.time;
-            examination.order = orders.value(day);
-            examination.equipment = equipment;
+            if (examinations.contains(day)) {
+                examination = examinations.value(day);
+            } else {
+                examination.patient = patient;
+                examination.day = day;
+                examination.firstCapture = entry.time;
+            }
             studies.insert(day, studyAttributes(examination));
         }
     }
@@ -381,7 +387,7 @@ QList<DicomAttributes> DicomStudy::recordAttributes(const DicomPatient &patient,
         attributes.insert(kSeriesNumber, QString::number(entry.video ? VideoSeries : PhotoSeries));
         attributes.insert(kSopInstanceUid, instanceUid(patient.uuid, day, entry.name));
         attributes.insert(kInstanceNumber, QString::number(number[entry.index]));
-        putObjectTime(attributes, entry.time);
+        putObjectTime(attributes, entry.time, ObjectKind::Image);
         result.append(attributes);
     }
     return result;
@@ -401,6 +407,9 @@ DicomAttributes DicomStudy::reportAttributes(const DicomExamination &examination
                                            QString::fromLatin1(report.digest.toHex())));
     attributes.insert(kInstanceNumber, QString::number(report.instanceNumber));
     attributes.insert(kDocumentTitle, report.title);
-    putObjectTime(attributes, report.created);
+    putObjectTime(attributes, report.created, ObjectKind::Document);
+    // The doctor who wrote the report read the study.
+    if (!examination.doctor.trimmed().isEmpty())
+        attributes.insert(kNameOfPhysiciansReadingStudy, examination.doctor.trimmed());
     return attributes;
 }

@@ -59,7 +59,8 @@ struct DicomExamination
     // otherwise): its study, its scheduled start and its data go into every
     // object.
     ExamOrder order;
-    // Who performed it, where known (the report names the doctor).
+    // The doctor who reports it (the report names him as the physician
+    // reading the study).
     QString doctor;
     DicomEquipment equipment;
 
@@ -125,18 +126,16 @@ public:
     static DicomAttributes studyAttributes(const DicomExamination &examination);
 
     // For each record, in the order given: its examination's attributes
-    // (the examination of the record's day: started by the first of the
-    // given records of that day, ordered by the order of that day in
-    // orders), the series and instance identifiers and numbers, and the
-    // record's own date and time (series, content, acquisition). The
-    // instance number is the record's place, counted from 1, among the given
-    // records of the same day and kind in capture order; pass all of the
-    // patient's records to keep the numbers and study times stable whatever
-    // is sent.
-    static QList<DicomAttributes> recordAttributes(const DicomPatient &patient,
-                                                   const QList<DicomRecord> &records,
-                                                   const QHash<QDate, ExamOrder> &orders = {},
-                                                   const DicomEquipment &equipment = {});
+    // (the entry of the record's day in examinations; for a day without one,
+    // the examination begun by the first of the given records of that day),
+    // the series and instance identifiers and numbers, and the record's own
+    // date and time (series, content, acquisition). The instance number is
+    // the record's place, counted from 1, among the given records of the same
+    // day and kind in capture order; pass all of the patient's records to
+    // keep the numbers and study times stable whatever is sent.
+    static QList<DicomAttributes>
+    recordAttributes(const DicomPatient &patient, const QList<DicomRecord> &records,
+                     const QHash<QDate, DicomExamination> &examinations = {});
 
     // The examination of day among records (all of the patient's): its
     // first capture, and the order of that day.

@@ -284,16 +284,22 @@ void DiagnosticRecordPage::applyFilter(ScrollAreaThumbnail *grid, bool video, in
 }
 
 QHash<QString, DicomAttributes>
-DiagnosticRecordPage::recordAttributes(const Examination &examination, const QList<Record> &stored)
+DiagnosticRecordPage::recordAttributes(const Examination &examination, const QList<Record> &stored,
+                                       const QStringList &sent)
 {
     // Every record of the patient, not only the ones sent, so the instance
     // numbers and the examinations' first captures stay the same whatever is
     // sent. An examination day taken from the worklist is filed under the
     // ordered study.
     const QList<DicomRecord> records = Examination::dicomRecords(stored);
+    QSet<QDate> days;
+    for (const DicomRecord &record : records) {
+        if (sent.contains(record.file))
+            days.insert(record.time.date());
+    }
     const QList<DicomAttributes> attributes = DicomStudy::recordAttributes(
-        examination.dicomPatient(QDate::currentDate()), records, examination.ordersOf(stored, this),
-        DicomEquipment::configured());
+        examination.dicomPatient(QDate::currentDate()), records,
+        examination.dicomExaminations(stored, days, this));
     QHash<QString, DicomAttributes> byFile;
     for (int i = 0; i < records.size(); ++i)
         byFile.insert(records.at(i).file, attributes.at(i));
@@ -438,7 +444,8 @@ void DiagnosticRecordPage::send(const QStringList &files, bool video)
     if (sendable.isEmpty())
         return;
     const PacsEndpoint endpoint = PacsEndpoint::configuredStore();
-    const QHash<QString, DicomAttributes> attributes = recordAttributes(examination, stored);
+    const QHash<QString, DicomAttributes> attributes =
+        recordAttributes(examination, stored, sendable);
     if (exam_.number != examination.number)
         return;
 

@@ -59,8 +59,10 @@ public:
     // record, derived from the patient, the day and the file name so a
     // resend replaces the object on the PACS. A day taken from the worklist
     // is filed under its ordered study.
+    // The examinations of the days of the files sent keep their start.
     QHash<QString, DicomAttributes> recordAttributes(const Examination &examination,
-                                                     const QList<Record> &records);
+                                                     const QList<Record> &records,
+                                                     const QStringList &sent);
 
 signals:
     // The counts or a grid were read and shown.

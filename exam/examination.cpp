@@ -3,7 +3,6 @@
 #include "app/utilhelper.h"
 #include "patients/patientstore.h"
 
-#include <QSet>
 
 QString Examination::displayName() const
 {
@@ -37,20 +36,30 @@ ExamOrder Examination::orderOf(const QDate &day, QObject *receiver) const
     return stored;
 }
 
-QHash<QDate, ExamOrder> Examination::ordersOf(const QList<Record> &records, QObject *receiver) const
+QHash<QDate, DicomExamination> Examination::dicomExaminations(const QList<Record> &stored,
+                                                              const QSet<QDate> &days,
+                                                              QObject *receiver) const
 {
-    QHash<QDate, ExamOrder> orders;
-    QSet<QDate> asked;
-    for (const DicomRecord &record : dicomRecords(records)) {
-        const QDate day = record.time.date();
-        if (!day.isValid() || asked.contains(day))
-            continue;
-        asked.insert(day);
-        const ExamOrder order = orderOf(day, receiver);
-        if (!order.studyInstanceUid.isEmpty())
-            orders.insert(day, order);
+    const QList<DicomRecord> records = dicomRecords(stored);
+    const DicomPatient patient = dicomPatient(QDate::currentDate());
+    const DicomEquipment equipment = DicomEquipment::configured();
+    QHash<QDate, DicomExamination> examinations;
+    for (const QDate &day : days) {
+        DicomExamination examination =
+            DicomStudy::examination(patient, records, day, orderOf(day, receiver), equipment);
+        // What a PACS already holds of the examination keeps its study time
+        // when its first capture is deleted later.
+        if (examination.firstCapture.isValid()) {
+            const QString kept = PatientStore::examStart(
+                uuid(), day.toString(QStringLiteral("yyyy-MM-dd")),
+                examination.firstCapture.toString(Record::timeFormat()), receiver);
+            const QDateTime start = QDateTime::fromString(kept, Record::timeFormat());
+            if (start.isValid())
+                examination.firstCapture = start;
+        }
+        examinations.insert(day, examination);
     }
-    return orders;
+    return examinations;
 }
 
 QList<DicomRecord> Examination::dicomRecords(const QList<Record> &records)

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 class QObject;
@@ -48,8 +49,15 @@ struct Examination
     // is its day, else the stored one (empty when there is none). Waits for
     // the database.
     ExamOrder orderOf(const QDate &day, QObject *receiver) const;
-    // The orders of the days of records, by day (days without one left out).
-    QHash<QDate, ExamOrder> ordersOf(const QList<Record> &records, QObject *receiver) const;
+
+    // The patient's examinations of days as his DICOM objects describe them:
+    // his examination of a day began with the start kept for it when its
+    // objects were first sent (else with its first capture among stored, all
+    // his records, which is then kept), with the order of that day and this
+    // station. Waits for the database.
+    QHash<QDate, DicomExamination> dicomExaminations(const QList<Record> &stored,
+                                                     const QSet<QDate> &days,
+                                                     QObject *receiver) const;
 
     // The records as the DICOM objects describe them (file and capture time).
     static QList<DicomRecord> dicomRecords(const QList<Record> &records);

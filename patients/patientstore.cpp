@@ -1086,6 +1086,62 @@ void PatientStore::order(const QString &uuid, const QString &day, QObject *recei
         false);
 }
 
+namespace {
+
+// Keeps a row with create / insert (which keeps an existing row of the same
+// key), then reads one value with select: the kept one. Empty when the
+// database failed.
+QVariant keepAndRead(const QString &create, const QString &insert, const QList<QVariant> &values,
+                     const QString &select, const QList<QVariant> &keys, QObject *receiver,
+                     const char *what)
+{
+    int state = -1;
+    QVariant kept;
+    const QPointer<QObject> guard(receiver);
+    createThenInsert(create, insert, values, receiver, what,
+                     [&state, &kept, guard, select, keys](bool ok, const QString &) {
+                         if (!ok || !guard) {
+                             state = 0;
+                             return;
+                         }
+                         Database::exec(
+                             select, keys, guard,
+                             [&state, &kept, select](bool ok, DbResponser *resp) {
+                                 if (!ok)
+                                     qDebug() << "query failed:" << select << resp->error;
+                                 else if (resp->next())
+                                     kept = resp->value(0);
+                                 state = ok ? 1 : 0;
+                             },
+                             false);
+                     });
+    if (DbWait::until(state, receiver) != 1)
+        return QVariant();
+    return kept;
+}
+
+} // namespace
+
+QString PatientStore::examStart(const QString &uuid, const QString &day, const QString &proposed,
+                                QObject *receiver)
+{
+    const QString create = QStringLiteral("CREATE TABLE IF NOT EXISTS exam_start ("
+                                          "    uuid    VARCHAR(64)     NOT NULL,"
+                                          "    day     VARCHAR(10)     NOT NULL,"
+                                          "    start   VARCHAR(23)     NOT NULL,"
+                                          "    PRIMARY KEY (uuid, day)"
+                                          ")");
+    const QString insert =
+        onServer() ? QStringLiteral("INSERT INTO exam_start (uuid,day,start) VALUES (?,?,?) "
+                                    "ON CONFLICT (uuid,day) DO NOTHING")
+                   : QStringLiteral("INSERT OR IGNORE INTO exam_start (uuid,day,start) "
+                                    "VALUES (?,?,?)");
+    return keepAndRead(create, insert, {uuid, day, notNull(proposed)},
+                       QStringLiteral("SELECT start FROM exam_start WHERE uuid=? AND day=?"),
+                       {uuid, day}, receiver, "the examination start")
+        .toString();
+}
+
 int PatientStore::reportInstance(const QString &uuid, const QString &day, const QString &digest,
                                  QObject *receiver)
 {
@@ -1105,30 +1161,9 @@ int PatientStore::reportInstance(const QString &uuid, const QString &day, const 
                   QStringLiteral(" ON CONFLICT (uuid,day,digest) DO NOTHING")
             : QStringLiteral("INSERT OR IGNORE INTO report_instance (uuid,day,digest,number) ") +
                   select;
-    int state = -1;
-    int number = 0;
-    const QPointer<QObject> guard(receiver);
-    createThenInsert(
-        create, insert, {uuid, day, digest, uuid, day}, receiver, "the report instance",
-        [&state, &number, guard, uuid, day, digest](bool ok, const QString &) {
-            if (!ok || !guard) {
-                state = 0;
-                return;
-            }
-            const QString sql = QStringLiteral(
-                "SELECT number FROM report_instance WHERE uuid=? AND day=? AND digest=?");
-            Database::exec(
-                sql, {uuid, day, digest}, guard,
-                [&state, &number, sql](bool ok, DbResponser *resp) {
-                    if (!ok)
-                        qDebug() << "query failed:" << sql << resp->error;
-                    else if (resp->next())
-                        number = resp->value(0).toInt();
-                    state = 1;
-                },
-                false);
-        });
-    if (DbWait::until(state, receiver) != 1)
-        return 0;
-    return number;
+    return keepAndRead(create, insert, {uuid, day, digest, uuid, day},
+                       QStringLiteral("SELECT number FROM report_instance WHERE uuid=? AND "
+                                      "day=? AND digest=?"),
+                       {uuid, day, digest}, receiver, "the report instance")
+        .toInt();
 }

@@ -118,6 +118,14 @@ public:
         const QString &idNumber, QObject *receiver,
         std::function<void(bool ok, const QList<Patient> &patients, const QString &error)> done);
 
+    // When the patient's examination of day ("yyyy-MM-dd") began, as its
+    // objects were first sent with it: the start kept for it (table
+    // "exam_start", made with its first row), or else proposed (in
+    // Record::timeFormat()), which is then kept. Empty when the database
+    // failed.
+    static QString examStart(const QString &uuid, const QString &day, const QString &proposed,
+                             QObject *receiver);
+
     // The instance number of the report with content digest of the
     // patient's examination of day ("yyyy-MM-dd") in its report series: the
     // number it got when it was first sent, or else the next one of that

@@ -574,9 +574,7 @@ DicomAttributes ExportReportDialog::reportAttributes(const QString &pdf, const Q
     }
     if (!day.isValid())
         day = exam_.day.isValid() ? exam_.day : today();
-    DicomExamination examination =
-        DicomStudy::examination(exam_.dicomPatient(today()), records, day, exam_.orderOf(day, this),
-                                DicomEquipment::configured());
+    DicomExamination examination = exam_.dicomExaminations(stored, {day}, this).value(day);
     examination.doctor = lineEditDoctor->text();
     if (!examination.firstCapture.isValid())
         examination.firstCapture = created_;

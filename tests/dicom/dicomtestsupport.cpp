@@ -239,6 +239,20 @@ QStringList dciodvfyErrors(const QString &file, QStringList *warnings)
     return errors;
 }
 
+bool readsWithPydicom(const QString &file)
+{
+    static const char *const script = "import sys, pydicom\n"
+                                      "ds = pydicom.dcmread(sys.argv[1])\n"
+                                      "for element in ds.iterall():\n"
+                                      "    str(element.value)\n";
+    int code = -1;
+    const QString out = run(QStringLiteral("/usr/bin/python3"),
+                            {QStringLiteral("-c"), QString::fromLatin1(script), file}, &code);
+    if (code != 0)
+        qWarning().noquote() << "pydicom:" << out;
+    return code == 0;
+}
+
 bool makeVideo(const QString &path, double seconds, const QString &size, const QStringList &options)
 {
     int code = -1;

@@ -76,6 +76,9 @@ QString dcmdump(const QString &file);
 QString dumpValue(const QString &file, const QString &tag);
 // The error lines and warning lines of dciodvfy for file.
 QStringList dciodvfyErrors(const QString &file, QStringList *warnings = nullptr);
+// Whether pydicom, a second reader, reads file and the value of every
+// element in it (nested ones included); its complaint goes to the log.
+bool readsWithPydicom(const QString &file);
 
 // An H.264 High profile (yuv420p) + AAC MP4 of the given length and size, at
 // 30 frames a second. options go to ffmpeg after ours and override them

@@ -4,6 +4,7 @@
 // duplicate; the videos carry the sound and the level their labels promise.
 
 #include "dicom/dicomstudy.h"
+#include "dicom/dicomvalue.h"
 #include "dicom/worklist.h"
 #include "dicom/zdicom.h"
 #include "patients/patient.h"
@@ -11,6 +12,7 @@
 #include "tests/support/ffprobe.h"
 #include "tests/support/testhome.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,6 +42,8 @@ private slots:
     void reportArrives();
     void orderedStudy();
     void worklistQuery();
+    void wholeExamination_data();
+    void wholeExamination();
 
 private:
     QJsonValue get(const QString &path);
@@ -84,7 +88,10 @@ void TestDicomOrthanc::initTestCase()
                                 kWorklistDay.addDays(1).toString("yyyyMMdd"), "080000"},
                                {"ISO_IR 100", QStringLiteral("Brandt^Otto"), "P400", "ACC400",
                                 "1.2.826.0.1.3680043.9.7788.4", "CT", "ORVEX", date, "100000"}}));
-    config["Plugins"] = QJsonArray{"/usr/share/orthanc/plugins/libModalityWorklists.so"};
+    // DICOMweb: the study search a web viewer or a RIS uses.
+    config["Plugins"] = QJsonArray{"/usr/share/orthanc/plugins/libModalityWorklists.so",
+                                   "/usr/share/orthanc/plugins/libOrthancDicomWeb.so"};
+    config["DicomWeb"] = QJsonObject{{"Enable", true}, {"Root", "/dicom-web/"}};
     config["Worklists"] = QJsonObject{{"Enable", true}, {"Database", worklists}};
     config["DefaultEncoding"] = "Utf8";
     config["HttpPort"] = httpPort_;
@@ -515,6 +522,218 @@ void TestDicomOrthanc::worklistQuery()
     got.sort();
     QCOMPARE(got,
              (QStringList{QStringLiteral("ACC100 Müller^Jürgen"), QStringLiteral("ACC200 张^伟")}));
+}
+
+void TestDicomOrthanc::wholeExamination_data()
+{
+    QTest::addColumn<bool>("ordered");
+    QTest::newRow("examination of the day") << false;
+    QTest::newRow("ordered examination") << true;
+}
+
+// One examination as a PACS and a RIS see it: photos and a video whose files
+// were copied after capture (their file times are today's, their rows say
+// 2024-03-01), a report sent the next day and then an amended report. Every
+// object carries one study date and time (the first capture, or the ordered
+// step's start), one Study ID, the patient's age on that day, this station
+// and the order's data; Orthanc's REST API and its DICOMweb search agree; the
+// amended report is a second instance beside the first, and sending it again
+// changes nothing. Every object is valid and pydicom reads every element.
+void TestDicomOrthanc::wholeExamination()
+{
+    QFETCH(bool, ordered);
+    const QString id = ordered ? QStringLiteral("WE-2") : QStringLiteral("WE-1");
+    const QDate day(2024, 3, 1);
+    const QString photo1 = dir_.filePath(id + "_240301091530.jpg");
+    const QString photo2 = dir_.filePath(id + "_240301092010.png");
+    const QString video = dir_.filePath(id + "_240301091600.mp4");
+    const QString report1 = dir_.filePath(id + "-report-1.pdf");
+    const QString report2 = dir_.filePath(id + "-report-2.pdf");
+    QVERIFY(makeImage(photo1));
+    QVERIFY(makeImage(photo2));
+    QVERIFY(makeVideo(video, 1.0, "640x360"));
+    QVERIFY(makePdf(report1, false));
+    QVERIFY(makePdf(report2, true));
+    QVERIFY(QFileInfo(photo1).lastModified().date() != day);
+
+    Patient stored;
+    stored.uuid = ordered ? "0d3b1c7e-2b6a-4f0e-9a51-7c2f3e4d5a62" : "0d3b1c7e-2b6a-4f0e-9a51-7c2f3e4d5a61";
+    stored.idNumber = id;
+    stored.lastName = QStringLiteral("Müller");
+    stored.firstName = QStringLiteral("Jürgen");
+    stored.gender = Patient::Male;
+    stored.birthday = "1980-06-20";
+    // Today he is older than on the day of the examination.
+    const DicomPatient patient = DicomStudy::patient(stored, QDate(2026, 12, 18));
+    const QList<DicomRecord> records{{photo2, QDateTime(day, QTime(9, 20, 10, 500))},
+                                     {video, QDateTime(day, QTime(9, 16, 0))},
+                                     {photo1, QDateTime(day, QTime(9, 15, 30, 250))}};
+    DicomEquipment equipment;
+    equipment.manufacturer = "Veltor";
+    equipment.modelName = "Orvex";
+    equipment.softwareVersion = "1.1.0";
+    equipment.stationName = "ENDO-3";
+    equipment.institutionName = QStringLiteral("St. Marien Krankenhaus");
+    ExamOrder order;
+    if (ordered) {
+        order.uuid = stored.uuid;
+        order.day = "2024-03-01";
+        order.studyInstanceUid = "1.2.826.0.1.3680043.9.7790.1";
+        order.accessionNumber = "ACC-WE2";
+        order.requestedProcedureId = "RP-WE2";
+        order.requestedProcedureDescription = QStringLiteral("Gastroskopie");
+        order.scheduledProcedureStepId = "SPS-WE2";
+        order.patientName = QStringLiteral("Müller^Jürgen^Karl^Dr.");
+        order.issuerOfPatientId = "HOSP-A";
+        order.referringPhysicianName = QStringLiteral("Weiß^Hans");
+        order.scheduledProcedureStepDescription = QStringLiteral("Ösophagogastroduodenoskopie");
+        order.scheduledDate = day;
+        order.scheduledTime = QTime(9, 0);
+        order.requestedProcedureCodes = DicomValue::sequenceText(
+            {{{DicomTag(0x0008, 0x0100), "76009000"},
+              {DicomTag(0x0008, 0x0102), "SCT"},
+              {DicomTag(0x0008, 0x0104), QStringLiteral("Esophagogastroduodenoscopy")}}});
+        order.scheduledProtocolCodes = DicomValue::sequenceText(
+            {{{DicomTag(0x0008, 0x0100), "373942005"},
+              {DicomTag(0x0008, 0x0102), "SCT"},
+              {DicomTag(0x0008, 0x0103), "1.0"},
+              {DicomTag(0x0008, 0x0104), "Standard protocol"}}});
+    }
+    QHash<QDate, DicomExamination> examinations;
+    examinations.insert(day, DicomStudy::examination(patient, records, day, order, equipment));
+    const QList<DicomAttributes> attributes =
+        DicomStudy::recordAttributes(patient, records, examinations);
+    for (int i = 0; i < records.size(); ++i) {
+        const QString &file = records.at(i).file;
+        const StoreResult sent = DicomStudy::isVideo(file)
+                                     ? ZDicom::sendVideo(endpoint(), file, attributes.at(i))
+                                     : ZDicom::sendImage(endpoint(), file, attributes.at(i));
+        QVERIFY2(sent.ok, qPrintable(file + ": " + sent.error));
+    }
+
+    // The report, written the next day, and its amendment later that day.
+    DicomExamination examination = examinations.value(day);
+    examination.doctor = QStringLiteral("Weber^Klara");
+    const auto reportOf = [&](const QString &pdf, int number, const QTime &written) {
+        QFile file(pdf);
+        DicomReport report;
+        if (file.open(QIODevice::ReadOnly))
+            report.digest = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+        report.instanceNumber = number;
+        report.created = QDateTime(day.addDays(1), written);
+        report.title = "Endoscopic Examination Report";
+        return DicomStudy::reportAttributes(examination, report);
+    };
+    const DicomAttributes first = reportOf(report1, 1, QTime(10, 0));
+    const DicomAttributes amended = reportOf(report2, 2, QTime(11, 30));
+    // The amendment is sent twice: the second time replaces itself.
+    const QList<QPair<QString, DicomAttributes>> sends{
+        {report1, first}, {report2, amended}, {report2, amended}};
+    for (const auto &send : sends) {
+        const StoreResult sent = ZDicom::sendPdf(endpoint(), send.first, send.second);
+        QVERIFY2(sent.ok, qPrintable(sent.error));
+    }
+
+    const QString studyDate = "20240301";
+    const QString studyTime = ordered ? "090000.000" : "091530.250";
+    const QString studyId = ordered ? "RP-WE2" : "20240301";
+    const QJsonArray studies = find("Study", id);
+    QCOMPARE(studies.size(), 1);
+    const QJsonObject studyTags =
+        get("/studies/" + studies.first().toString()).toObject()["MainDicomTags"].toObject();
+    QCOMPARE(studyTags["StudyDate"].toString(), studyDate);
+    QCOMPARE(studyTags["StudyTime"].toString(), studyTime);
+    QCOMPARE(studyTags["StudyID"].toString(), studyId);
+    const QString studyUid = studyTags["StudyInstanceUID"].toString();
+    if (ordered) {
+        QCOMPARE(studyUid, order.studyInstanceUid);
+        QCOMPARE(studyTags["AccessionNumber"].toString(), QStringLiteral("ACC-WE2"));
+        QCOMPARE(studyTags["StudyDescription"].toString(), QStringLiteral("Gastroskopie"));
+    }
+
+    // DICOMweb's search says the same about the study.
+    int code = -1;
+    const QString body = run(
+        "curl", {"-s", "-f",
+                 QStringLiteral("http://127.0.0.1:%1/dicom-web/studies?PatientID=%2")
+                     .arg(httpPort_)
+                     .arg(id)},
+        &code);
+    QCOMPARE(code, 0);
+    const QJsonArray found = QJsonDocument::fromJson(body.toUtf8()).array();
+    QCOMPARE(found.size(), 1);
+    const QJsonObject web = found.first().toObject();
+    const auto webValue = [&web](const char *tag) {
+        return web[tag].toObject()["Value"].toArray().first().toString();
+    };
+    QCOMPARE(webValue("00080020"), studyDate);
+    QCOMPARE(webValue("00080030"), studyTime);
+    QCOMPARE(webValue("0020000D"), studyUid);
+
+    const QJsonArray instances = find("Instance", id);
+    QCOMPARE(instances.size(), 5);
+    QMap<QString, QString> reports; // instance number to the fetched object
+    for (const QJsonValue &instance : instances) {
+        const QString file = fetch(instance.toString());
+        QVERIFY(!file.isEmpty());
+        const QString sop = dumpValue(file, "0008,0016");
+        QCOMPARE(dumpValue(file, "0020,000d"), studyUid);
+        QCOMPARE(dumpValue(file, "0008,0020"), studyDate);
+        QCOMPARE(dumpValue(file, "0008,0030"), studyTime);
+        QCOMPARE(dumpValue(file, "0020,0010"), studyId);
+        QCOMPARE(dumpValue(file, "0010,1010"), QStringLiteral("043Y"));
+        QCOMPARE(dumpValue(file, "0008,0070"), QStringLiteral("Veltor"));
+        QCOMPARE(dumpValue(file, "0008,1090"), QStringLiteral("Orvex"));
+        QCOMPARE(dumpValue(file, "0018,1020"), QStringLiteral("1.1.0"));
+        QCOMPARE(dumpValue(file, "0008,1010"), QStringLiteral("ENDO-3"));
+        QCOMPARE(dumpValue(file, "0008,0080"), QStringLiteral("St. Marien Krankenhaus"));
+        if (ordered) {
+            QCOMPARE(dumpValue(file, "0010,0010"), QStringLiteral("Müller^Jürgen^Karl^Dr."));
+            QCOMPARE(dumpValue(file, "0010,0021"), QStringLiteral("HOSP-A"));
+            QCOMPARE(dumpValue(file, "0008,0050"), QStringLiteral("ACC-WE2"));
+            QCOMPARE(dumpValue(file, "0008,0090"), QStringLiteral("Weiß^Hans"));
+            QCOMPARE(dumpValue(file, "0008,1030"), QStringLiteral("Gastroskopie"));
+            QCOMPARE(dumpValue(file, "RequestedProcedureID"), QStringLiteral("RP-WE2"));
+            QCOMPARE(dumpValue(file, "ScheduledProcedureStepDescription"),
+                     QStringLiteral("Ösophagogastroduodenoskopie"));
+        } else {
+            QCOMPARE(dumpValue(file, "0010,0010"), QStringLiteral("Müller^Jürgen"));
+            QCOMPARE(dumpValue(file, "0008,0050"), QString());
+        }
+        QStringList warnings;
+        const QStringList errors = dciodvfyErrors(file, &warnings);
+        QVERIFY2(errors.isEmpty(), qPrintable(file + '\n' + errors.join('\n')));
+        // No warning beyond those every object of its kind has always had.
+        for (const QString &warning : qAsConst(warnings)) {
+            QVERIFY2(warning.contains("attribute <Laterality>") ||
+                         warning.contains("(0x0010,0x1040) LO Patient's Address") ||
+                         warning.contains("this is a Standard Extended SOP Class"),
+                     qPrintable(sop + ": " + warning));
+        }
+        QVERIFY2(readsWithPydicom(file), qPrintable(file));
+        if (sop == "1.2.840.10008.5.1.4.1.1.104.1") {
+            reports.insert(dumpValue(file, "0020,0013"), file);
+            QCOMPARE(dumpValue(file, "0008,0023"), QStringLiteral("20240302"));
+            QCOMPARE(dumpValue(file, "0008,1060"), QStringLiteral("Weber^Klara"));
+            continue;
+        }
+        // A record's own time is its row's, not its file's.
+        const DicomRecord &record =
+            sop == "1.2.840.10008.5.1.4.1.1.77.1.1.1" ? records[1]
+            : dumpValue(file, "0020,0013") == "1"     ? records[2]
+                                                      : records[0];
+        QCOMPARE(dumpValue(file, "0008,0021"), QStringLiteral("20240301"));
+        QCOMPARE(dumpValue(file, "0008,0023"), QStringLiteral("20240301"));
+        QCOMPARE(dumpValue(file, "0008,0033"), record.time.toString("hhmmss.zzz"));
+    }
+    // Two report instances; the amended one is the newest and holds the
+    // amended document.
+    QCOMPARE(reports.keys(), (QStringList{"1", "2"}));
+    QVERIFY(dumpValue(reports["1"], "0008,0018") != dumpValue(reports["2"], "0008,0018"));
+    QFile amendedPdf(report2);
+    QVERIFY(amendedPdf.open(QIODevice::ReadOnly));
+    QCOMPARE(extractPdf(reports["2"]), amendedPdf.readAll());
+    QVERIFY(extractPdf(reports["1"]) != extractPdf(reports["2"]));
 }
 
 ORVEX_TEST_GUILESS_MAIN(TestDicomOrthanc)

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <X11/Xlib.h>
@@ -682,6 +683,21 @@ private slots:
                                       .isEmpty(),
                                  windowTimeout);
 
+        // The examination began with its first capture: every object of it
+        // carries that moment as its study date and time, the one sent after
+        // the first capture's record was deleted too.
+        QDateTime firstCapture;
+        for (const QStringList &row :
+             db.rows("SELECT dttm FROM recd WHERE uuid=? ORDER BY dttm", {uuid})) {
+            QString text = row.value(0);
+            const QDateTime when =
+                QDateTime::fromString(text.replace(QLatin1Char(' '), QLatin1Char('T')),
+                                      Qt::ISODateWithMs);
+            if (!firstCapture.isValid() || when < firstCapture)
+                firstCapture = when;
+        }
+        QVERIFY(firstCapture.isValid());
+
         // The record tab's start page counts one of each.
         click(map, "pushButtonDiagnosticRecord");
         QTRY_VERIFY_WITH_TIMEOUT(map.widget("pushButtonDiagnosticRecord").checked, windowTimeout);
@@ -754,6 +770,14 @@ private slots:
             QCOMPARE(objects.size(), 1);
             QCOMPARE(DicomTest::dumpValue(objects.first(), "0010,0020"), QString("e2e42"));
             QCOMPARE(DicomTest::dumpValue(objects.first(), "0010,0010"), QString("smith^anne"));
+            QCOMPARE(DicomTest::dumpValue(objects.first(), "0008,0020"),
+                     firstCapture.toString("yyyyMMdd"));
+            QCOMPARE(DicomTest::dumpValue(objects.first(), "0008,0030"),
+                     firstCapture.toString("hhmmss.zzz"));
+            QCOMPARE(DicomTest::dumpValue(objects.first(), "0008,0070"), QString("Veltor"));
+            QCOMPARE(DicomTest::dumpValue(objects.first(), "0008,1010"),
+                     QSysInfo::machineHostName().left(16));
+            QVERIFY(!DicomTest::dumpValue(objects.first(), "0018,1020").isEmpty());
             QVERIFY(sendKey(remind, XK_Return));
             QTRY_VERIFY_WITH_TIMEOUT(X11Windows::find("Remind").isEmpty(), windowTimeout);
 

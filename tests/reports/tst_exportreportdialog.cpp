@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QTranslator>
 
+#include <algorithm>
+
 #include <functional>
 
 using namespace PatientsTestKit;
@@ -627,7 +629,8 @@ private slots:
     }
 
     // The report of an examination taken from the worklist joins the
-    // ordered study with the order's identifiers.
+    // ordered study with the order's identifiers: the examination of its
+    // picture's day, whatever day it is sent.
     void sendOrderedToPacs()
     {
         QTemporaryDir store;
@@ -642,7 +645,7 @@ private slots:
         Settings::write(QStringLiteral("pacs.ourae"), QStringLiteral("ORVEX"));
         ExamOrder order;
         order.uuid = uuid_;
-        order.day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        order.day = kToday.toString(QStringLiteral("yyyy-MM-dd"));
         order.studyInstanceUid = QStringLiteral("1.2.826.0.1.3680043.9.7787.1");
         order.accessionNumber = QStringLiteral("ACC-R1");
         order.requestedProcedureId = QStringLiteral("RP-R1");
@@ -667,6 +670,71 @@ private slots:
         QCOMPARE(DicomTest::dumpValue(object, "RequestedProcedureID"), QStringLiteral("RP-R1"));
         const QStringList errors = DicomTest::dciodvfyErrors(object);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    }
+
+    // A report whose text was corrected after it was sent arrives as the
+    // next instance of the report series, beside the first; sent again
+    // unchanged it keeps its instance. Both belong to the examination of the
+    // picture's day: its study and its first capture as study date and time,
+    // whatever day they are sent.
+    void amendedReportIsNewInstance()
+    {
+        QTemporaryDir store;
+        QVERIFY(store.isValid());
+        const quint16 port = DicomTest::freePort();
+        DicomTest::Peer peer;
+        QVERIFY(peer.start(QStringLiteral("storescp"),
+                           {"-aet", "PACS", "-od", store.path(), QString::number(port)}, port));
+        Settings::write(QStringLiteral("pacs.host"), QStringLiteral("127.0.0.1"));
+        Settings::write(QStringLiteral("pacs.port"), QString::number(port));
+        Settings::write(QStringLiteral("pacs.aet"), QStringLiteral("PACS"));
+        Settings::write(QStringLiteral("pacs.ourae"), QStringLiteral("ORVEX"));
+        auto dialog = open();
+        child<QLineEdit>(dialog.get(), "lineEditDoctor")->setText("Weber^Klara");
+        selectAndGoToExport(*dialog, {photos_.at(4)});
+        auto *findings = child<QPlainTextEdit>(dialog.get(), "plainTextEditFindings");
+        const QStringList texts{"Normal mucosa.", "Normal mucosa. Small polyp at 30 cm.",
+                                "Normal mucosa. Small polyp at 30 cm."};
+        QStringList received;
+        QStringList uids;
+        for (const QString &text : texts) {
+            findings->setPlainText(text);
+            BoxAnswerer answers({true, true});
+            child<QToolButton>(dialog.get(), "toolButtonSendPacs")->click();
+            QCOMPARE(answers.texts.value(1), QStringLiteral("Success to operate C-Store"));
+            // storescp names a file after its SOP Instance UID.
+            QTRY_VERIFY_WITH_TIMEOUT(!(received = QDir(store.path()).entryList(QDir::Files))
+                                          .isEmpty(),
+                                     30000);
+        }
+        peer.stop();
+        received = QDir(store.path()).entryList(QDir::Files);
+        QCOMPARE(received.size(), 2);
+        QStringList numbers;
+        for (const QString &name : qAsConst(received)) {
+            const QString object = store.filePath(name);
+            numbers << DicomTest::dumpValue(object, "0020,0013");
+            uids << DicomTest::dumpValue(object, "0008,0018");
+            // The examination of the picture's day (kToday), begun by its
+            // first capture at 10:00, not the day or time of sending.
+            QCOMPARE(DicomTest::dumpValue(object, "0008,0020"), kToday.toString("yyyyMMdd"));
+            QCOMPARE(DicomTest::dumpValue(object, "0008,0030"), QStringLiteral("100000.000"));
+            QCOMPARE(DicomTest::dumpValue(object, "0020,0010"), kToday.toString("yyyyMMdd"));
+            QCOMPARE(DicomTest::dumpValue(object, "0010,1010"), QStringLiteral("044Y"));
+            QCOMPARE(DicomTest::dumpValue(object, "0020,0011"), QStringLiteral("3"));
+            QCOMPARE(DicomTest::dumpValue(object, "0008,1060"), QStringLiteral("Weber^Klara"));
+            const QStringList errors = DicomTest::dciodvfyErrors(object);
+            QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        }
+        // Earlier tests' reports of this examination came before: the
+        // amendment is the next number after the first.
+        QList<int> values{numbers.at(0).toInt(), numbers.at(1).toInt()};
+        std::sort(values.begin(), values.end());
+        QVERIFY2(values.at(0) >= 1 && values.at(1) == values.at(0) + 1,
+                 qPrintable(numbers.join(',')));
+        QVERIFY(uids.at(0) != uids.at(1));
+        QVERIFY(DicomTest::extractPdf(store.filePath(received.at(0))) !=
+                DicomTest::extractPdf(store.filePath(received.at(1))));
     }
 
     // The same report to Orthanc: stored for its patient, and the document
