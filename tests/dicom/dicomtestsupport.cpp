@@ -1,5 +1,6 @@
 #include "tests/dicom/dicomtestsupport.h"
 
+#include "dicom/dicomvalue.h"
 #include "recording/avmuxer.h"
 
 #include <QCoreApplication>
@@ -237,6 +238,39 @@ QStringList dciodvfyErrors(const QString &file, QStringList *warnings)
             *warnings << line;
     }
     return errors;
+}
+
+QString dumpSequence(const QString &file, const QString &tag)
+{
+    const QString out = run(QStringLiteral("dcmdump"), {QStringLiteral("-q"), QStringLiteral("-Un"),
+                                                        QStringLiteral("+P"), tag, file});
+    static const QRegularExpression element(
+        QStringLiteral("^\\(([0-9a-fA-F]{4}),([0-9a-fA-F]{4})\\) \\w\\w (.*?) +# "));
+    QList<DicomAttributes> items;
+    bool inside = false;
+    for (const QString &raw : out.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (!inside) {
+            inside = line.startsWith(QLatin1Char('(') + tag.toLower() + QLatin1String(") SQ"));
+            continue;
+        }
+        if (line.startsWith(QLatin1String("(fffe,e0dd)")))
+            break;
+        if (line.startsWith(QLatin1String("(fffe,e000)"))) {
+            items.append(DicomAttributes());
+            continue;
+        }
+        const QRegularExpressionMatch m = element.match(line);
+        if (!m.hasMatch() || items.isEmpty() || line.startsWith(QLatin1String("(fffe,")))
+            continue;
+        QString value = m.captured(3);
+        if (value.startsWith(QLatin1Char('[')) && value.endsWith(QLatin1Char(']')))
+            value = value.mid(1, value.size() - 2);
+        items.last().insert(DicomTag(quint16(m.captured(1).toUInt(nullptr, 16)),
+                                     quint16(m.captured(2).toUInt(nullptr, 16))),
+                            value);
+    }
+    return items.isEmpty() ? QString() : DicomValue::sequenceText(items);
 }
 
 bool readsWithPydicom(const QString &file)

@@ -76,6 +76,10 @@ QString dcmdump(const QString &file);
 QString dumpValue(const QString &file, const QString &tag);
 // The error lines and warning lines of dciodvfy for file.
 QStringList dciodvfyErrors(const QString &file, QStringList *warnings = nullptr);
+// The items of the first sequence tag ("gggg,eeee") in file, at any depth,
+// in the text form of DicomValue::sequenceText (empty when there is none):
+// what was received, comparable with what was meant to be sent.
+QString dumpSequence(const QString &file, const QString &tag);
 // Whether pydicom, a second reader, reads file and the value of every
 // element in it (nested ones included); its complaint goes to the log.
 bool readsWithPydicom(const QString &file);

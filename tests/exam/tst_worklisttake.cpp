@@ -6,13 +6,17 @@
 // the user's language with the driver's text in the log only. The items of
 // the first tests come from wlmscpfs.
 
+#include "dicom/dicomstudy.h"
 #include "dicom/dicomvalue.h"
+#include "dicom/zdicom.h"
+#include "exam/examination.h"
 #include "exam/worklisttake.h"
 #include "patients/patientstore.h"
 #include "tests/dicom/dicomtestsupport.h"
 #include "tests/patients/patientsdbkit.h"
 #include "tests/support/testhome.h"
 
+#include <QDir>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -180,6 +184,8 @@ private slots:
     void chosenCandidateKeepsTheIssuer();
     void newPatientBesideTheCandidates();
     void failureToldInTheUsersLanguage();
+    void takenItemReachesThePacsWhole_data();
+    void takenItemReachesThePacsWhole();
 
 private:
     WorklistItem item(const QString &accession);
@@ -213,6 +219,15 @@ void TestWorklistTake::initTestCase()
     entries[0].requestedCodes = {{"GAS01", "99ORVEX", "", QStringLiteral("Gastroskopie")}};
     entries[0].protocolCodes = {{"P-BX", "99ORVEX", "2.1", QStringLiteral("Biopsie")},
                                 {"P-CH", "99ORVEX", "", QStringLiteral("Färbung")}};
+    // A name with its ideographic and phonetic groups.
+    WorklistEntry yamada{"ISO_IR 192", QStringLiteral("Yamada^Tarou=山田^太郎=やまだ^たろう"),
+                         "P500", "ACC500", "1.2.826.0.1.3680043.9.7783.5", "ES", "ORVEX", date,
+                         "1700", "19720510", "M"};
+    yamada.issuer = QStringLiteral("東京病院");
+    yamada.referringPhysician = QStringLiteral("Suzuki^Ichiro=鈴木^一郎=すずき^いちろう");
+    yamada.stepDescription = QStringLiteral("上部消化管内視鏡検査");
+    yamada.requestedCodes = {{"76009000", "SCT", "", QStringLiteral("Esophagogastroduodenoscopy")}};
+    entries.append(yamada);
     port_ = startWorklistServer(server_, dir_.path(), QStringLiteral("RIS"), entries);
     QVERIFY(port_ != 0);
     PacsEndpoint endpoint{QStringLiteral("127.0.0.1"), port_, QStringLiteral("RIS"),
@@ -220,7 +235,7 @@ void TestWorklistTake::initTestCase()
     WorklistQuery query;
     query.date = day;
     QVERIFY2(query.run(endpoint, &items_), qPrintable(query.error()));
-    QCOMPARE(items_.size(), 4);
+    QCOMPARE(items_.size(), 5);
 }
 
 WorklistItem TestWorklistTake::item(const QString &accession)
@@ -625,6 +640,79 @@ void TestWorklistTake::failureToldInTheUsersLanguage()
     QVERIFY2(lines.filter(QStringLiteral("patients are refused")).size() >= 1,
              qPrintable(lines.join('\n')));
     QVERIFY(!outcome.message.contains(QStringLiteral("refused")));
+}
+
+void TestWorklistTake::takenItemReachesThePacsWhole_data()
+{
+    QTest::addColumn<QString>("accession");
+    QTest::newRow("components, issuer, physician, codes") << QStringLiteral("ACC100");
+    QTest::newRow("ideographic and phonetic groups") << QStringLiteral("ACC500");
+}
+
+// An item taken from wlmscpfs, a photo of its examination sent to storescp:
+// the object carries the item's name, issuer, referring physician, step
+// description and code sequences exactly as the worklist gave them, in the
+// ordered study, beginning at the scheduled start.
+void TestWorklistTake::takenItemReachesThePacsWhole()
+{
+    QFETCH(QString, accession);
+    const WorklistItem taken = item(accession);
+    QCOMPARE(taken.accessionNumber, accession);
+    const QDate day(2026, 5, 4);
+    const Outcome outcome = take(taken, day);
+    QCOMPARE(outcome.kind, Outcome::Taken);
+
+    Examination examination;
+    QObject receiver;
+    QVERIFY(PatientStore::load(outcome.uuid, &receiver, &examination.patient));
+    examination.day = day;
+    QCOMPARE(PatientStore::order(outcome.uuid, QStringLiteral("2026-05-04"), &receiver,
+                                 &examination.order),
+             1);
+    const QString photo = dir_.filePath(accession + ".jpg");
+    QVERIFY(makeImage(photo));
+    Record record;
+    record.uuid = outcome.uuid;
+    record.time = QStringLiteral("2026-05-04 10:15:00.000");
+    record.file = photo;
+    const QList<DicomAttributes> attributes = DicomStudy::recordAttributes(
+        examination.dicomPatient(day), Examination::dicomRecords({record}),
+        examination.dicomExaminations({record}, {day}, &receiver));
+
+    QTemporaryDir store;
+    QVERIFY(store.isValid());
+    const quint16 port = freePort();
+    Peer storescp;
+    QVERIFY(storescp.start(QStringLiteral("storescp"),
+                           {"-aet", "PACS", "-od", store.path(), QString::number(port)}, port));
+    const PacsEndpoint pacs{QStringLiteral("127.0.0.1"), port, QStringLiteral("PACS"),
+                            QStringLiteral("ORVEX")};
+    const StoreResult sent = ZDicom::sendImage(pacs, photo, attributes.value(0));
+    QVERIFY2(sent.ok, qPrintable(sent.error));
+    storescp.stop();
+    const QStringList files = QDir(store.path()).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const QString object = store.filePath(files.first());
+
+    QCOMPARE(dumpValue(object, "0010,0010"), taken.personName);
+    QCOMPARE(dumpValue(object, "0010,0020"), taken.patientId);
+    QCOMPARE(dumpValue(object, "0010,0021"), taken.issuerOfPatientId);
+    QCOMPARE(dumpValue(object, "0008,0090"), taken.referringPhysicianName);
+    QCOMPARE(dumpValue(object, "0020,000d"), taken.studyInstanceUid);
+    QCOMPARE(dumpValue(object, "0008,0050"), taken.accessionNumber);
+    QCOMPARE(dumpValue(object, "0008,1030"), taken.requestedProcedureDescription);
+    QCOMPARE(dumpValue(object, "0040,0007"), taken.scheduledProcedureStepDescription);
+    QCOMPARE(dumpValue(object, "0040,0254"), taken.scheduledProcedureStepDescription);
+    QCOMPARE(dumpValue(object, "0008,0020"), taken.scheduledDate.toString("yyyyMMdd"));
+    QCOMPARE(dumpValue(object, "0008,0030"), taken.scheduledTime.toString("hhmmss.zzz"));
+    QCOMPARE(dumpSequence(object, "0008,1032"), taken.requestedProcedureCodes);
+    QCOMPARE(dumpSequence(object, "0032,1064"), taken.requestedProcedureCodes);
+    QCOMPARE(dumpSequence(object, "0040,0260"), taken.scheduledProtocolCodes);
+    QCOMPARE(dumpSequence(object, "0040,0008"), taken.scheduledProtocolCodes);
+    QVERIFY(!taken.requestedProcedureCodes.isEmpty());
+    const QStringList errors = dciodvfyErrors(object);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    QVERIFY2(readsWithPydicom(object), qPrintable(object));
 }
 
 ORVEX_TEST_GUILESS_MAIN(TestWorklistTake)
