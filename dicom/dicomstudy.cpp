@@ -242,8 +242,10 @@ DicomEquipment DicomEquipment::configured()
     equipment.modelName = QStringLiteral("Orvex");
     equipment.softwareVersion = QStringLiteral(ORVEX_VERSION);
     Settings settings;
-    equipment.stationName = shortString(
-        settings.value(QStringLiteral("pacs.station"), QSysInfo::machineHostName()).trimmed());
+    QString station = settings.value(QStringLiteral("pacs.station"), QString()).trimmed();
+    if (station.isEmpty())
+        station = QSysInfo::machineHostName();
+    equipment.stationName = shortString(station);
     equipment.institutionName = settings.value(QStringLiteral("hospital"), QString()).trimmed();
     return equipment;
 }

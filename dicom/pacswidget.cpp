@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -34,6 +35,11 @@ PACSWidget::PACSWidget(QWidget *parent) : QWidget(parent)
         grid->addWidget(edit, row, 1);
     };
     field(labelOurAE, "labelOurAE", lineEditOurAE, "lineEditOurAE", QT_TR_NOOP("SCU AE:"));
+    // The name every object gives this station; empty: the host name.
+    field(labelStation, "labelStation", lineEditStation, "lineEditStation",
+          QT_TR_NOOP("Station Name:"));
+    lineEditStation->setMaxLength(16);
+    lineEditStation->setPlaceholderText(QSysInfo::machineHostName().left(16));
     field(labelAE, "labelAE", lineEditAE, "lineEditAE", QT_TR_NOOP("SCP AE:"));
     field(labelHost, "labelHost", lineEditHost, "lineEditHost", QT_TR_NOOP("SCP Host:"));
     field(labelPort, "labelPort", lineEditPort, "lineEditPort", QT_TR_NOOP("SCP Port:"));
@@ -89,6 +95,7 @@ void PACSWidget::load()
     lineEditPort->setText(settings.value(QStringLiteral("pacs.port"), QString()));
     lineEditAE->setText(settings.value(QStringLiteral("pacs.aet"), QString()));
     lineEditOurAE->setText(settings.value(QStringLiteral("pacs.ourae"), QString()));
+    lineEditStation->setText(settings.value(QStringLiteral("pacs.station"), QString()));
     lineEditWorklistHost->setText(settings.value(QLatin1String(WorklistKeys::host), QString()));
     lineEditWorklistPort->setText(settings.value(QLatin1String(WorklistKeys::port), QString()));
     lineEditWorklistAE->setText(settings.value(QLatin1String(WorklistKeys::aet), QString()));
@@ -212,6 +219,7 @@ void PACSWidget::on_pushButtonOK_clicked()
     settings.setValue(QStringLiteral("pacs.port"), lineEditPort->text().simplified());
     settings.setValue(QStringLiteral("pacs.aet"), lineEditAE->text().trimmed());
     settings.setValue(QStringLiteral("pacs.ourae"), lineEditOurAE->text().trimmed());
+    settings.setValue(QStringLiteral("pacs.station"), lineEditStation->text().trimmed());
     settings.setValue(QLatin1String(WorklistKeys::host), lineEditWorklistHost->text().trimmed());
     settings.setValue(QLatin1String(WorklistKeys::port),
                       worklist ? lineEditWorklistPort->text().simplified() : QString());

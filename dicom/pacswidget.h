@@ -50,6 +50,8 @@ private:
 
     QLabel *labelOurAE;
     QLineEdit *lineEditOurAE;
+    QLabel *labelStation;
+    QLineEdit *lineEditStation;
     QLabel *labelAE;
     QLineEdit *lineEditAE;
     QLabel *labelHost;

@@ -4,6 +4,7 @@
 // test waits, and closing it ends the test.
 
 #include "core/settings.h"
+#include "dicom/dicomstudy.h"
 #include "dicom/networkjob.h"
 #include "dicom/pacsdialog.h"
 #include "dicom/pacswidget.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTimer>
 #include <QToolButton>
 
@@ -194,9 +196,17 @@ void TestPacsDialog::okStoresTrimmed()
     u.port->setText(" 104 ");
     u.aet->setText(" HOSPITAL_PACS ");
     u.ourae->setText(" ENDO1 ");
+    auto *station = dialog.findChild<QLineEdit *>("lineEditStation");
+    QVERIFY(station);
+    // Empty, the objects name the host; the field says so.
+    QCOMPARE(station->placeholderText(), QSysInfo::machineHostName().left(16));
+    QCOMPARE(DicomEquipment::configured().stationName, QSysInfo::machineHostName().left(16));
+    station->setText(" ENDO-ROOM-3 ");
     QTest::mouseClick(u.ok, Qt::LeftButton);
     QCOMPARE(closed.count(), 1);
     QCOMPARE(storedValues(), (QStringList{"10.0.0.5", "104", "HOSPITAL_PACS", "ENDO1"}));
+    QCOMPARE(Settings::read("pacs.station", "<none>"), QStringLiteral("ENDO-ROOM-3"));
+    QCOMPARE(DicomEquipment::configured().stationName, QStringLiteral("ENDO-ROOM-3"));
     QVERIFY(!dialog.isVisible());
 }
 
