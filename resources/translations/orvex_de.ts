@@ -868,6 +868,10 @@
         <source>Testing…</source>
         <translation>Verbindung wird getestet…</translation>
     </message>
+    <message>
+        <source>Station Name:</source>
+        <translation>Stationsname:</translation>
+    </message>
 </context>
 <context>
     <name>Patient</name>
@@ -1517,6 +1521,29 @@ Eintrag trotzdem übernehmen?</translation>
     <message>
         <source>The patient could not be looked up in the patient database.</source>
         <translation>Der Patient konnte in der Patientendatenbank nicht gesucht werden.</translation>
+    </message>
+</context>
+<context>
+    <name>ZDicom</name>
+    <message>
+        <source>H.264 level %1</source>
+        <translation>H.264 Level %1</translation>
+    </message>
+    <message>
+        <source>The video is coded in %1. Only H.264 videos are sent to DICOM; it was not sent.</source>
+        <translation>Das Video ist in %1 codiert. An DICOM werden nur H.264-Videos gesendet; es wurde nicht gesendet.</translation>
+    </message>
+    <message>
+        <source>The video is H.264 in the %1 profile. A DICOM video must be H.264 High, Main or Constrained Baseline profile; it was not sent.</source>
+        <translation>Das Video ist H.264 im Profil %1. Ein DICOM-Video muss H.264 im Profil High, Main oder Constrained Baseline sein; es wurde nicht gesendet.</translation>
+    </message>
+    <message>
+        <source>The video is %1×%2 (%3). A DICOM video may be at most 1920×1080 in H.264; it was not sent.</source>
+        <translation>Das Video hat %1×%2 Bildpunkte (%3). Ein DICOM-Video in H.264 darf höchstens 1920×1080 groß sein; es wurde nicht gesendet.</translation>
+    </message>
+    <message>
+        <source>The video is %1×%2 at %3 frames a second (%4). A DICOM video may be at most H.264 level 4.2 and 60 frames a second; it was not sent.</source>
+        <translation>Das Video hat %1×%2 Bildpunkte bei %3 Bildern pro Sekunde (%4). Ein DICOM-Video darf höchstens H.264 Level 4.2 und 60 Bilder pro Sekunde haben; es wurde nicht gesendet.</translation>
     </message>
 </context>
 <context>

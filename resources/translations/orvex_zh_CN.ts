@@ -868,6 +868,10 @@
         <source>Testing…</source>
         <translation>正在测试…</translation>
     </message>
+    <message>
+        <source>Station Name:</source>
+        <translation>工作站名称：</translation>
+    </message>
 </context>
 <context>
     <name>Patient</name>
@@ -1515,6 +1519,29 @@ Take the item anyway?</source>
     <message>
         <source>The patient could not be looked up in the patient database.</source>
         <translation>无法在患者数据库中查找该患者。</translation>
+    </message>
+</context>
+<context>
+    <name>ZDicom</name>
+    <message>
+        <source>H.264 level %1</source>
+        <translation>H.264 级别 %1</translation>
+    </message>
+    <message>
+        <source>The video is coded in %1. Only H.264 videos are sent to DICOM; it was not sent.</source>
+        <translation>该视频采用 %1 编码。只有 H.264 视频才会发送到 DICOM；该视频未发送。</translation>
+    </message>
+    <message>
+        <source>The video is H.264 in the %1 profile. A DICOM video must be H.264 High, Main or Constrained Baseline profile; it was not sent.</source>
+        <translation>该视频为 H.264 %1 档次。DICOM 视频必须为 H.264 High、Main 或 Constrained Baseline 档次；该视频未发送。</translation>
+    </message>
+    <message>
+        <source>The video is %1×%2 (%3). A DICOM video may be at most 1920×1080 in H.264; it was not sent.</source>
+        <translation>该视频为 %1×%2（%3）。H.264 格式的 DICOM 视频最大为 1920×1080；该视频未发送。</translation>
+    </message>
+    <message>
+        <source>The video is %1×%2 at %3 frames a second (%4). A DICOM video may be at most H.264 level 4.2 and 60 frames a second; it was not sent.</source>
+        <translation>该视频为 %1×%2，每秒 %3 帧（%4）。DICOM 视频最高为 H.264 级别 4.2、每秒 60 帧；该视频未发送。</translation>
     </message>
 </context>
 <context>
