@@ -119,6 +119,21 @@ struct SaveAnswer
 
 const QDate kToday(2025, 3, 15);
 
+// Starts a storescp on a free port, storing into folder, and makes it the
+// configured PACS ("PACS", called by "ORVEX").
+bool startPacs(DicomTest::Peer &peer, const QString &folder)
+{
+    const quint16 port = DicomTest::freePort();
+    if (!peer.start(QStringLiteral("storescp"),
+                    {"-aet", "PACS", "-od", folder, QString::number(port)}, port))
+        return false;
+    Settings::write(QStringLiteral("pacs.host"), QStringLiteral("127.0.0.1"));
+    Settings::write(QStringLiteral("pacs.port"), QString::number(port));
+    Settings::write(QStringLiteral("pacs.aet"), QStringLiteral("PACS"));
+    Settings::write(QStringLiteral("pacs.ourae"), QStringLiteral("ORVEX"));
+    return true;
+}
+
 } // namespace
 
 class TestExportReportDialog : public QObject
@@ -591,14 +606,8 @@ private slots:
     {
         QTemporaryDir store;
         QVERIFY(store.isValid());
-        const quint16 port = DicomTest::freePort();
         DicomTest::Peer peer;
-        QVERIFY(peer.start(QStringLiteral("storescp"),
-                           {"-aet", "PACS", "-od", store.path(), QString::number(port)}, port));
-        Settings::write(QStringLiteral("pacs.host"), QStringLiteral("127.0.0.1"));
-        Settings::write(QStringLiteral("pacs.port"), QString::number(port));
-        Settings::write(QStringLiteral("pacs.aet"), QStringLiteral("PACS"));
-        Settings::write(QStringLiteral("pacs.ourae"), QStringLiteral("ORVEX"));
+        QVERIFY(startPacs(peer, store.path()));
         Settings::write(QStringLiteral("reportname"), QStringLiteral("Gastroscopy Report"));
 
         auto dialog = open();
@@ -635,14 +644,8 @@ private slots:
     {
         QTemporaryDir store;
         QVERIFY(store.isValid());
-        const quint16 port = DicomTest::freePort();
         DicomTest::Peer peer;
-        QVERIFY(peer.start(QStringLiteral("storescp"),
-                           {"-aet", "PACS", "-od", store.path(), QString::number(port)}, port));
-        Settings::write(QStringLiteral("pacs.host"), QStringLiteral("127.0.0.1"));
-        Settings::write(QStringLiteral("pacs.port"), QString::number(port));
-        Settings::write(QStringLiteral("pacs.aet"), QStringLiteral("PACS"));
-        Settings::write(QStringLiteral("pacs.ourae"), QStringLiteral("ORVEX"));
+        QVERIFY(startPacs(peer, store.path()));
         ExamOrder order;
         order.uuid = uuid_;
         order.day = kToday.toString(QStringLiteral("yyyy-MM-dd"));
@@ -681,14 +684,8 @@ private slots:
     {
         QTemporaryDir store;
         QVERIFY(store.isValid());
-        const quint16 port = DicomTest::freePort();
         DicomTest::Peer peer;
-        QVERIFY(peer.start(QStringLiteral("storescp"),
-                           {"-aet", "PACS", "-od", store.path(), QString::number(port)}, port));
-        Settings::write(QStringLiteral("pacs.host"), QStringLiteral("127.0.0.1"));
-        Settings::write(QStringLiteral("pacs.port"), QString::number(port));
-        Settings::write(QStringLiteral("pacs.aet"), QStringLiteral("PACS"));
-        Settings::write(QStringLiteral("pacs.ourae"), QStringLiteral("ORVEX"));
+        QVERIFY(startPacs(peer, store.path()));
         auto dialog = open();
         child<QLineEdit>(dialog.get(), "lineEditDoctor")->setText("Weber^Klara");
         selectAndGoToExport(*dialog, {photos_.at(4)});
