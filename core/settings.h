@@ -2,14 +2,11 @@
 
 #include <QString>
 
-#include <memory>
-
-class QSettings;
-
 // The accessor of the settings file ~/Orvex.ini. Every value is text, kept in
 // the INI file's general section. Each reader passes its own default. The
-// accessor keeps no cache of its own: create one where a few keys are needed
-// and drop it again; what one accessor writes, the next one reads.
+// process keeps the file's values as last read and parses the file again only
+// when it changed (by this program or another); what one accessor writes,
+// the next read sees. Accessors may be used on any thread.
 class Settings
 {
 public:
@@ -32,7 +29,4 @@ public:
 
     // Home folder + native separator + "Orvex.ini", in native separators.
     static QString filePath();
-
-private:
-    std::unique_ptr<QSettings> settings_;
 };

@@ -2,6 +2,7 @@
 #include "tests/support/testhome.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 namespace {
 // Under the sanitizers realloc always copies, so the toolkit's INI writer
@@ -62,6 +63,29 @@ private slots:
         QVERIFY(QFile::exists(Settings::filePath()));
         QCOMPARE(Settings::read("department", ""), QStringLiteral("ENT"));
         QCOMPARE(Settings::read("hospital", "none"), QStringLiteral("none"));
+    }
+
+    // Another program (an editor, a second instance) replaces the file
+    // between two reads: the next read has its values, even when the new
+    // file has the same size.
+    void fileChangedByAnotherProgramIsReadAgain()
+    {
+        const auto replace = [](const QByteArray &content) {
+            QSaveFile file(Settings::filePath());
+            return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() &&
+                   file.commit();
+        };
+        QVERIFY(replace("[General]\nhospital=North\n"));
+        Settings reader;
+        QCOMPARE(reader.value("hospital", ""), QStringLiteral("North"));
+        QVERIFY(replace("[General]\nhospital=South\n"));
+        QCOMPARE(reader.value("hospital", ""), QStringLiteral("South"));
+        QVERIFY(replace("[General]\nhospital=South\ndepartment=ENT\n"));
+        QCOMPARE(Settings::read("department", ""), QStringLiteral("ENT"));
+        // Our own write keeps what the other program wrote.
+        Settings::write("pacs.aet", "ARCHIVE");
+        QCOMPARE(Settings::read("hospital", ""), QStringLiteral("South"));
+        QCOMPARE(Settings::read("pacs.aet", ""), QStringLiteral("ARCHIVE"));
     }
 
     void unicodeTextSurvives()
