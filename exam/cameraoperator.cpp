@@ -1,7 +1,7 @@
 #include "exam/cameraoperator.h"
 
 #include "core/settings.h"
-#include "patients/recordpath.h"
+#include "core/recordpath.h"
 #include "recording/avrecorder.h"
 #include "shell/zmessagebox.h"
 #include "viewer/cameraviewerstackedwidget.h"

@@ -20,7 +20,7 @@
 // ctest a longer --timeout).
 
 #include "dicom/dicomstudy.h"
-#include "patients/recordpath.h"
+#include "core/recordpath.h"
 #include "patients/schema.h"
 #include "tests/dicom/dicomtestsupport.h"
 #include "tests/exam/orvexdriver.h"

@@ -1,4 +1,4 @@
-#include "patients/recordpath.h"
+#include "core/recordpath.h"
 
 #include <QCryptographicHash>
 #include <QDir>

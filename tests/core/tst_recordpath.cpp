@@ -2,7 +2,7 @@
 // program has always written; hostile ones never lead out of the record root;
 // long ones are cut to names the file system takes, each patient's his own.
 
-#include "patients/recordpath.h"
+#include "core/recordpath.h"
 #include "recording/avrecorder.h"
 #include "recording/recordingjournal.h"
 #include "tests/support/testhome.h"
