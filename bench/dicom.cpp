@@ -184,7 +184,7 @@ DicomAttributes patient()
 // The child side of the memory measurement.
 int videoChild(const QString &file, quint16 port)
 {
-    return ZDicom::storeVideo(loopback(port), file, patient()) ? 0 : 1;
+    return ZDicom::sendVideo(loopback(port), file, patient()).ok ? 0 : 1;
 }
 
 // An MP4 of about megabytes MB: clip repeated, copied without coding.
@@ -206,7 +206,7 @@ bool benchVideo(const QDir &dir, const QString &clip, int megabytes, int rounds,
         return false;
     }
     const double videoMB = QFileInfo(video).size() / 1e6;
-    bool ok = ZDicom::convertVideo(video, object, patient());
+    bool ok = ZDicom::convertVideo(video, object, patient()).ok;
     if (!ok)
         fprintf(stderr, "convertVideo failed for the reference object\n");
     const QString self = QCoreApplication::applicationFilePath();
@@ -341,7 +341,7 @@ int main(int argc, char *argv[])
 
         QElapsedTimer timer;
         timer.start();
-        ours = ZDicom::storeImages(loopback(port), files, patient());
+        ours = ZDicom::storeImages(loopback(port), files, patient()).ok;
         const double oursSeconds = timer.nsecsElapsed() / 1e9;
 
         timer.restart();

@@ -153,9 +153,18 @@ void PACSWidget::on_pushButtonTest_clicked()
     startEcho(storeEcho_, pushButtonTest, labelTip, endpoint);
 }
 
-void PACSWidget::startEcho(NetworkJob &job, QPushButton *button, QLabel *label,
-                           const PacsEndpoint &endpoint)
+void PACSWidget::setTimeouts(int associationSeconds, int answerSeconds)
 {
+    associationTimeout_ = associationSeconds;
+    answerTimeout_ = answerSeconds;
+}
+
+void PACSWidget::startEcho(NetworkJob &job, QPushButton *button, QLabel *label,
+                           const PacsEndpoint &target)
+{
+    PacsEndpoint endpoint = target;
+    endpoint.associationTimeout = associationTimeout_;
+    endpoint.answerTimeout = answerTimeout_;
     label->setText(tr("Testing…"));
     button->setEnabled(false);
     auto result = std::make_shared<EchoResult>();

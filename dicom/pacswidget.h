@@ -1,13 +1,13 @@
 #pragma once
 
 #include "dicom/networkjob.h"
+#include "dicom/pacsendpoint.h"
 
 #include <QWidget>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
-struct PacsEndpoint;
 
 // The body of the PACS settings dialog: the endpoint fields, the connection
 // test with its result line, the worklist endpoint (it shares our AE title)
@@ -23,6 +23,10 @@ public:
 
     // Fills the fields from the settings file.
     void load();
+
+    // How long the connection tests wait for their peers (PacsEndpoint's
+    // time limits; the endpoint's defaults unless set here).
+    void setTimeouts(int associationSeconds, int answerSeconds);
 
 signals:
     void closed();
@@ -72,6 +76,9 @@ private:
     QPushButton *pushButtonWorklistTest;
     QLabel *labelWorklistTip;
 
+    // The time limits every test's endpoint gets.
+    int associationTimeout_ = PacsEndpoint().associationTimeout;
+    int answerTimeout_ = PacsEndpoint().answerTimeout;
     // The running tests of the store and of the worklist endpoint.
     NetworkJob storeEcho_;
     NetworkJob worklistEcho_;

@@ -1,48 +1,22 @@
 #include "dicom/videoheader.h"
 
-#include <QDebug>
-#include <QFile>
+#include "recording/avmuxer.h"
+#include "recording/mp4input.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/dict.h>
-#include <libavutil/rational.h>
-}
+#include <QDebug>
 
 #include <cmath>
-#include <memory>
-
-namespace {
-struct InputCloser
-{
-    void operator()(AVFormatContext *ctx) const { avformat_close_input(&ctx); }
-};
-using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
-struct OptionsFree
-{
-    void operator()(AVDictionary **options) const { av_dict_free(options); }
-};
-} // namespace
 
 bool VideoHeader::read(const QString &file)
 {
     *this = VideoHeader();
-    AVFormatContext *raw = nullptr;
-    const QByteArray name = QFile::encodeName(file);
-    // Only the MP4 reader, and only the file itself: probing would take a
-    // playlist or a concatenation script that merely carries the .mp4 name for
-    // its own kind and follow it to other files or network addresses.
-    const AVInputFormat *mp4 = av_find_input_format("mp4");
-    AVDictionary *rawOptions = nullptr;
-    av_dict_set(&rawOptions, "protocol_whitelist", "file", 0);
-    const std::unique_ptr<AVDictionary *, OptionsFree> options(&rawOptions);
-    if (!mp4 || avformat_open_input(&raw, name.constData(), mp4, &rawOptions) < 0) {
+    Mp4Input::Failure failure = Mp4Input::Failure::None;
+    const ffmpeg::FormatContextPtr input = Mp4Input::open(file, true, &failure);
+    if (failure == Mp4Input::Failure::Open) {
         qDebug().noquote() << "cannot open video file:" << file;
         return false;
     }
-    InputPtr input(raw);
-    if (avformat_find_stream_info(input.get(), nullptr) < 0) {
+    if (!input) {
         qDebug().noquote() << "cannot read stream info:" << file;
         return false;
     }
@@ -101,10 +75,11 @@ VideoHeader::Syntax VideoHeader::transferSyntax() const
         return {QString(), Refusal::Rate};
     int judged = level;
     if (judged == 0) {
-        // Macroblocks (16x16 pixels) a second: Level 4.1 allows 245760,
-        // 4.2 522240; a picture within 1920x1080 fits either's picture limit.
-        const qint64 rate = qint64((columns + 15) / 16) * ((rows + 15) / 16) * fps;
-        judged = rate <= 245760 ? 41 : rate <= 522240 ? 42 : 0;
+        // A stream that names no level is judged by the level the recorder
+        // would encode it at: a picture within 1920x1080 fits 4.1's and
+        // 4.2's picture limits, so their macroblock rates decide.
+        const QByteArray fitting = AVMuxer::levelFor(columns, rows, int(fps));
+        judged = fitting == "4.1" ? 41 : fitting == "4.2" ? 42 : 0;
     }
     if (judged > 0 && judged <= 41)
         return {QStringLiteral("1.2.840.10008.1.2.4.102"), Refusal::None};

@@ -238,6 +238,12 @@ void DiagnosticRecordPage::setTodayFunction(std::function<QDate()> today)
     today_ = std::move(today);
 }
 
+void DiagnosticRecordPage::setSendTimeouts(int associationSeconds, int answerSeconds)
+{
+    associationTimeout_ = associationSeconds;
+    answerTimeout_ = answerSeconds;
+}
+
 QDate DiagnosticRecordPage::filterDate(int index) const
 {
     return filterStart(index, today_ ? today_() : QDate::currentDate());
@@ -443,7 +449,9 @@ void DiagnosticRecordPage::send(const QStringList &files, bool video)
     }
     if (sendable.isEmpty())
         return;
-    const PacsEndpoint endpoint = PacsEndpoint::configuredStore();
+    PacsEndpoint endpoint = PacsEndpoint::configuredStore();
+    endpoint.associationTimeout = associationTimeout_;
+    endpoint.answerTimeout = answerTimeout_;
     const QHash<QString, DicomAttributes> attributes =
         recordAttributes(examination, stored, sendable);
     if (exam_.number != examination.number)

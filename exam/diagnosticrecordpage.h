@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dicom/dicomtag.h"
+#include "dicom/pacsendpoint.h"
 #include "exam/examination.h"
 #include "patients/record.h"
 
@@ -53,6 +54,9 @@ public:
     // The source of "today" for the date filters (QDate::currentDate when
     // none is set); tests put a fixed day here.
     void setTodayFunction(std::function<QDate()> today);
+    // How long a send waits for the PACS (PacsEndpoint's time limits; the
+    // endpoint's defaults unless set here).
+    void setSendTimeouts(int associationSeconds, int answerSeconds);
 
     // The DICOM attributes of each of the patient's stored records, by file:
     // the examination's patient, and the study, series and instance of the
@@ -104,6 +108,8 @@ private:
     // The examination's records as last read, for the counts.
     RecordLists lists_;
     std::function<QDate()> today_;
+    int associationTimeout_ = PacsEndpoint().associationTimeout;
+    int answerTimeout_ = PacsEndpoint().answerTimeout;
     // The latest count and grid queries and the ones whose answers are
     // shown; answers of earlier queries are dropped.
     quint64 countQuery_ = 0;

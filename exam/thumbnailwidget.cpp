@@ -1,7 +1,6 @@
 #include "exam/thumbnailwidget.h"
 
 #include "app/utilhelper.h"
-#include "capture/ffmpegptr.h"
 #include "exam/fileopener.h"
 #include "exam/tileloader.h"
 #include "recording/videoduration.h"

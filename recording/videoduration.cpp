@@ -1,37 +1,21 @@
 #include "recording/videoduration.h"
 
 #include "capture/ffmpegptr.h"
+#include "recording/mp4input.h"
 
 #include <QDebug>
 
 #include <algorithm>
-#include <memory>
 
 namespace {
-struct OptionsFree
-{
-    void operator()(AVDictionary **options) const { av_dict_free(options); }
-};
-
-// The file opened as an MP4, or null. Only the MP4 reader, and only the file
-// itself: with probing, a playlist or a concatenation script that merely
-// carries the .mp4 name would be read as its own kind and followed to other
-// files or network addresses.
+// The file opened as an MP4 (Mp4Input), or null.
 ffmpeg::FormatContextPtr openMp4(const QString &file)
 {
-    const AVInputFormat *mp4 = av_find_input_format("mp4");
-    AVDictionary *rawOptions = nullptr;
-    av_dict_set(&rawOptions, "protocol_whitelist", "file", 0);
-    const std::unique_ptr<AVDictionary *, OptionsFree> options(&rawOptions);
-    AVFormatContext *opened = nullptr;
-    const QByteArray path = file.toLocal8Bit();
-    const int error = mp4 ? avformat_open_input(&opened, path.constData(), mp4, &rawOptions)
-                          : AVERROR_DEMUXER_NOT_FOUND;
-    if (error < 0) {
+    int error = 0;
+    ffmpeg::FormatContextPtr context = Mp4Input::open(file, false, nullptr, &error);
+    if (!context)
         qDebug() << "file open failed.s" << file << ffmpeg::errorText(error);
-        return nullptr;
-    }
-    return ffmpeg::FormatContextPtr(opened);
+    return context;
 }
 } // namespace
 

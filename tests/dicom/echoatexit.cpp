@@ -25,8 +25,9 @@ int main(int argc, char *argv[])
         return 2;
     static NetworkJob job;
     QCoreApplication app(argc, argv);
-    ZDicom::setTimeouts(600, 600);
     PacsEndpoint endpoint;
+    endpoint.associationTimeout = 600;
+    endpoint.answerTimeout = 600;
     endpoint.host = QStringLiteral("127.0.0.1");
     endpoint.port = silent.port();
     endpoint.aet = QStringLiteral("HUNG_PACS");

@@ -107,7 +107,8 @@ void TestDicomConvert::pdf()
     attributes.insert(DicomTag(0x0010, 0x0030), QStringLiteral("1970-03-09"));
     attributes.insert(DicomTag(0x0042, 0x0010), QStringLiteral("Gastroscopy Report"));
     const QString target = media_.filePath(QStringLiteral("report.dcm"));
-    QVERIFY2(ZDicom::convertPdf(source, target, attributes), qPrintable(ZDicom::lastError()));
+    const ConvertResult converted = ZDicom::convertPdf(source, target, attributes);
+    QVERIFY2(converted.ok, qPrintable(converted.error));
 
     QStringList warnings;
     const QStringList errors = dciodvfyErrors(target, &warnings);
@@ -127,13 +128,13 @@ void TestDicomConvert::pdf()
 void TestDicomConvert::pdfFailures()
 {
     const QString target = media_.filePath(QStringLiteral("nopdf.dcm"));
-    QVERIFY(!ZDicom::convertPdf(media_.filePath(QStringLiteral("missing.pdf")), target, {}));
+    QVERIFY(!ZDicom::convertPdf(media_.filePath(QStringLiteral("missing.pdf")), target, {}).ok);
     const QString text = media_.filePath(QStringLiteral("text.pdf"));
     QFile file(text);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("not a document");
     file.close();
-    QVERIFY(!ZDicom::convertPdf(text, target, {}));
+    QVERIFY(!ZDicom::convertPdf(text, target, {}).ok);
     QVERIFY(!QFileInfo::exists(target));
 }
 
@@ -220,7 +221,8 @@ void TestDicomConvert::image()
     const QString source = media_.filePath(name);
     QVERIFY(makeImage(source));
     const QString target = media_.filePath(name + ".dcm");
-    QVERIFY2(ZDicom::convertImage(source, target), qPrintable(ZDicom::lastError()));
+    const ConvertResult converted = ZDicom::convertImage(source, target);
+    QVERIFY2(converted.ok, qPrintable(converted.error));
     QCOMPARE(dumpValue(target, "0008,0016"), kVLPhoto);
     // Decompressed or never compressed: Explicit VR Little Endian.
     QCOMPARE(dumpValue(target, "0002,0010"), QStringLiteral("1.2.840.10008.1.2.1"));
@@ -262,8 +264,9 @@ void TestDicomConvert::imageFailures()
         file.write(content);
     }
     const QString target = media_.filePath("failed.dcm");
-    QVERIFY(!ZDicom::convertImage(source, target));
-    QCOMPARE(ZDicom::lastError(), error);
+    const ConvertResult converted = ZDicom::convertImage(source, target);
+    QVERIFY(!converted.ok);
+    QCOMPARE(converted.error, error);
     QVERIFY(!QFile::exists(target));
     QVERIFY2(tempEntries().isEmpty(), qPrintable(tempEntries().join(' ')));
 }
@@ -280,7 +283,7 @@ void TestDicomConvert::video()
     attributes.insert(DicomTag(0x0010, 0x0040), QStringLiteral("F"));
     attributes.insert(DicomTag(0x0010, 0x1010), QStringLiteral("56"));
     attributes.insert(DicomTag(0x0010, 0x1040), QStringLiteral("Rue <5> & Söhne"));
-    QVERIFY(ZDicom::convertVideo(source, target, attributes));
+    QVERIFY(ZDicom::convertVideo(source, target, attributes).ok);
 
     QCOMPARE(dumpValue(target, "0008,0016"), kVideoEndoscopic);
     QCOMPARE(dumpValue(target, "0002,0010"), QStringLiteral("1.2.840.10008.1.2.4.102"));
@@ -321,7 +324,7 @@ void TestDicomConvert::video()
 
     // A second conversion is a new object.
     const QString second = media_.filePath("clip2.dcm");
-    QVERIFY(ZDicom::convertVideo(source, second, attributes));
+    QVERIFY(ZDicom::convertVideo(source, second, attributes).ok);
     QVERIFY(dumpValue(second, "0008,0018") != sopInstance);
     QVERIFY(tempEntries().isEmpty());
 }
@@ -334,7 +337,7 @@ void TestDicomConvert::videoPathWithMarkupAndAccents()
     const QString source = folder + QStringLiteral("/P-7_240101120000.mp4");
     QVERIFY(makeVideo(source, 1.0, "320x240"));
     const QString target = media_.filePath("accents.dcm");
-    QVERIFY(ZDicom::convertVideo(source, target, DicomAttributes()));
+    QVERIFY(ZDicom::convertVideo(source, target, DicomAttributes()).ok);
     const qint64 size = QFileInfo(source).size();
     QVERIFY2(dcmdump(target).contains(QRegularExpression(
                  QStringLiteral("\\(fffe,e000\\) pi [^\\n]*# +%1,").arg(size + (size & 1)))),
@@ -364,8 +367,9 @@ void TestDicomConvert::videoFailures()
         file.write(QByteArray(4096, 'x'));
     }
     const QString target = media_.filePath("failed-video.dcm");
-    QVERIFY(!ZDicom::convertVideo(source, target, DicomAttributes()));
-    QCOMPARE(ZDicom::lastError(), error);
+    const ConvertResult converted = ZDicom::convertVideo(source, target, DicomAttributes());
+    QVERIFY(!converted.ok);
+    QCOMPARE(converted.error, error);
     QVERIFY(!QFile::exists(target));
 }
 
@@ -642,8 +646,8 @@ void TestDicomConvert::videoKeepsItsIdentity()
             .first();
     const QString first = media_.filePath("identity1.dcm");
     const QString second = media_.filePath("identity2.dcm");
-    QVERIFY(ZDicom::convertVideo(source, first, attributes));
-    QVERIFY(ZDicom::convertVideo(source, second, attributes));
+    QVERIFY(ZDicom::convertVideo(source, first, attributes).ok);
+    QVERIFY(ZDicom::convertVideo(source, second, attributes).ok);
     for (const char *tag : {"0008,0018", "0020,000d", "0020,000e", "0020,0011", "0020,0013"})
         QCOMPARE(dumpValue(second, tag), dumpValue(first, tag));
     const QString sop = attributes.value(DicomTag(0x0008, 0x0018));
@@ -679,8 +683,9 @@ void TestDicomConvert::damagedImages()
     QVERIFY(file.resize(file.size() / 2));
     file.close();
     const QString target = media_.filePath(name + ".dcm");
-    QVERIFY(!ZDicom::convertImage(source, target));
-    QVERIFY(!ZDicom::lastError().isEmpty());
+    const ConvertResult converted = ZDicom::convertImage(source, target);
+    QVERIFY(!converted.ok);
+    QVERIFY(!converted.error.isEmpty());
     QVERIFY(!QFile::exists(target));
     QVERIFY2(tempEntries().isEmpty(), qPrintable(tempEntries().join(' ')));
 }
@@ -734,8 +739,9 @@ void TestDicomConvert::damagedVideos()
     VideoHeader header;
     QVERIFY(!header.read(source));
     const QString target = media_.filePath("damaged-" + kind + ".dcm");
-    QVERIFY(!ZDicom::convertVideo(source, target, DicomAttributes()));
-    QCOMPARE(ZDicom::lastError(), QStringLiteral("Video invalid"));
+    const ConvertResult converted = ZDicom::convertVideo(source, target, DicomAttributes());
+    QVERIFY(!converted.ok);
+    QCOMPARE(converted.error, QStringLiteral("Video invalid"));
     QVERIFY(!QFile::exists(target));
     QVERIFY2(tempEntries().isEmpty(), qPrintable(tempEntries().join(' ')));
 }

@@ -203,10 +203,11 @@ void TestDicomOrthanc::examinationDayIsOneStudy()
     QCOMPARE(attributes.size(), 3);
 
     for (int round = 0; round < 2; ++round) {
-        QVERIFY2(ZDicom::storeImages(endpoint(), {photo2, photo1}, {attributes[0], attributes[2]}),
-                 qPrintable(ZDicom::lastError()));
-        QVERIFY2(ZDicom::storeVideos(endpoint(), {video}, {attributes[1]}),
-                 qPrintable(ZDicom::lastError()));
+        const StoreResult photos =
+            ZDicom::storeImages(endpoint(), {photo2, photo1}, {attributes[0], attributes[2]});
+        QVERIFY2(photos.ok, qPrintable(photos.error));
+        const StoreResult videos = ZDicom::storeVideos(endpoint(), {video}, {attributes[1]});
+        QVERIFY2(videos.ok, qPrintable(videos.error));
 
         QCOMPARE(find("Study", "P-14").size(), 1);
         QCOMPARE(find("Series", "P-14").size(), 2);
@@ -268,7 +269,8 @@ void TestDicomOrthanc::highRateVideoIsLevel42()
     patient.lastName = "Müller";
     patient.firstName = "Jürgen";
     const QList<DicomAttributes> attributes = DicomStudy::recordAttributes(patient, {{video, {}}});
-    QVERIFY2(ZDicom::storeVideos(endpoint(), {video}, attributes), qPrintable(ZDicom::lastError()));
+    const StoreResult videos = ZDicom::storeVideos(endpoint(), {video}, attributes);
+    QVERIFY2(videos.ok, qPrintable(videos.error));
     const QJsonArray instances = find("Instance", "P-15");
     QCOMPARE(instances.size(), 1);
     const QString file = fetch(instances.first().toString());
@@ -302,9 +304,12 @@ void TestDicomOrthanc::photoAndVideoArrive()
     patient.insert(DicomTag(0x0010, 0x1010), "-1");
     patient.insert(DicomTag(0x0010, 0x1040), "Hauptstraße 1");
 
-    QVERIFY2(ZDicom::echo(endpoint), qPrintable(ZDicom::lastError()));
-    QVERIFY2(ZDicom::storeImage(endpoint, photo, patient), qPrintable(ZDicom::lastError()));
-    QVERIFY2(ZDicom::storeVideo(endpoint, video, patient), qPrintable(ZDicom::lastError()));
+    const EchoResult echoed = ZDicom::sendEcho(endpoint);
+    QVERIFY2(echoed.ok, qPrintable(echoed.error));
+    const StoreResult photoSent = ZDicom::sendImage(endpoint, photo, patient);
+    QVERIFY2(photoSent.ok, qPrintable(photoSent.error));
+    const StoreResult videoSent = ZDicom::sendVideo(endpoint, video, patient);
+    QVERIFY2(videoSent.ok, qPrintable(videoSent.error));
 
     const QJsonArray patients = get("/patients").toArray();
     QCOMPARE(patients.size(), 1);
@@ -378,10 +383,10 @@ void TestDicomOrthanc::unknownSexAndBirthDateArriveEmpty()
     const DicomPatient patient = DicomStudy::patient(stored, day);
     const QList<DicomAttributes> attributes = DicomStudy::recordAttributes(
         patient, {{photo, QDateTime(day, QTime(8, 0))}, {video, QDateTime(day, QTime(8, 1))}});
-    QVERIFY2(ZDicom::storeImages(endpoint(), {photo}, {attributes[0]}),
-             qPrintable(ZDicom::lastError()));
-    QVERIFY2(ZDicom::storeVideos(endpoint(), {video}, {attributes[1]}),
-             qPrintable(ZDicom::lastError()));
+    const StoreResult photos = ZDicom::storeImages(endpoint(), {photo}, {attributes[0]});
+    QVERIFY2(photos.ok, qPrintable(photos.error));
+    const StoreResult videos = ZDicom::storeVideos(endpoint(), {video}, {attributes[1]});
+    QVERIFY2(videos.ok, qPrintable(videos.error));
 
     const QJsonArray patients = find("Patient", id);
     QCOMPARE(patients.size(), 1);
@@ -426,7 +431,8 @@ void TestDicomOrthanc::reportArrives()
     attributes.insert(DicomTag(0x0010, 0x0010), "Berg^Anna");
     attributes.insert(DicomTag(0x0010, 0x0040), "F");
     attributes.insert(DicomTag(0x0042, 0x0010), "Endoscopic Examination Report");
-    QVERIFY2(ZDicom::storePdf(endpoint(), pdf, attributes), qPrintable(ZDicom::lastError()));
+    const StoreResult sent = ZDicom::sendPdf(endpoint(), pdf, attributes);
+    QVERIFY2(sent.ok, qPrintable(sent.error));
 
     const QJsonArray instances = find("Instance", "P-R");
     QCOMPARE(instances.size(), 1);
@@ -476,12 +482,14 @@ void TestDicomOrthanc::orderedStudy()
     attributes.insert(DicomTag(0x0040, 0x1001), item.requestedProcedureId);
     attributes.insert(DicomTag(0x0032, 0x1060), item.requestedProcedureDescription);
     attributes.insert(DicomTag(0x0040, 0x0009), item.scheduledProcedureStepId);
-    QVERIFY2(ZDicom::storeImages(endpoint(), {photo1, photo2}, attributes),
-             qPrintable(ZDicom::lastError()));
-    QVERIFY2(ZDicom::storeVideo(endpoint(), video, attributes), qPrintable(ZDicom::lastError()));
+    const StoreResult photos = ZDicom::storeImages(endpoint(), {photo1, photo2}, attributes);
+    QVERIFY2(photos.ok, qPrintable(photos.error));
+    const StoreResult videoSent = ZDicom::sendVideo(endpoint(), video, attributes);
+    QVERIFY2(videoSent.ok, qPrintable(videoSent.error));
     DicomAttributes report = attributes;
     report.insert(DicomTag(0x0042, 0x0010), "Endoscopic Examination Report");
-    QVERIFY2(ZDicom::storePdf(endpoint(), pdf, report), qPrintable(ZDicom::lastError()));
+    const StoreResult reportSent = ZDicom::sendPdf(endpoint(), pdf, report);
+    QVERIFY2(reportSent.ok, qPrintable(reportSent.error));
 
     const QJsonArray studies = find("Study", "P-W");
     QCOMPARE(studies.size(), 1);

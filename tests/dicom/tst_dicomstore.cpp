@@ -86,6 +86,7 @@ private slots:
     void peerNeverAnswers_data();
     void peerNeverAnswers();
     void secondObjectRefused();
+    void sendsAtOnceKeepTheirOutcomes();
     void sendTellsWhy_data();
     void sendTellsWhy();
     void sendCancelled_data();
@@ -147,7 +148,6 @@ void TestDicomStore::init()
 void TestDicomStore::cleanup()
 {
     peer_.stop();
-    ZDicom::setTimeouts(30, 60);
     // Whatever happened, no temporary file is left.
     QVERIFY2(tempEntries().isEmpty(), qPrintable(tempEntries().join(' ')));
 }
@@ -211,8 +211,8 @@ static void checkPatient(const QString &file)
 void TestDicomStore::twoPhotosInOneAssociation()
 {
     QVERIFY(startStorescp());
-    QVERIFY2(ZDicom::storeImages(endpoint_, {photo_, png_}, patient_),
-             qPrintable(ZDicom::lastError()));
+    const StoreResult stored = ZDicom::storeImages(endpoint_, {photo_, png_}, patient_);
+    QVERIFY2(stored.ok, qPrintable(stored.error));
     peer_.stop();
     peerLog_ = peer_.output();
     QCOMPARE(count("Association Acknowledged"), 1);
@@ -245,7 +245,7 @@ void TestDicomStore::unreadablePhotoLeftOut()
     file.write("no picture");
     file.close();
     QVERIFY(startStorescp());
-    QVERIFY(ZDicom::storeImages(endpoint_, {broken, photo_}, patient_));
+    QVERIFY(ZDicom::storeImages(endpoint_, {broken, photo_}, patient_).ok);
     peer_.stop();
     QCOMPARE(received().size(), 1);
 }
@@ -253,7 +253,8 @@ void TestDicomStore::unreadablePhotoLeftOut()
 void TestDicomStore::videoInItsOwnAssociation()
 {
     QVERIFY(startStorescp({"+xa"}));
-    QVERIFY2(ZDicom::storeVideo(endpoint_, video_, patient_), qPrintable(ZDicom::lastError()));
+    const StoreResult stored = ZDicom::sendVideo(endpoint_, video_, patient_);
+    QVERIFY2(stored.ok, qPrintable(stored.error));
     peer_.stop();
     QCOMPARE(peer_.output().count("Association Acknowledged"), 1);
     const QStringList files = received();
@@ -274,7 +275,7 @@ void TestDicomStore::twoVideosFirstFails()
 {
     QVERIFY(startStorescp({"+xa"}));
     const QString missing = media_.filePath("gone.mp4");
-    QVERIFY(!ZDicom::storeVideos(endpoint_, {missing, video_}, patient_));
+    QVERIFY(!ZDicom::storeVideos(endpoint_, {missing, video_}, patient_).ok);
     peer_.stop();
     QCOMPARE(received().size(), 1);
     QCOMPARE(peer_.output().count("Association Acknowledged"), 1);
@@ -307,7 +308,8 @@ void TestDicomStore::videoArrivesByteForByte()
     QCOMPARE(bytes.size() % 2 != 0, odd);
 
     QVERIFY(startStorescp({"+xa"}));
-    QVERIFY2(ZDicom::storeVideo(endpoint_, video, patient_), qPrintable(ZDicom::lastError()));
+    const StoreResult stored = ZDicom::sendVideo(endpoint_, video, patient_);
+    QVERIFY2(stored.ok, qPrintable(stored.error));
     peer_.stop();
     const QStringList files = received();
     QCOMPARE(files.size(), 1);
@@ -345,7 +347,8 @@ void TestDicomStore::videoSentAsItsConvertedFile()
     attributes.insert(DicomTag(0x0008, 0x0018), QStringLiteral("1.2.826.0.1.3680043.10.1.3"));
 
     QVERIFY(startStorescp({"+xa"}));
-    QVERIFY2(ZDicom::storeVideo(endpoint_, video_, attributes), qPrintable(ZDicom::lastError()));
+    const StoreResult fromMemoryStored = ZDicom::sendVideo(endpoint_, video_, attributes);
+    QVERIFY2(fromMemoryStored.ok, qPrintable(fromMemoryStored.error));
     peer_.stop();
     QStringList files = received();
     QCOMPARE(files.size(), 1);
@@ -355,14 +358,15 @@ void TestDicomStore::videoSentAsItsConvertedFile()
     fromMemory.close();
 
     const QString converted = media_.filePath(QStringLiteral("converted.dcm"));
-    QVERIFY(ZDicom::convertVideo(video_, converted, attributes));
+    QVERIFY(ZDicom::convertVideo(video_, converted, attributes).ok);
     store_ = std::make_unique<QTemporaryDir>(media_.filePath("store-XXXXXX"));
     QVERIFY(store_->isValid());
     QVERIFY(startStorescp({"+xa"}));
     const QFileInfo info(video_);
     const QDateTime created = info.birthTime().isValid() ? info.birthTime() : info.lastModified();
-    QVERIFY2(ZDicom::storeFiles(endpoint_, {converted}, attributes, {created}),
-             qPrintable(ZDicom::lastError()));
+    const StoreResult fromFileStored =
+        ZDicom::storeFiles(endpoint_, {converted}, attributes, {created});
+    QVERIFY2(fromFileStored.ok, qPrintable(fromFileStored.error));
     peer_.stop();
     QFile::remove(converted);
     files = received();
@@ -448,7 +452,8 @@ void TestDicomStore::warningStatusCountsAsStored()
     QVERIFY(peer_.start(testBinDir() + "/warningstorescp",
                         {QString::number(endpoint_.port), store_->path()}, endpoint_.port));
     LogCapture capture;
-    QVERIFY2(ZDicom::storeImage(endpoint_, photo_, patient_), qPrintable(ZDicom::lastError()));
+    const StoreResult stored = ZDicom::sendImage(endpoint_, photo_, patient_);
+    QVERIFY2(stored.ok, qPrintable(stored.error));
     QVERIFY(capture.contains("Send one click succ (2/2)"));
     peer_.stop();
     QCOMPARE(received().size(), 1);
@@ -470,10 +475,11 @@ void TestDicomStore::sopClassNotAcceptedReleases()
     file.close();
     QVERIFY(startStorescp({"-xf", config, "CTOnly"}));
     LogCapture capture;
-    QVERIFY(!ZDicom::storeImage(endpoint_, photo_, patient_));
+    const StoreResult stored = ZDicom::sendImage(endpoint_, photo_, patient_);
+    QVERIFY(!stored.ok);
     QVERIFY(capture.contains("Send one click fail (2/2): store dcm failed"));
-    QVERIFY(!ZDicom::lastError().isEmpty());
-    QVERIFY(!ZDicom::lastError().contains('\n'));
+    QVERIFY(!stored.error.isEmpty());
+    QVERIFY(!stored.error.contains('\n'));
     peer_.stop();
     peerLog_ = peer_.output();
     QVERIFY2(count("Association Release") == 1 && count("Abort") == 0, qPrintable(peerLog_));
@@ -482,23 +488,28 @@ void TestDicomStore::sopClassNotAcceptedReleases()
 
 void TestDicomStore::emptyBatchFails()
 {
-    QVERIFY(!ZDicom::storeFiles(endpoint_, {}, patient_, {}));
-    QCOMPARE(ZDicom::lastError(), QStringLiteral("dcm file does not exist"));
-    QVERIFY(!ZDicom::storeImages(endpoint_, {media_.filePath("none.jpg")}, patient_));
-    QCOMPARE(ZDicom::lastError(), QStringLiteral("dcm file does not exist"));
+    const StoreResult noFiles = ZDicom::storeFiles(endpoint_, {}, patient_, {});
+    QVERIFY(!noFiles.ok);
+    QCOMPARE(noFiles.error, QStringLiteral("dcm file does not exist"));
+    const StoreResult noPhotos =
+        ZDicom::storeImages(endpoint_, {media_.filePath("none.jpg")}, patient_);
+    QVERIFY(!noPhotos.ok);
+    QCOMPARE(noPhotos.error, QStringLiteral("dcm file does not exist"));
 }
 
 void TestDicomStore::echoSucceeds()
 {
     QVERIFY(startStorescp());
-    QVERIFY2(ZDicom::echo(endpoint_), qPrintable(ZDicom::lastError()));
+    const EchoResult echoed = ZDicom::sendEcho(endpoint_);
+    QVERIFY2(echoed.ok, qPrintable(echoed.error));
 }
 
 void TestDicomStore::echoClosedPortFails()
 {
     endpoint_.port = freePort();
-    QVERIFY(!ZDicom::echo(endpoint_));
-    const QString error = ZDicom::lastError();
+    const EchoResult echoed = ZDicom::sendEcho(endpoint_);
+    QVERIFY(!echoed.ok);
+    const QString error = echoed.error;
     QVERIFY(!error.isEmpty());
     QVERIFY(!error.contains('\n'));
     qInfo().noquote() << "echo to a closed port:" << error;
@@ -509,7 +520,8 @@ void TestDicomStore::echoClosedPortFails()
 // beyond the test's), and the connection is closed.
 void TestDicomStore::echoCancelledWhileWaiting()
 {
-    ZDicom::setTimeouts(600, 600);
+    endpoint_.associationTimeout = 600;
+    endpoint_.answerTimeout = 600;
     SilentPeer silent;
     QVERIFY(silent.isValid());
     endpoint_.port = silent.port();
@@ -581,10 +593,11 @@ void TestDicomStore::peerClosesAfterAssociation()
 {
     QVERIFY(startMisbehaving("close"));
     LogCapture capture;
-    QVERIFY(!ZDicom::storeImages(endpoint_, {photo_, png_}, patient_));
+    const StoreResult stored = ZDicom::storeImages(endpoint_, {photo_, png_}, patient_);
+    QVERIFY(!stored.ok);
     QVERIFY(capture.contains("Send one click fail (2/2): store dcm failed"));
     QVERIFY(!capture.contains("Send one click succ"));
-    const QString error = ZDicom::lastError();
+    const QString error = stored.error;
     QVERIFY(!error.isEmpty());
     QVERIFY(!error.contains('\n'));
     qInfo().noquote() << "connection closed after the association:" << error;
@@ -609,7 +622,8 @@ void TestDicomStore::peerNeverAnswers()
 {
     QFETCH(QString, mode);
     QFETCH(QString, reason);
-    ZDicom::setTimeouts(3, 3);
+    endpoint_.associationTimeout = 3;
+    endpoint_.answerTimeout = 3;
     MuteListener mute;
     if (mode.isEmpty()) {
         QVERIFY(mute.isValid());
@@ -618,10 +632,11 @@ void TestDicomStore::peerNeverAnswers()
         QVERIFY(startMisbehaving(mode));
     }
     LogCapture capture;
-    QVERIFY(!ZDicom::storeImage(endpoint_, photo_, patient_));
+    const StoreResult stored = ZDicom::sendImage(endpoint_, photo_, patient_);
+    QVERIFY(!stored.ok);
     QVERIFY(capture.contains("Send one click fail (2/2): store dcm failed"));
     QVERIFY(!capture.contains("Send one click succ"));
-    QCOMPARE(ZDicom::lastError(), reason);
+    QCOMPARE(stored.error, reason);
     QVERIFY(received().isEmpty());
 }
 
@@ -631,13 +646,57 @@ void TestDicomStore::secondObjectRefused()
 {
     QVERIFY(startMisbehaving("fail-second"));
     LogCapture capture;
-    QVERIFY(!ZDicom::storeImages(endpoint_, {photo_, png_}, patient_));
-    QCOMPARE(ZDicom::lastError(), QStringLiteral("C-STORE failed with status 0xa700"));
+    const StoreResult stored = ZDicom::storeImages(endpoint_, {photo_, png_}, patient_);
+    QVERIFY(!stored.ok);
+    QCOMPARE(stored.error, QStringLiteral("C-STORE failed with status 0xa700"));
     QVERIFY(capture.contains("Send one click fail (2/2): store dcm failed"));
     QVERIFY(!capture.contains("Send one click succ"));
     peer_.stop();
     QCOMPARE(received().size(), 1);
     QVERIFY2(peer_.output().contains("C-STORE 2 answered with 0xa700"), qPrintable(peer_.output()));
+}
+
+// Sends on two threads at once, to storescp and to a peer that refuses
+// what comes after its first object: each call keeps its own outcome and
+// its own reason, however the two interleave.
+void TestDicomStore::sendsAtOnceKeepTheirOutcomes()
+{
+    QVERIFY(startStorescp());
+    const PacsEndpoint good = endpoint_;
+    QTemporaryDir refusedStore(media_.filePath("refused-XXXXXX"));
+    QVERIFY(refusedStore.isValid());
+    PacsEndpoint refusing = endpoint_;
+    refusing.port = freePort();
+    Peer failing;
+    QVERIFY(failing.start(testBinDir() + "/misbehavingscp",
+                          {"fail-second", QString::number(refusing.port), refusedStore.path()},
+                          refusing.port));
+    constexpr int rounds = 5;
+    QVector<StoreResult> taken(rounds);
+    QVector<StoreResult> refused(rounds);
+    std::thread toGood([&] {
+        for (StoreResult &result : taken)
+            result = ZDicom::sendImage(good, photo_, patient_);
+    });
+    std::thread toRefusing([&] {
+        for (StoreResult &result : refused)
+            result = ZDicom::storeImages(refusing, {photo_, png_}, patient_);
+    });
+    toGood.join();
+    toRefusing.join();
+    failing.stop();
+    for (int i = 0; i < rounds; ++i) {
+        QVERIFY2(taken.at(i).ok, qPrintable(taken.at(i).error));
+        QVERIFY(!taken.at(i).cancelled);
+        QVERIFY2(taken.at(i).error.isEmpty(), qPrintable(taken.at(i).error));
+        QVERIFY(!refused.at(i).ok);
+        QVERIFY(!refused.at(i).cancelled);
+        QCOMPARE(refused.at(i).error, QStringLiteral("C-STORE failed with status 0xa700"));
+    }
+    peer_.stop();
+    QCOMPARE(received().size(), rounds);
+    // The refusing peer kept only its very first object.
+    QCOMPARE(QDir(refusedStore.path()).entryList(QDir::Files).size(), 1);
 }
 
 void TestDicomStore::sendTellsWhy_data()
@@ -689,7 +748,8 @@ void TestDicomStore::sendCancelled_data()
 void TestDicomStore::sendCancelled()
 {
     QFETCH(QString, peer);
-    ZDicom::setTimeouts(600, 600);
+    endpoint_.associationTimeout = 600;
+    endpoint_.answerTimeout = 600;
     SilentPeer silent;
     QString video = video_;
     if (peer == "mute") {
@@ -753,7 +813,8 @@ void TestDicomStore::reportPdf()
     const QString before = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     DicomAttributes attributes = patient_;
     attributes.insert(DicomTag(0x0042, 0x0010), QStringLiteral("Report"));
-    QVERIFY2(ZDicom::storePdf(endpoint_, pdf, attributes), qPrintable(ZDicom::lastError()));
+    const StoreResult stored = ZDicom::sendPdf(endpoint_, pdf, attributes);
+    QVERIFY2(stored.ok, qPrintable(stored.error));
     peer_.stop();
     const QStringList files = received();
     QCOMPARE(files.size(), 1);

@@ -136,7 +136,6 @@ void TestPacsDialog::init()
 
 void TestPacsDialog::cleanup()
 {
-    ZDicom::setTimeouts(30, 60);
     // No test leaves a thread behind for the next one.
     QVERIFY(DicomTest::jobThreadsEnded());
 }
@@ -374,10 +373,10 @@ void TestPacsDialog::silentPeerLeavesDialogAnswering_data()
 void TestPacsDialog::silentPeerLeavesDialogAnswering()
 {
     QFETCH(QString, which);
-    ZDicom::setTimeouts(3, 3);
     SilentPeer silent;
     QVERIFY(silent.isValid());
     PACSDialog dialog;
+    dialog.widget()->setTimeouts(3, 3);
     QVERIFY(TestWindows::showActive(&dialog));
     const EchoUi e = echoUi(dialog, which);
     QVERIFY(e.isValid());
@@ -423,10 +422,10 @@ void TestPacsDialog::closingEndsTest()
 {
     QFETCH(QString, which);
     QFETCH(QString, how);
-    ZDicom::setTimeouts(600, 600);
     SilentPeer silent;
     QVERIFY(silent.isValid());
     PACSDialog dialog;
+    dialog.widget()->setTimeouts(600, 600);
     QVERIFY(TestWindows::showActive(&dialog));
     QSignalSpy finished(&dialog, &QDialog::finished);
     const EchoUi e = echoUi(dialog, which);
@@ -466,10 +465,10 @@ void TestPacsDialog::deletedWhileTesting_data()
 void TestPacsDialog::deletedWhileTesting()
 {
     QFETCH(QString, which);
-    ZDicom::setTimeouts(600, 600);
     SilentPeer silent;
     QVERIFY(silent.isValid());
     auto dialog = std::make_unique<PACSDialog>();
+    dialog->widget()->setTimeouts(600, 600);
     QVERIFY(TestWindows::showActive(dialog.get()));
     const EchoUi e = echoUi(*dialog, which);
     QVERIFY(e.isValid());
@@ -488,13 +487,13 @@ void TestPacsDialog::deletedWhileTesting()
 // answers while the store's keeps silent.
 void TestPacsDialog::bothTestsAtOnce()
 {
-    ZDicom::setTimeouts(600, 600);
     SilentPeer silent;
     QVERIFY(silent.isValid());
     const quint16 port = freePort();
     Peer storescp;
     QVERIFY(storescp.start("storescp", {"-aet", "LOOPBACK_RIS", QString::number(port)}, port));
     PACSDialog dialog;
+    dialog.widget()->setTimeouts(600, 600);
     QVERIFY(TestWindows::showActive(&dialog));
     const EchoUi store = echoUi(dialog, "store");
     const EchoUi worklist = echoUi(dialog, "worklist");

@@ -349,8 +349,8 @@ void TestXml2Dcm::objectWithoutVrsReachesPacs()
     QVERIFY(storescp.start("storescp",
                            {"-aet", "PACS", "-od", store.path(), QString::number(endpoint.port)},
                            endpoint.port));
-    QVERIFY2(ZDicom::storeFiles(endpoint, {out}, DicomAttributes(), {}),
-             qPrintable(ZDicom::lastError()));
+    const StoreResult stored = ZDicom::storeFiles(endpoint, {out}, DicomAttributes(), {});
+    QVERIFY2(stored.ok, qPrintable(stored.error));
     storescp.stop();
     const QStringList received = QDir(store.path()).entryList(QDir::Files);
     QCOMPARE(received.size(), 1);

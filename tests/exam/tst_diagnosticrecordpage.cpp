@@ -255,7 +255,6 @@ void TestDiagnosticRecordPage::cleanup()
     store_.reset();
     Settings::write(QStringLiteral("pacs.host"), QString());
     Settings::write(QStringLiteral("pacs.port"), QString());
-    ZDicom::setTimeouts(30, 60);
 }
 
 bool TestDiagnosticRecordPage::startStorescp(const QStringList &extraArgs)
@@ -820,7 +819,7 @@ void TestDiagnosticRecordPage::sendFailureIsTold()
     if (peer == "refusing") {
         QVERIFY(startStorescp({"--refuse"}));
     } else {
-        ZDicom::setTimeouts(3, 3);
+        page_->setSendTimeouts(3, 3);
         QVERIFY(silent.isValid());
         // Nothing listens on a free port.
         Settings::write(QStringLiteral("pacs.host"), QStringLiteral("127.0.0.1"));
@@ -888,7 +887,7 @@ void TestDiagnosticRecordPage::cancelEndsTheSendAtOnce_data()
 void TestDiagnosticRecordPage::cancelEndsTheSendAtOnce()
 {
     QFETCH(QString, peer);
-    ZDicom::setTimeouts(120, 120);
+    page_->setSendTimeouts(120, 120);
     const QString uuid = QStringLiteral("cancel-") + peer;
     QStringList videos;
     for (int i = 0; i < 3; ++i) {

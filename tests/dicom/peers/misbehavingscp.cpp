@@ -11,18 +11,13 @@
 //
 // usage: misbehavingscp <close|silent|stall|fail-second> <port> <output folder>
 
-#include <dcmtk/config/osconfig.h>
-#include <dcmtk/dcmdata/dcfilefo.h>
-#include <dcmtk/dcmdata/dcuid.h>
-#include <dcmtk/dcmnet/scp.h>
+#include "tests/dicom/peers/testscp.h"
 
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <string>
 
 namespace {
 
@@ -34,10 +29,11 @@ enum class Mode
     FailSecond
 };
 
-class MisbehavingSCP : public DcmSCP
+class MisbehavingSCP : public TestScp
 {
 public:
-    MisbehavingSCP(Mode mode, std::string folder) : mode_(mode), folder_(std::move(folder)) {}
+    MisbehavingSCP(Mode mode, std::string folder) : TestScp("PACS", std::move(folder)), mode_(mode)
+    {}
 
 protected:
     void notifyAssociationAcknowledge() override
@@ -70,33 +66,26 @@ protected:
                 pause();
         }
         T_DIMSE_C_StoreRQ &request = message->msg.CStoreRQ;
-        DcmDataset *raw = nullptr;
-        OFCondition cond = receiveSTORERequest(request, info.presentationContextID, raw);
-        std::unique_ptr<DcmDataset> dataset(raw);
+        std::unique_ptr<DcmDataset> dataset;
+        const OFCondition cond = receive(request, info, dataset);
         if (cond.bad())
             return cond;
-        ++count_;
         if (mode_ == Mode::Silent) {
             fprintf(stderr, "received, never answering\n");
             fflush(stderr);
             for (;;)
                 pause();
         }
-        const bool fail = mode_ == Mode::FailSecond && count_ >= 2;
-        if (!fail) {
-            const std::string name = folder_ + "/received-" + std::to_string(count_) + ".dcm";
-            DcmFileFormat file(dataset.release(), OFFalse);
-            file.saveFile(name.c_str(), EXS_LittleEndianExplicit);
-        }
-        fprintf(stderr, "C-STORE %d answered with 0x%04x\n", count_, fail ? 0xA700 : 0);
+        const bool fail = mode_ == Mode::FailSecond && received() >= 2;
+        if (!fail)
+            save(std::move(dataset));
+        fprintf(stderr, "C-STORE %d answered with 0x%04x\n", received(), fail ? 0xA700 : 0);
         fflush(stderr);
         return sendSTOREResponse(info.presentationContextID, request, fail ? 0xA700 : 0);
     }
 
 private:
     Mode mode_;
-    std::string folder_;
-    int count_ = 0;
 };
 
 } // namespace
@@ -122,20 +111,5 @@ int main(int argc, char *argv[])
         return 2;
     }
     MisbehavingSCP scp(mode, argv[3]);
-    scp.setPort(Uint16(atoi(argv[2])));
-    scp.setAETitle("PACS");
-    OFList<OFString> syntaxes;
-    syntaxes.push_back(UID_LittleEndianExplicitTransferSyntax);
-    syntaxes.push_back(UID_LittleEndianImplicitTransferSyntax);
-    syntaxes.push_back(UID_MPEG4HighProfileLevel4_1TransferSyntax);
-    scp.addPresentationContext(UID_VerificationSOPClass, syntaxes);
-    scp.addPresentationContext(UID_VLPhotographicImageStorage, syntaxes);
-    scp.addPresentationContext(UID_VideoEndoscopicImageStorage, syntaxes);
-    scp.addPresentationContext(UID_FINDModalityWorklistInformationModel, syntaxes);
-    const OFCondition cond = scp.listen();
-    if (cond.bad()) {
-        fprintf(stderr, "%s\n", cond.text());
-        return 1;
-    }
-    return 0;
+    return scp.serve(argv[2], true);
 }
