@@ -1,7 +1,13 @@
 #!/bin/sh
-# Checks the link graph of Orvex's libraries: no cycle among the orvex_*
-# libraries, and the camera-button reader (orvex_buttons) reaches neither the
-# recorder nor FFmpeg through its link line.
+# Checks the link graph of Orvex's libraries:
+# - no cycle among the orvex_* libraries;
+# - the camera-button reader (orvex_buttons) reaches neither the recorder nor
+#   FFmpeg through its link line;
+# - the engine libraries (core, capture, recording, the database worker,
+#   dicom, the button reader, Padwright's engine) never reach Qt Widgets;
+# - only orvex_dicom links DCMTK;
+# - only the FFmpeg libraries' users link FFmpeg: capture, recording, the
+#   viewer and dicom (the video header of a DICOM video).
 #
 #   check-layers.sh --configure <source dir> <generator> <engine-only ON|OFF>
 #       configures the source tree in a scratch folder with cmake --graphviz
@@ -58,6 +64,13 @@ function reaches(n, seen,    i, m) {
         reaches(m, seen)
     }
 }
+function isFfmpeg(name) {
+    return tolower(name) ~ /ffmpeg|libav|avformat|avcodec|avdevice|avutil|swscale|swresample/
+}
+function isDcmtk(name,    base) {
+    base = name; sub(/^.*\//, "", base)
+    return base ~ /^(lib)?(dcm[a-z0-9]*|i2d|oflog|ofstd)([.]so.*|[.]a)?$/
+}
 /^[ \t]*"[^"]+"[ \t]*\[[ \t]*label[ \t]*=/ {
     node = $0; sub(/^[ \t]*"/, "", node); sub(/".*/, "", node)
     name = $0; sub(/^[^=]*=[ \t]*"/, "", name); sub(/".*/, "", name)
@@ -89,7 +102,35 @@ END {
             }
         }
     }
+    split("orvex_core orvex_capture orvex_recording orvex_patients_db orvex_dicom orvex_buttons padwright_engine", list, " ")
+    for (i in list) engine[list[i]] = 1
+    split("orvex_capture orvex_recording orvex_viewer orvex_dicom", list, " ")
+    for (i in list) ffmpegUser[list[i]] = 1
+    for (n in label) {
+        if (label[n] in engine) {
+            split("", seen)
+            reaches(n, seen)
+            for (m in seen) {
+                if (label[m] == "Qt5::Widgets") {
+                    print "engine library " label[n] " reaches Qt5::Widgets"
+                    faults++
+                }
+            }
+        }
+        if (label[n] !~ /^(orvex|padwright)_/) continue
+        for (i = 1; i <= nout[n]; i++) {
+            m = out[n, i]
+            if (isDcmtk(label[m]) && label[n] != "orvex_dicom") {
+                print label[n] " links DCMTK (" label[m] "); only orvex_dicom may"
+                faults++
+            }
+            if (isFfmpeg(label[m]) && !(label[n] in ffmpegUser)) {
+                print label[n] " links FFmpeg (" label[m] "); only capture, recording, viewer and dicom may"
+                faults++
+            }
+        }
+    }
     if (faults > 0) exit 1
-    print "check-layers: " nours " orvex libraries, no cycle; orvex_buttons links neither recording nor FFmpeg"
+    print "check-layers: " nours " orvex libraries, no cycle; orvex_buttons links neither recording nor FFmpeg; engine without widgets; DCMTK in dicom only; FFmpeg in capture, recording, viewer and dicom only"
 }
 ' "$dot"
