@@ -2,12 +2,12 @@
 
 #include "app/utilhelper.h"
 #include "buttons/usbcamerahid.h"
-#include "capture/devicestore.h"
 #include "core/settings.h"
 #include "exam/diagnosticform.h"
 #include "recording/avrecorder.h"
 #include "reports/exportreportdialog.h"
 #include "shell/appcursor.h"
+#include "shell/devicemenu.h"
 #include "shell/mainform.h"
 #include "shell/menubar.h"
 #include "shell/zmessagebox.h"
@@ -98,14 +98,22 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTranspo
     setMouseTrackingRecursively(this);
 
     // The device list, the camera-button reader and the missing-device notice.
-    deviceStore_ = new DeviceStore;
+    deviceMenu_ = std::make_unique<DeviceMenu>(this, menuDevice, [this] {
+        // The user has already answered "Exit this software?" with Yes.
+        closeConfirmed_ = true;
+        close();
+        closeConfirmed_ = false;
+    });
+    connect(deviceMenu_.get(), &DeviceMenu::cameraActionsEnabled, this,
+            &MainWindow::setCameraActionsEnabled);
+    connect(deviceMenu_.get(), &DeviceMenu::cameraOpened, this, &MainWindow::showCameraOpened);
+    connect(deviceMenu_.get(), &DeviceMenu::cameraFailed, this, [this] {
+        label_Camera->clear();
+        label_HID->clear();
+    });
     hid_ = new UsbCameraHID(this, std::move(hidTransport));
     // The button reader knows nothing of the hub; its codes reach the hub here.
     connect(hid_, &UsbCameraHID::cameraKey_pressed, hub, &UtilHelper::cameraKey_pressed);
-    deviceBoxDismissed_ = false;
-    deviceBox = new ZMessageBox(this);
-    deviceBox->setWindowFlags(deviceBox->windowFlags() | Qt::WindowStaysOnTopHint);
-    connect(deviceBox, &QDialog::finished, this, [this] { deviceBoxDismissed_ = true; });
     // Not modal: the live view and the buttons go on while it waits for "OK".
     recordingStoppedBox = new ZMessageBox(this);
     recordingStoppedBox->setObjectName(QStringLiteral("RecordingStoppedBox"));
@@ -120,10 +128,7 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTranspo
     // The device refresh repeats every second until a camera opens. The
     // first one does not wait for the timer when the window is painted
     // before it (see event()).
-    deviceRetryTimer_.setInterval(1000);
-    connect(&deviceRetryTimer_, &QTimer::timeout, this,
-            &MainWindow::slot_refreshDevicesAction_triggered);
-    deviceRetryTimer_.start();
+    deviceMenu_->retryTimer()->start();
 
     // Polish the new widgets.
     qApp->setStyleSheet(qApp->styleSheet());
@@ -133,9 +138,17 @@ MainWindow::~MainWindow()
 {
     diskTimer_.stop();
     menuTimer_.stop();
-    deviceRetryTimer_.stop();
-    delete deviceStore_;
-    deviceStore_ = nullptr;
+    deviceMenu_.reset();
+}
+
+ZMessageBox *MainWindow::deviceMessageBox() const
+{
+    return deviceMenu_->messageBox();
+}
+
+QTimer *MainWindow::retryTimer()
+{
+    return deviceMenu_->retryTimer();
 }
 
 void MainWindow::setupUi()
@@ -334,7 +347,7 @@ bool MainWindow::event(QEvent *event)
     if (event->type() == QEvent::Paint && !firstPaintSeen_) {
         firstPaintSeen_ = true;
         QTimer::singleShot(0, this, [this] {
-            if (deviceRetryTimer_.isActive())
+            if (deviceMenu_->retryTimer()->isActive())
                 slot_refreshDevicesAction_triggered();
         });
     }
@@ -501,11 +514,7 @@ void MainWindow::slot_recorderError(int type)
 {
     if (type == -1) {
         UtilHelper::instance()->closeCamera();
-        const QList<QAction *> cameras = videoGroup_->actions();
-        for (QAction *action : cameras) {
-            if (action->isChecked())
-                action->setChecked(false);
-        }
+        deviceMenu_->uncheckCamera();
         setCameraActionsEnabled(false);
         // A recording ends with its camera: what was recorded is finished
         // and entered like any stopped recording, and the user learns that
@@ -515,14 +524,10 @@ void MainWindow::slot_recorderError(int type)
         const bool recordingStopped = AVRecorder::isRecording();
         if (recordingStopped)
             sendCamera(CAM_RECORD);
-        if (!deviceRetryTimer_.isActive())
-            deviceRetryTimer_.start();
         label_Camera->clear();
         label_HID->clear();
-        if (!deviceBoxDismissed_ && !deviceBox->isVisible()) {
-            deviceBox->setInformation(tr("Warning"), tr("Looking for camera..."));
-            deviceBox->show();
-        }
+        // The devices are listed again every second, and the camera box says so.
+        deviceMenu_->lookForCamera();
         // Shown after the camera box, so it lies above it.
         if (recordingStopped)
             showRecordingStopped(QTime::currentTime());
@@ -560,11 +565,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    if (deviceChangeRunning_) {
-        // A camera opening (or the device listing) further up this call
-        // stack still uses the camera and the menu entries: the window
-        // closes as soon as it has returned.
-        closePending_ = true;
+    // A camera opening (or the device listing) further up this call stack
+    // still uses the camera and the menu entries: the window closes as soon
+    // as it has returned.
+    if (!deviceMenu_->mayClose()) {
         event->ignore();
         return;
     }
