@@ -24,7 +24,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QStackedWidget>
-#include <QStorageInfo>
 #include <QTime>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -44,8 +43,6 @@ void setMouseTrackingRecursively(QWidget *widget)
 MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTransport)
     : QMainWindow(parent)
 {
-    storageProbe_ = &MainWindow::storageAvailable;
-
     // The form and the menus; no system frame.
     setupUi();
     buildMenus();
@@ -55,9 +52,9 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTranspo
     lastX_ = lastY_ = 0;
     pressedRegion_ = 0;
 
-    // The low-disk-space warning.
-    lowSpaceBox = new ZMessageBox(this);
-    lowSpaceBox->setModal(true);
+    // The free space in the status bar, checked every second, and the
+    // low-disk-space warning.
+    diskWatch_ = std::make_unique<DiskWatch>(this, label_Disk);
 
     // Home form at index 0, examination form at index 1.
     homeForm = new MainForm(UtilHelper::instance()->recorder(), stackedWidgetMain);
@@ -80,9 +77,7 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTranspo
             stackedWidgetMain->setCurrentIndex(0);
     });
 
-    // Free disk space is checked every second, the menu every 100 ms.
-    connect(&diskTimer_, &QTimer::timeout, this, &MainWindow::slot_diskTimer_timeout);
-    diskTimer_.start(1000);
+    // The menu follows the recorder and the live view every 100 ms.
     connect(&menuTimer_, &QTimer::timeout, this, &MainWindow::slot_menuTimer_timeout);
     menuTimer_.start(100);
 
@@ -136,7 +131,6 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTranspo
 
 MainWindow::~MainWindow()
 {
-    diskTimer_.stop();
     menuTimer_.stop();
     deviceMenu_.reset();
 }
@@ -377,21 +371,17 @@ void MainWindow::changeEvent(QEvent *event)
 
 qint64 MainWindow::storageAvailable(const QString &path)
 {
-    QStorageInfo storage(path);
-    if (!storage.isReady() || !storage.isValid())
-        return -1;
-    return storage.bytesAvailable();
+    return DiskWatch::storageAvailable(path);
 }
 
 void MainWindow::setStorageProbe(StorageProbe probe)
 {
-    storageProbe_ = probe ? std::move(probe) : StorageProbe(&MainWindow::storageAvailable);
+    diskWatch_->setStorageProbe(std::move(probe));
 }
 
 bool MainWindow::hasFreeSpace()
 {
-    const QString path = Settings::read(QStringLiteral("path"), QStringLiteral("."));
-    return storageProbe_(path) >= FullBytes;
+    return diskWatch_->hasFreeSpace();
 }
 
 void MainWindow::showDiskFull()
@@ -402,41 +392,7 @@ void MainWindow::showDiskFull()
 
 void MainWindow::slot_diskTimer_timeout()
 {
-    const QString path = Settings::read(QStringLiteral("path"), QStringLiteral("."));
-    const qint64 available = storageProbe_(path);
-    if (available < 0) {
-        label_Disk->setText(tr("Unknown"));
-        if (AVRecorder::isRecording())
-            sendCamera(CAM_RECORD);
-        return;
-    }
-
-    const double bytes = static_cast<double>(available);
-    QString text;
-    if (available >= (qint64(1) << 40))
-        text = QString::number(bytes / double(qint64(1) << 40), 'f', 2) + QStringLiteral("TB");
-    else if (available >= (qint64(1) << 30))
-        text = QString::number(bytes / double(qint64(1) << 30), 'f', 2) + QStringLiteral("GB");
-    else if (available >= (qint64(1) << 20))
-        text = QString::number(bytes / double(qint64(1) << 20), 'f', 2) + QStringLiteral("MB");
-    else
-        text = QString::number(bytes / double(qint64(1) << 10), 'f', 2) + QStringLiteral("KB");
-
-    if (available < LowSpaceBytes && !lowSpaceWarned_) {
-        lowSpaceBox->setInformation(tr("Warning"), tr("Disk available space is less than 500MB"));
-        lowSpaceBox->show();
-        lowSpaceWarned_ = true;
-    }
-    label_Disk->setText(text);
-
-    if (available < FullBytes && AVRecorder::isRecording()) {
-        sendCamera(CAM_RECORD);
-        lowSpaceBox->setInformation(tr("Warning"), tr("Disk is full, stop recording"));
-        lowSpaceBox->show();
-        // The user has been warned, and more plainly: the next checks must not
-        // replace the news that the recording stopped with the low-space text.
-        lowSpaceWarned_ = true;
-    }
+    diskWatch_->check();
 }
 
 void MainWindow::slot_menuTimer_timeout()

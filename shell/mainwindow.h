@@ -2,6 +2,7 @@
 
 #include "app/utilhelper.h"
 #include "buttons/hidtransport.h"
+#include "shell/diskwatch.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -32,16 +33,16 @@ class ZMessageBox;
 
 // The one top-level window: a frameless window with its own title bar (logo,
 // menus, minimise, maximise, close), a status bar (camera, button firmware,
-// free space) and the home and examination forms in a stack. It watches the
-// disk, turns camera buttons, function keys and menu entries into camera
-// operations and refuses to close while recording; its Device menu
-// (DeviceMenu) chooses the devices.
+// free space) and the home and examination forms in a stack. It turns camera
+// buttons, function keys and menu entries into camera operations and refuses
+// to close while recording; its Device menu (DeviceMenu) chooses the devices,
+// and DiskWatch watches the drive of the record root.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    static constexpr qint64 LowSpaceBytes = 524288000; // 500 MiB
-    static constexpr qint64 FullBytes = 5242880;       // 5 MiB
+    static constexpr qint64 LowSpaceBytes = DiskWatch::LowSpaceBytes;
+    static constexpr qint64 FullBytes = DiskWatch::FullBytes;
 
     // The button reader uses createCameraHeadTransport() unless a transport is
     // given (tests).
@@ -52,9 +53,8 @@ public:
     // At least 5 MiB are available on the drive of the record root.
     bool hasFreeSpace();
 
-    // The available bytes of the drive holding a path, -1 when unknown (not
-    // ready or not valid). Tests replace the storage information with their own.
-    using StorageProbe = std::function<qint64(const QString &path)>;
+    // The disk watch's (DiskWatch).
+    using StorageProbe = DiskWatch::StorageProbe;
     void setStorageProbe(StorageProbe probe);
     static qint64 storageAvailable(const QString &path);
 
@@ -72,7 +72,7 @@ public:
     DiagnosticForm *diagnosticForm() const { return examForm; }
     UsbCameraHID *cameraButtons() const { return hid_; }
     ZMessageBox *deviceMessageBox() const;
-    ZMessageBox *lowSpaceMessageBox() const { return lowSpaceBox; }
+    ZMessageBox *lowSpaceMessageBox() const { return diskWatch_->messageBox(); }
     ZMessageBox *recordingStoppedMessageBox() const { return recordingStoppedBox; }
     QTimer *retryTimer();
 
@@ -177,9 +177,7 @@ private:
 
     MainForm *homeForm = nullptr;
     DiagnosticForm *examForm = nullptr;
-    ZMessageBox *lowSpaceBox = nullptr;
-    bool lowSpaceWarned_ = false;
-    QTimer diskTimer_;
+    std::unique_ptr<DiskWatch> diskWatch_;
     QTimer menuTimer_;
     std::unique_ptr<DeviceMenu> deviceMenu_;
     UsbCameraHID *hid_ = nullptr;
@@ -193,5 +191,4 @@ private:
     bool firstPaintSeen_ = false;
     // The user has already answered "Exit this software?" with Yes.
     bool closeConfirmed_ = false;
-    StorageProbe storageProbe_;
 };

@@ -213,16 +213,16 @@ void MainWindow::slot_menuFileAction_triggered(QAction *action)
             qDebug() << "cannot set save path when recording";
             return;
         }
-        lowSpaceBox->close();
+        diskWatch_->closeWarning();
         SavePathDialog dialog(this);
         dialog.exec();
-        lowSpaceWarned_ = false;
+        diskWatch_->warnAgain();
     } else if (key == QLatin1String("pacs")) {
-        lowSpaceBox->close();
+        diskWatch_->closeWarning();
         PACSDialog dialog(this);
         dialog.exec();
         homeForm->refreshWorklistButtons();
-        lowSpaceWarned_ = false;
+        diskWatch_->warnAgain();
     } else if (key == QLatin1String("exit")) {
         close();
     }
