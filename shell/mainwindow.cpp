@@ -8,6 +8,7 @@
 #include "reports/exportreportdialog.h"
 #include "shell/appcursor.h"
 #include "shell/devicemenu.h"
+#include "shell/languagemenu.h"
 #include "shell/mainform.h"
 #include "shell/menubar.h"
 #include "shell/zmessagebox.h"
@@ -118,7 +119,8 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTranspo
     connect(hub->recorder(), &AVRecorder::failed, this, &MainWindow::slot_recorderError,
             Qt::QueuedConnection);
 
-    buildLanguageMenu();
+    languageMenu_ = std::make_unique<LanguageMenu>(this, menuLang);
+    languageMenu_->build();
 
     // The device refresh repeats every second until a camera opens. The
     // first one does not wait for the timer when the window is painted

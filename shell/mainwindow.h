@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QMainWindow>
 #include <QPoint>
-#include <QPointer>
 #include <QTime>
 #include <QTimer>
 
@@ -16,17 +15,16 @@
 
 class DeviceMenu;
 class DiagnosticForm;
+class LanguageMenu;
 class MainForm;
 class MenuBar;
 class QAction;
-class QActionGroup;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QStackedWidget;
 class QToolButton;
-class QTranslator;
 class QVBoxLayout;
 class UsbCameraHID;
 class ZMessageBox;
@@ -114,7 +112,6 @@ private:
     void retranslateUi();
     void buildMenus();
     void retranslateMenus();
-    void buildLanguageMenu();
     void showCameraPropertyPage();
     // Hands the camera operations to the form on the current page.
     void activateCurrentForm();
@@ -163,8 +160,7 @@ private:
         *actionZoomIn, *actionZoomOut, *actionHospital, *actionReportName, *actionVideo, *actionKey,
         *actionWater, *actionDatabase, *actionPng, *actionBmp, *actionJpg, *actionNameFL,
         *actionNameLF, *actionAbout;
-    QActionGroup *langGroup_ = nullptr;
-    QTranslator *translator_ = nullptr;
+    std::unique_ptr<LanguageMenu> languageMenu_;
 
     bool dragging_ = false;
     bool resizing_ = false;

@@ -1,5 +1,5 @@
-// The main window's menus and the language choice; the Device menu's work is
-// DeviceMenu's.
+// The main window's menus; the work of the Device menu is DeviceMenu's, that
+// of the Language menu LanguageMenu's.
 
 #include "shell/mainwindow.h"
 
@@ -16,6 +16,7 @@
 #include "reports/hospitaldialog.h"
 #include "reports/reportnamedialog.h"
 #include "shell/devicemenu.h"
+#include "shell/languagemenu.h"
 #include "shell/mainform.h"
 #include "shell/menubar.h"
 #include "shell/zmessagebox.h"
@@ -25,14 +26,10 @@
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMap>
 #include <QMenu>
-#include <QPointer>
 #include <QStackedWidget>
-#include <QTranslator>
 
 namespace {
 QAction *addEntry(QMenu *menu, const char *data, bool checkable = false,
@@ -357,80 +354,7 @@ QString MainWindow::versionText(unsigned short version)
 
 // ---------------------------------------------------------------- language
 
-void MainWindow::buildLanguageMenu()
-{
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/lang");
-    QDir dir(folder);
-    QMap<QString, QString> languages; // name -> file, sorted by name
-    if (!dir.exists()) {
-        qDebug() << "lang directory is not exist:" << dir.absolutePath();
-    } else {
-        const QStringList files = dir.entryList({QStringLiteral("*.qm")}, QDir::Files, QDir::Name);
-        for (const QString &file : files) {
-            QTranslator probe;
-            if (!probe.load(dir.filePath(file)))
-                continue;
-            const QString name = probe.translate("LanguageName", "LANGUAGE");
-            if (name.isEmpty())
-                continue;
-            if (languages.contains(name)) {
-                qDebug() << "a same language file is exist." << languages.value(name) << file;
-                continue;
-            }
-            languages.insert(name, file);
-        }
-    }
-    if (!languages.contains(QStringLiteral("English")))
-        languages.insert(QStringLiteral("English"), QString());
-
-    const QString stored = Settings::read(QStringLiteral("language"), QString());
-    langGroup_ = new QActionGroup(this);
-    langGroup_->setExclusive(true);
-    QAction *choice = nullptr;
-    for (auto it = languages.constBegin(); it != languages.constEnd(); ++it) {
-        qDebug() << "load qm:" << dir.path() << it.value() << ", Lang:" << it.key();
-        auto *action = new QAction(it.key(), menuLang);
-        action->setCheckable(true);
-        action->setData(it.value());
-        menuLang->addAction(action);
-        langGroup_->addAction(action);
-        if (it.key() == QLatin1String("English") && !choice)
-            choice = action;
-        if (it.value() == stored)
-            choice = action;
-    }
-    slot_menuLangAction_triggered(choice);
-}
-
 void MainWindow::slot_menuLangAction_triggered(QAction *action)
 {
-    if (!action)
-        return;
-    action->setChecked(true);
-    const QString file = action->data().toString();
-    if (translator_) {
-        QCoreApplication::removeTranslator(translator_);
-        delete translator_;
-        translator_ = nullptr;
-        qDebug() << "Use build in english translation";
-    }
-    if (!file.isEmpty()) {
-        auto *loaded = new QTranslator(this);
-        if (!loaded->load(QCoreApplication::applicationDirPath() + QStringLiteral("/lang/") +
-                          file)) {
-            delete loaded;
-            ZMessageBox::information(this, tr("Remind"), tr("Fail to load translation file"));
-            return;
-        }
-        if (!QCoreApplication::installTranslator(loaded)) {
-            delete loaded;
-            ZMessageBox::information(this, tr("Remind"), tr("Fail to install translation"));
-            return;
-        }
-        qDebug() << "Use qm translation:" << file;
-        translator_ = loaded;
-    }
-    emit UtilHelper::instance()->retranslate();
-    action->setChecked(true);
-    Settings::write(QStringLiteral("language"), file);
+    languageMenu_->choose(action);
 }
