@@ -6,6 +6,7 @@
 #include "patients/databaseconfig.h"
 #include "patients/patientchoicedialog.h"
 #include "patients/patientstore.h"
+#include "shell/titlebardrag.h"
 #include "shell/zmessagebox.h"
 
 #include <QComboBox>
@@ -15,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -62,6 +62,7 @@ void PatientInfoDialog::setupUi()
     toolButtonClose->setAutoRaise(true);
     horizontalLayoutTitle->addWidget(toolButtonClose);
     verticalLayout->addWidget(widgetTitle);
+    new TitleBarDrag(this, widgetTitle);
 
     framePatientInfo = new QFrame(this);
     framePatientInfo->setObjectName(QStringLiteral("framePatientInfo"));
@@ -575,32 +576,4 @@ Patient PatientInfoDialog::enteredPatient() const
     patient.street = lineEditStreet->text();
     patient.remark = plainTextEditRemark->toPlainText();
     return patient;
-}
-
-void PatientInfoDialog::mousePressEvent(QMouseEvent *event)
-{
-    dragging_ = false;
-    // Only by a title bar that is shown: the embedded page has none and must
-    // not move inside its parent.
-    if (dragEnabled_ && event->button() == Qt::LeftButton && !widgetTitle->isHidden() &&
-        widgetTitle->geometry().contains(event->pos())) {
-        dragging_ = true;
-        lastGlobalPos_ = event->globalPos();
-    }
-    QDialog::mousePressEvent(event);
-}
-
-void PatientInfoDialog::mouseMoveEvent(QMouseEvent *event)
-{
-    if (dragging_) {
-        move(pos() + event->globalPos() - lastGlobalPos_);
-        lastGlobalPos_ = event->globalPos();
-    }
-    QDialog::mouseMoveEvent(event);
-}
-
-void PatientInfoDialog::mouseReleaseEvent(QMouseEvent *event)
-{
-    dragging_ = false;
-    QDialog::mouseReleaseEvent(event);
 }

@@ -3,7 +3,6 @@
 #include "patients/patient.h"
 
 #include <QDialog>
-#include <QPoint>
 #include <QString>
 
 class BirthdayEdit;
@@ -84,11 +83,6 @@ private slots:
     void on_pushButtonModify_clicked();
     void slot_retranslate();
 
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
 private:
     void setupUi();
     void applyIndustrialLayout();
@@ -117,9 +111,6 @@ private:
     // Counts what is shown: an ID check answered after the form moved on to
     // another patient (or another edit) is dropped.
     quint64 shown_ = 0;
-    bool dragEnabled_ = true;
-    bool dragging_ = false;
-    QPoint lastGlobalPos_;
 
     QVBoxLayout *verticalLayout;
     QWidget *widgetTitle;

@@ -13,6 +13,7 @@
 #include "reports/reportpreviewerdialog.h"
 #include "shell/appcursor.h"
 #include "shell/textlimit.h"
+#include "shell/titlebardrag.h"
 #include "shell/zmessagebox.h"
 
 #include <QComboBox>
@@ -27,7 +28,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -144,6 +144,7 @@ void ExportReportDialog::setupUi()
     closeLayout->addWidget(toolButtonClose);
     titleLayout->addWidget(widgetClose);
     verticalLayout->addWidget(widgetTitle);
+    new TitleBarDrag(this, widgetTitle);
 
     stackedWidgetReport = new QStackedWidget(this);
     stackedWidgetReport->setObjectName(QStringLiteral("stackedWidgetReport"));
@@ -647,30 +648,4 @@ void ExportReportDialog::on_lineEditDoctor_textChanged(QString)
 {
     cutToLength(lineEditDoctor, MaxDoctor, this,
                 &ExportReportDialog::on_lineEditDoctor_textChanged);
-}
-
-void ExportReportDialog::mousePressEvent(QMouseEvent *event)
-{
-    dragging_ = false;
-    if (dragEnabled_ && event->button() == Qt::LeftButton &&
-        widgetTitle->geometry().contains(event->pos())) {
-        dragging_ = true;
-        lastGlobalPos_ = event->globalPos();
-    }
-    QDialog::mousePressEvent(event);
-}
-
-void ExportReportDialog::mouseMoveEvent(QMouseEvent *event)
-{
-    if (dragging_) {
-        move(pos() + event->globalPos() - lastGlobalPos_);
-        lastGlobalPos_ = event->globalPos();
-    }
-    QDialog::mouseMoveEvent(event);
-}
-
-void ExportReportDialog::mouseReleaseEvent(QMouseEvent *event)
-{
-    dragging_ = false;
-    QDialog::mouseReleaseEvent(event);
 }

@@ -5,7 +5,6 @@
 #include <QDateTime>
 
 #include <QDialog>
-#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -97,11 +96,6 @@ private slots:
     void on_lineEditDoctor_textChanged(QString arg1);
     void slot_retranslate();
 
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
 private:
     void setupUi();
     void showPatient();
@@ -118,10 +112,6 @@ private:
     QDateTime created_;
     Clock clock_;
     SaveFileAsker saveFileAsker_;
-
-    bool dragEnabled_ = true;
-    bool dragging_ = false;
-    QPoint lastGlobalPos_;
 
     QVBoxLayout *verticalLayout;
     QWidget *widgetTitle;

@@ -2,12 +2,13 @@
 
 #include "app/utilhelper.h"
 #include "buttons/usbcamerahid.h"
-#include "capture/devicestore.h"
 #include "core/settings.h"
 #include "exam/diagnosticform.h"
 #include "recording/avrecorder.h"
 #include "reports/exportreportdialog.h"
 #include "shell/appcursor.h"
+#include "shell/devicemenu.h"
+#include "shell/languagemenu.h"
 #include "shell/mainform.h"
 #include "shell/menubar.h"
 #include "shell/zmessagebox.h"
@@ -24,7 +25,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QStackedWidget>
-#include <QStorageInfo>
 #include <QTime>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -44,8 +44,6 @@ void setMouseTrackingRecursively(QWidget *widget)
 MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTransport)
     : QMainWindow(parent)
 {
-    storageProbe_ = &MainWindow::storageAvailable;
-
     // The form and the menus; no system frame.
     setupUi();
     buildMenus();
@@ -55,9 +53,9 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTranspo
     lastX_ = lastY_ = 0;
     pressedRegion_ = 0;
 
-    // The low-disk-space warning.
-    lowSpaceBox = new ZMessageBox(this);
-    lowSpaceBox->setModal(true);
+    // The free space in the status bar, checked every second, and the
+    // low-disk-space warning.
+    diskWatch_ = std::make_unique<DiskWatch>(this, label_Disk);
 
     // Home form at index 0, examination form at index 1.
     homeForm = new MainForm(UtilHelper::instance()->recorder(), stackedWidgetMain);
@@ -80,9 +78,7 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTranspo
             stackedWidgetMain->setCurrentIndex(0);
     });
 
-    // Free disk space is checked every second, the menu every 100 ms.
-    connect(&diskTimer_, &QTimer::timeout, this, &MainWindow::slot_diskTimer_timeout);
-    diskTimer_.start(1000);
+    // The menu follows the recorder and the live view every 100 ms.
     connect(&menuTimer_, &QTimer::timeout, this, &MainWindow::slot_menuTimer_timeout);
     menuTimer_.start(100);
 
@@ -98,14 +94,22 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTranspo
     setMouseTrackingRecursively(this);
 
     // The device list, the camera-button reader and the missing-device notice.
-    deviceStore_ = new DeviceStore;
+    deviceMenu_ = std::make_unique<DeviceMenu>(this, menuDevice, [this] {
+        // The user has already answered "Exit this software?" with Yes.
+        closeConfirmed_ = true;
+        close();
+        closeConfirmed_ = false;
+    });
+    connect(deviceMenu_.get(), &DeviceMenu::cameraActionsEnabled, this,
+            &MainWindow::setCameraActionsEnabled);
+    connect(deviceMenu_.get(), &DeviceMenu::cameraOpened, this, &MainWindow::showCameraOpened);
+    connect(deviceMenu_.get(), &DeviceMenu::cameraFailed, this, [this] {
+        label_Camera->clear();
+        label_HID->clear();
+    });
     hid_ = new UsbCameraHID(this, std::move(hidTransport));
     // The button reader knows nothing of the hub; its codes reach the hub here.
     connect(hid_, &UsbCameraHID::cameraKey_pressed, hub, &UtilHelper::cameraKey_pressed);
-    deviceBoxDismissed_ = false;
-    deviceBox = new ZMessageBox(this);
-    deviceBox->setWindowFlags(deviceBox->windowFlags() | Qt::WindowStaysOnTopHint);
-    connect(deviceBox, &QDialog::finished, this, [this] { deviceBoxDismissed_ = true; });
     // Not modal: the live view and the buttons go on while it waits for "OK".
     recordingStoppedBox = new ZMessageBox(this);
     recordingStoppedBox->setObjectName(QStringLiteral("RecordingStoppedBox"));
@@ -115,15 +119,13 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTranspo
     connect(hub->recorder(), &AVRecorder::failed, this, &MainWindow::slot_recorderError,
             Qt::QueuedConnection);
 
-    buildLanguageMenu();
+    languageMenu_ = std::make_unique<LanguageMenu>(this, menuLang);
+    languageMenu_->build();
 
     // The device refresh repeats every second until a camera opens. The
     // first one does not wait for the timer when the window is painted
     // before it (see event()).
-    deviceRetryTimer_.setInterval(1000);
-    connect(&deviceRetryTimer_, &QTimer::timeout, this,
-            &MainWindow::slot_refreshDevicesAction_triggered);
-    deviceRetryTimer_.start();
+    deviceMenu_->retryTimer()->start();
 
     // Polish the new widgets.
     qApp->setStyleSheet(qApp->styleSheet());
@@ -131,11 +133,18 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<HidTransport> hidTranspo
 
 MainWindow::~MainWindow()
 {
-    diskTimer_.stop();
     menuTimer_.stop();
-    deviceRetryTimer_.stop();
-    delete deviceStore_;
-    deviceStore_ = nullptr;
+    deviceMenu_.reset();
+}
+
+ZMessageBox *MainWindow::deviceMessageBox() const
+{
+    return deviceMenu_->messageBox();
+}
+
+QTimer *MainWindow::retryTimer()
+{
+    return deviceMenu_->retryTimer();
 }
 
 void MainWindow::setupUi()
@@ -334,7 +343,7 @@ bool MainWindow::event(QEvent *event)
     if (event->type() == QEvent::Paint && !firstPaintSeen_) {
         firstPaintSeen_ = true;
         QTimer::singleShot(0, this, [this] {
-            if (deviceRetryTimer_.isActive())
+            if (deviceMenu_->retryTimer()->isActive())
                 slot_refreshDevicesAction_triggered();
         });
     }
@@ -364,21 +373,17 @@ void MainWindow::changeEvent(QEvent *event)
 
 qint64 MainWindow::storageAvailable(const QString &path)
 {
-    QStorageInfo storage(path);
-    if (!storage.isReady() || !storage.isValid())
-        return -1;
-    return storage.bytesAvailable();
+    return DiskWatch::storageAvailable(path);
 }
 
 void MainWindow::setStorageProbe(StorageProbe probe)
 {
-    storageProbe_ = probe ? std::move(probe) : StorageProbe(&MainWindow::storageAvailable);
+    diskWatch_->setStorageProbe(std::move(probe));
 }
 
 bool MainWindow::hasFreeSpace()
 {
-    const QString path = Settings::read(QStringLiteral("path"), QStringLiteral("."));
-    return storageProbe_(path) >= FullBytes;
+    return diskWatch_->hasFreeSpace();
 }
 
 void MainWindow::showDiskFull()
@@ -389,41 +394,7 @@ void MainWindow::showDiskFull()
 
 void MainWindow::slot_diskTimer_timeout()
 {
-    const QString path = Settings::read(QStringLiteral("path"), QStringLiteral("."));
-    const qint64 available = storageProbe_(path);
-    if (available < 0) {
-        label_Disk->setText(tr("Unknown"));
-        if (AVRecorder::isRecording())
-            sendCamera(CAM_RECORD);
-        return;
-    }
-
-    const double bytes = static_cast<double>(available);
-    QString text;
-    if (available >= (qint64(1) << 40))
-        text = QString::number(bytes / double(qint64(1) << 40), 'f', 2) + QStringLiteral("TB");
-    else if (available >= (qint64(1) << 30))
-        text = QString::number(bytes / double(qint64(1) << 30), 'f', 2) + QStringLiteral("GB");
-    else if (available >= (qint64(1) << 20))
-        text = QString::number(bytes / double(qint64(1) << 20), 'f', 2) + QStringLiteral("MB");
-    else
-        text = QString::number(bytes / double(qint64(1) << 10), 'f', 2) + QStringLiteral("KB");
-
-    if (available < LowSpaceBytes && !lowSpaceWarned_) {
-        lowSpaceBox->setInformation(tr("Warning"), tr("Disk available space is less than 500MB"));
-        lowSpaceBox->show();
-        lowSpaceWarned_ = true;
-    }
-    label_Disk->setText(text);
-
-    if (available < FullBytes && AVRecorder::isRecording()) {
-        sendCamera(CAM_RECORD);
-        lowSpaceBox->setInformation(tr("Warning"), tr("Disk is full, stop recording"));
-        lowSpaceBox->show();
-        // The user has been warned, and more plainly: the next checks must not
-        // replace the news that the recording stopped with the low-space text.
-        lowSpaceWarned_ = true;
-    }
+    diskWatch_->check();
 }
 
 void MainWindow::slot_menuTimer_timeout()
@@ -501,11 +472,7 @@ void MainWindow::slot_recorderError(int type)
 {
     if (type == -1) {
         UtilHelper::instance()->closeCamera();
-        const QList<QAction *> cameras = videoGroup_->actions();
-        for (QAction *action : cameras) {
-            if (action->isChecked())
-                action->setChecked(false);
-        }
+        deviceMenu_->uncheckCamera();
         setCameraActionsEnabled(false);
         // A recording ends with its camera: what was recorded is finished
         // and entered like any stopped recording, and the user learns that
@@ -515,14 +482,10 @@ void MainWindow::slot_recorderError(int type)
         const bool recordingStopped = AVRecorder::isRecording();
         if (recordingStopped)
             sendCamera(CAM_RECORD);
-        if (!deviceRetryTimer_.isActive())
-            deviceRetryTimer_.start();
         label_Camera->clear();
         label_HID->clear();
-        if (!deviceBoxDismissed_ && !deviceBox->isVisible()) {
-            deviceBox->setInformation(tr("Warning"), tr("Looking for camera..."));
-            deviceBox->show();
-        }
+        // The devices are listed again every second, and the camera box says so.
+        deviceMenu_->lookForCamera();
         // Shown after the camera box, so it lies above it.
         if (recordingStopped)
             showRecordingStopped(QTime::currentTime());
@@ -560,11 +523,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    if (deviceChangeRunning_) {
-        // A camera opening (or the device listing) further up this call
-        // stack still uses the camera and the menu entries: the window
-        // closes as soon as it has returned.
-        closePending_ = true;
+    // A camera opening (or the device listing) further up this call stack
+    // still uses the camera and the menu entries: the window closes as soon
+    // as it has returned.
+    if (!deviceMenu_->mayClose()) {
         event->ignore();
         return;
     }

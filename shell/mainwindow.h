@@ -2,45 +2,45 @@
 
 #include "app/utilhelper.h"
 #include "buttons/hidtransport.h"
+#include "shell/diskwatch.h"
 
 #include <QDateTime>
 #include <QMainWindow>
 #include <QPoint>
-#include <QPointer>
 #include <QTime>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
 
-class DeviceStore;
+class DeviceMenu;
 class DiagnosticForm;
+class LanguageMenu;
 class MainForm;
 class MenuBar;
 class QAction;
-class QActionGroup;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QStackedWidget;
 class QToolButton;
-class QTranslator;
 class QVBoxLayout;
 class UsbCameraHID;
 class ZMessageBox;
 
 // The one top-level window: a frameless window with its own title bar (logo,
 // menus, minimise, maximise, close), a status bar (camera, button firmware,
-// free space) and the home and examination forms in a stack. It watches the
-// disk, turns camera buttons, function keys and menu entries into camera
-// operations, chooses the devices and refuses to close while recording.
+// free space) and the home and examination forms in a stack. It turns camera
+// buttons, function keys and menu entries into camera operations and refuses
+// to close while recording; its Device menu (DeviceMenu) chooses the devices,
+// and DiskWatch watches the drive of the record root.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    static constexpr qint64 LowSpaceBytes = 524288000; // 500 MiB
-    static constexpr qint64 FullBytes = 5242880;       // 5 MiB
+    static constexpr qint64 LowSpaceBytes = DiskWatch::LowSpaceBytes;
+    static constexpr qint64 FullBytes = DiskWatch::FullBytes;
 
     // The button reader uses createCameraHeadTransport() unless a transport is
     // given (tests).
@@ -51,9 +51,8 @@ public:
     // At least 5 MiB are available on the drive of the record root.
     bool hasFreeSpace();
 
-    // The available bytes of the drive holding a path, -1 when unknown (not
-    // ready or not valid). Tests replace the storage information with their own.
-    using StorageProbe = std::function<qint64(const QString &path)>;
+    // The disk watch's (DiskWatch).
+    using StorageProbe = DiskWatch::StorageProbe;
     void setStorageProbe(StorageProbe probe);
     static qint64 storageAvailable(const QString &path);
 
@@ -70,10 +69,10 @@ public:
     MainForm *mainForm() const { return homeForm; }
     DiagnosticForm *diagnosticForm() const { return examForm; }
     UsbCameraHID *cameraButtons() const { return hid_; }
-    ZMessageBox *deviceMessageBox() const { return deviceBox; }
-    ZMessageBox *lowSpaceMessageBox() const { return lowSpaceBox; }
+    ZMessageBox *deviceMessageBox() const;
+    ZMessageBox *lowSpaceMessageBox() const { return diskWatch_->messageBox(); }
     ZMessageBox *recordingStoppedMessageBox() const { return recordingStoppedBox; }
-    QTimer *retryTimer() { return &deviceRetryTimer_; }
+    QTimer *retryTimer();
 
 private slots:
     void on_toolButtonMin_clicked();
@@ -113,7 +112,6 @@ private:
     void retranslateUi();
     void buildMenus();
     void retranslateMenus();
-    void buildLanguageMenu();
     void showCameraPropertyPage();
     // Hands the camera operations to the form on the current page.
     void activateCurrentForm();
@@ -122,16 +120,10 @@ private:
     // then the operation to the form on the current page.
     void requestCamera(CAM_OPERATION operation);
     void setCameraActionsEnabled(bool enabled);
+    // The status bar and the camera-head buttons follow the camera.
+    void showCameraOpened(const QString &deviceName, const QString &text);
     // Sets the cursor of a position and returns its region.
     int updateCursor(const QPoint &pos);
-    // Puts the check mark back on the stored device after a refused change.
-    void restoreDeviceCheck(QActionGroup *group, const QString &key);
-    // The work of a device refresh and of a camera choice (see the slots).
-    void refreshDevices();
-    void chooseVideoDevice(QAction *action);
-    // Ends a device change and lets the requests that waited for it run.
-    void finishDeviceChange();
-    void runPendingDeviceRequests();
     void showDiskFull();
     // Tells the user that the camera was lost at time during a recording,
     // which stopped then; the notice stays until the user answers it.
@@ -168,10 +160,7 @@ private:
         *actionZoomIn, *actionZoomOut, *actionHospital, *actionReportName, *actionVideo, *actionKey,
         *actionWater, *actionDatabase, *actionPng, *actionBmp, *actionJpg, *actionNameFL,
         *actionNameLF, *actionAbout;
-    QActionGroup *videoGroup_, *audioGroup_, *langGroup_ = nullptr;
-    // The separators of the last device refresh, replaced with the entries.
-    QList<QAction *> deviceSeparators_;
-    QTranslator *translator_ = nullptr;
+    std::unique_ptr<LanguageMenu> languageMenu_;
 
     bool dragging_ = false;
     bool resizing_ = false;
@@ -184,15 +173,10 @@ private:
 
     MainForm *homeForm = nullptr;
     DiagnosticForm *examForm = nullptr;
-    ZMessageBox *lowSpaceBox = nullptr;
-    bool lowSpaceWarned_ = false;
-    QTimer diskTimer_;
+    std::unique_ptr<DiskWatch> diskWatch_;
     QTimer menuTimer_;
-    QTimer deviceRetryTimer_;
-    DeviceStore *deviceStore_ = nullptr;
+    std::unique_ptr<DeviceMenu> deviceMenu_;
     UsbCameraHID *hid_ = nullptr;
-    ZMessageBox *deviceBox = nullptr;
-    bool deviceBoxDismissed_ = false;
     // The news that a recording stopped with its camera. Apart from the
     // camera box, which closes itself when the camera is back: this one
     // waits for "OK". One box for the window's life, so a further loss
@@ -201,17 +185,6 @@ private:
     QTime recordingStoppedAt_; // what the box tells, for a language change
     // The window has had its first paint (the first device refresh follows it).
     bool firstPaintSeen_ = false;
-    // A device refresh or a camera choice is running. Both wait in local
-    // event loops (the device listing, the camera opening) while the window
-    // keeps taking input; what would pull the menu entries or the camera
-    // from under them waits until the change is over: a refresh by the user
-    // (the automatic one is skipped, it comes again), another camera (the
-    // last one chosen) and closing the window.
-    bool deviceChangeRunning_ = false;
-    bool refreshPending_ = false;
-    QPointer<QAction> pendingVideo_;
-    bool closePending_ = false;
     // The user has already answered "Exit this software?" with Yes.
     bool closeConfirmed_ = false;
-    StorageProbe storageProbe_;
 };

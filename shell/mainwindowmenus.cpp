@@ -1,11 +1,11 @@
-// The main window's menus, the device selection and the language choice.
+// The main window's menus; the work of the Device menu is DeviceMenu's, that
+// of the Language menu LanguageMenu's.
 
 #include "shell/mainwindow.h"
 
 #include "app/utilhelper.h"
 #include "buttons/keysettingdialog.h"
 #include "buttons/usbcamerahid.h"
-#include "capture/devicestore.h"
 #include "core/settings.h"
 #include "dicom/pacsdialog.h"
 #include "exam/diagnosticform.h"
@@ -15,24 +15,21 @@
 #include "recording/avrecorder.h"
 #include "reports/hospitaldialog.h"
 #include "reports/reportnamedialog.h"
+#include "shell/devicemenu.h"
+#include "shell/languagemenu.h"
 #include "shell/mainform.h"
 #include "shell/menubar.h"
 #include "shell/zmessagebox.h"
 #include "viewer/cameraviewerwidget.h"
-#include "viewer/nosoundmark.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMap>
 #include <QMenu>
-#include <QPointer>
 #include <QStackedWidget>
-#include <QTranslator>
 
 namespace {
 QAction *addEntry(QMenu *menu, const char *data, bool checkable = false,
@@ -70,14 +67,6 @@ void MainWindow::buildMenus()
     actionRefresh = addEntry(menuDevice, "refresh");
     connect(actionRefresh, &QAction::triggered, this,
             &MainWindow::slot_refreshDevicesAction_triggered);
-    videoGroup_ = new QActionGroup(this);
-    videoGroup_->setExclusive(true);
-    connect(videoGroup_, &QActionGroup::triggered, this,
-            &MainWindow::slot_videoDeviceAction_triggered);
-    audioGroup_ = new QActionGroup(this);
-    audioGroup_->setExclusive(true);
-    connect(audioGroup_, &QActionGroup::triggered, this,
-            &MainWindow::slot_audioDeviceAction_triggered);
 
     menuView = menuBar_->addMenu(QString());
     actionTop = addEntry(menuView, "top", true);
@@ -192,17 +181,8 @@ void MainWindow::retranslateMenus()
     actionAbout->setText(tr("About"));
 
     // The headings and "None" of the device menu.
-    const QList<QAction *> video = videoGroup_->actions();
-    for (QAction *action : video) {
-        if (!action->isEnabled() && action->data().isNull())
-            action->setText(tr("Video devices"));
-    }
-    const QList<QAction *> audio = audioGroup_->actions();
-    for (QAction *action : audio) {
-        if (!action->data().isNull())
-            continue;
-        action->setText(action->isCheckable() ? tr("None") : tr("Audio devices"));
-    }
+    if (deviceMenu_)
+        deviceMenu_->retranslate();
 }
 
 void MainWindow::slot_retranslate()
@@ -213,12 +193,9 @@ void MainWindow::slot_retranslate()
     label_Camera->setText(camera);
     label_HID->setText(version);
     retranslateMenus();
-    const QList<QAction *> cameras = videoGroup_->actions();
-    for (QAction *action : cameras) {
-        const QString altName = action->data().toString();
-        if (!altName.isEmpty() && action->isChecked())
-            label_Camera->setText(deviceStore_->displayName(altName, DeviceInfo::Video));
-    }
+    QString cameraText;
+    if (deviceMenu_->checkedCameraText(&cameraText))
+        label_Camera->setText(cameraText);
     if (recordingStoppedBox->isVisible())
         showRecordingStopped(recordingStoppedAt_);
 }
@@ -233,16 +210,16 @@ void MainWindow::slot_menuFileAction_triggered(QAction *action)
             qDebug() << "cannot set save path when recording";
             return;
         }
-        lowSpaceBox->close();
+        diskWatch_->closeWarning();
         SavePathDialog dialog(this);
         dialog.exec();
-        lowSpaceWarned_ = false;
+        diskWatch_->warnAgain();
     } else if (key == QLatin1String("pacs")) {
-        lowSpaceBox->close();
+        diskWatch_->closeWarning();
         PACSDialog dialog(this);
         dialog.exec();
         homeForm->refreshWorklistButtons();
-        lowSpaceWarned_ = false;
+        diskWatch_->warnAgain();
     } else if (key == QLatin1String("exit")) {
         close();
     }
@@ -347,232 +324,25 @@ void MainWindow::setCameraActionsEnabled(bool enabled)
 
 void MainWindow::slot_refreshDevicesAction_triggered()
 {
-    if (deviceChangeRunning_) {
-        // The running change may be this refresh's own camera opening; the
-        // entries it uses stay. The user's refresh follows when it is over.
-        if (sender() != &deviceRetryTimer_)
-            refreshPending_ = true;
-        return;
-    }
-    deviceChangeRunning_ = true;
-    refreshDevices();
-    finishDeviceChange();
-}
-
-void MainWindow::refreshDevices()
-{
-    if (AVRecorder::isRecording()) {
-        ZMessageBox::information(this, tr("Warning"), tr("Please stop recording"));
-        return;
-    }
-
-    const QList<QAction *> oldVideo = videoGroup_->actions();
-    for (QAction *action : oldVideo) {
-        videoGroup_->removeAction(action);
-        menuDevice->removeAction(action);
-        action->deleteLater();
-    }
-    const QList<QAction *> oldAudio = audioGroup_->actions();
-    for (QAction *action : oldAudio) {
-        audioGroup_->removeAction(action);
-        menuDevice->removeAction(action);
-        action->deleteLater();
-    }
-
-    // The separators go with the entries: the refresh repeats every second
-    // while no camera is found, and the menu must not grow with it.
-    for (QAction *separator : qAsConst(deviceSeparators_)) {
-        menuDevice->removeAction(separator);
-        separator->deleteLater();
-    }
-    deviceSeparators_.clear();
-
-    deviceSeparators_ << menuDevice->addSeparator();
-    auto *videoHeading = new QAction(tr("Video devices"), menuDevice);
-    videoHeading->setEnabled(false);
-    videoGroup_->addAction(videoHeading);
-    menuDevice->addAction(videoHeading);
-
-    const QList<DeviceInfo *> &devices = deviceStore_->refresh();
-    const QString lastVideo = Settings::read(QStringLiteral("lastVideoDevice"), QString());
-    QPointer<QAction> chosenVideo;
-    for (int i = 0; i < devices.size(); ++i) {
-        const DeviceInfo *device = devices.at(i);
-        if (device->kind != DeviceInfo::Video)
-            continue;
-        auto *action =
-            new QAction(deviceStore_->displayName(device->altName, DeviceInfo::Video), menuDevice);
-        action->setCheckable(true);
-        action->setData(device->altName);
-        videoGroup_->addAction(action);
-        menuDevice->addAction(action);
-        if (i == 0 || device->altName == lastVideo) {
-            action->setChecked(true);
-            chosenVideo = action;
-        }
-    }
-    chooseVideoDevice(chosenVideo);
-
-    deviceSeparators_ << menuDevice->addSeparator();
-    auto *audioHeading = new QAction(tr("Audio devices"), menuDevice);
-    audioHeading->setEnabled(false);
-    audioGroup_->addAction(audioHeading);
-    menuDevice->addAction(audioHeading);
-    auto *none = new QAction(tr("None"), menuDevice);
-    none->setCheckable(true);
-    audioGroup_->addAction(none);
-    menuDevice->addAction(none);
-
-    const QString lastAudio = Settings::read(QStringLiteral("lastAudioDevice"), QString());
-    QAction *chosenAudio = nullptr;
-    bool microphoneListed = false;
-    for (const DeviceInfo *device : devices) {
-        if (device->kind != DeviceInfo::Audio)
-            continue;
-        microphoneListed = true;
-        auto *action = new QAction(device->name, menuDevice);
-        action->setCheckable(true);
-        action->setData(device->altName);
-        audioGroup_->addAction(action);
-        menuDevice->addAction(action);
-        if (device->altName == lastAudio) {
-            action->setChecked(true);
-            chosenAudio = action;
-        }
-    }
-    // A recording without sound is marked on the live view when a
-    // microphone could have been chosen.
-    NoSoundMark::setMicrophoneListed(microphoneListed);
-    slot_audioDeviceAction_triggered(chosenAudio);
-}
-
-void MainWindow::restoreDeviceCheck(QActionGroup *group, const QString &key)
-{
-    const QString stored = Settings::read(key, QString());
-    const QList<QAction *> actions = group->actions();
-    for (int i = 0; i < actions.size(); ++i) {
-        if (actions.at(i)->data().toString() == stored || i == 1)
-            actions.at(i)->setChecked(true);
-    }
+    deviceMenu_->refresh(true);
 }
 
 void MainWindow::slot_videoDeviceAction_triggered(QAction *action)
 {
-    if (deviceChangeRunning_) {
-        // Opening this camera now would close the one being opened under
-        // its opening; it is opened when that is over.
-        if (action)
-            pendingVideo_ = action;
-        return;
-    }
-    deviceChangeRunning_ = true;
-    chooseVideoDevice(action);
-    finishDeviceChange();
-}
-
-void MainWindow::finishDeviceChange()
-{
-    deviceChangeRunning_ = false;
-    if (closePending_ || pendingVideo_ || refreshPending_)
-        QMetaObject::invokeMethod(this, &MainWindow::runPendingDeviceRequests,
-                                  Qt::QueuedConnection);
-}
-
-void MainWindow::runPendingDeviceRequests()
-{
-    // One request per call: each runs as a device change of its own, whose
-    // end asks for the next one.
-    if (deviceChangeRunning_)
-        return;
-    if (closePending_) {
-        closePending_ = false;
-        refreshPending_ = false;
-        pendingVideo_.clear();
-        closeConfirmed_ = true;
-        close();
-        closeConfirmed_ = false;
-    } else if (pendingVideo_) {
-        QAction *action = pendingVideo_;
-        pendingVideo_.clear();
-        slot_videoDeviceAction_triggered(action);
-    } else if (refreshPending_) {
-        refreshPending_ = false;
-        slot_refreshDevicesAction_triggered();
-    }
-}
-
-void MainWindow::chooseVideoDevice(QAction *chosen)
-{
-    // The entry is followed, not trusted: nothing may delete it while the
-    // camera opens, but if something does, the choice still ends cleanly.
-    QPointer<QAction> action = chosen;
-    if (!action) {
-        Settings::write(QStringLiteral("lastVideoDevice"), QString());
-        if (!deviceRetryTimer_.isActive())
-            deviceRetryTimer_.start();
-        setCameraActionsEnabled(false);
-        return;
-    }
-    if (AVRecorder::isRecording()) {
-        ZMessageBox::information(this, tr("Warning"), tr("Please stop recording"));
-        restoreDeviceCheck(videoGroup_, QStringLiteral("lastVideoDevice"));
-        return;
-    }
-
-    setCameraActionsEnabled(true);
-    QCoreApplication::processEvents();
-    if (!action)
-        return;
-    const QString altName = action->data().toString();
-    const QString text = action->text();
-    UtilHelper *hub = UtilHelper::instance();
-    // The recorder holds one camera: the one in use is closed before
-    // another one is opened.
-    if (!hub->currentCamera().isEmpty() && hub->currentCamera() != altName)
-        hub->closeCamera();
-    const int result = hub->openCamera(altName);
-    if (action)
-        action->setChecked(true);
-    if (result == 0) {
-        const unsigned short version =
-            hid_->update(deviceStore_->nameFor(altName, DeviceInfo::Video));
-        activateCurrentForm();
-        label_Camera->setText(text);
-        label_HID->setText(versionText(version));
-        deviceRetryTimer_.stop();
-        if (deviceBox->isVisible())
-            deviceBox->accept();
-        deviceBoxDismissed_ = false;
-        qDebug() << "set video dev: " << altName;
-        Settings::write(QStringLiteral("lastVideoDevice"), altName);
-    } else {
-        hub->closeCamera();
-        label_Camera->clear();
-        label_HID->clear();
-        deviceRetryTimer_.stop();
-        deviceBox->setInformation(tr("Warning"), tr("Failed to open the video device") +
-                                                     QStringLiteral(" (%1)").arg(result));
-        deviceBox->show();
-    }
+    deviceMenu_->chooseCamera(action);
 }
 
 void MainWindow::slot_audioDeviceAction_triggered(QAction *action)
 {
-    if (!action) {
-        const QList<QAction *> actions = audioGroup_->actions();
-        if (actions.size() > 1)
-            actions.at(1)->setChecked(true);
-        Settings::write(QStringLiteral("lastAudioDevice"), QString());
-        return;
-    }
-    if (AVRecorder::isRecording()) {
-        ZMessageBox::information(this, tr("Warning"), tr("Please stop recording"));
-        restoreDeviceCheck(audioGroup_, QStringLiteral("lastAudioDevice"));
-        return;
-    }
-    const QString altName = action->data().toString();
-    qDebug() << "set audio dev: " << altName;
-    Settings::write(QStringLiteral("lastAudioDevice"), altName);
+    deviceMenu_->chooseMicrophone(action);
+}
+
+void MainWindow::showCameraOpened(const QString &deviceName, const QString &text)
+{
+    const unsigned short version = hid_->update(deviceName);
+    activateCurrentForm();
+    label_Camera->setText(text);
+    label_HID->setText(versionText(version));
 }
 
 QString MainWindow::versionText(unsigned short version)
@@ -584,80 +354,7 @@ QString MainWindow::versionText(unsigned short version)
 
 // ---------------------------------------------------------------- language
 
-void MainWindow::buildLanguageMenu()
-{
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/lang");
-    QDir dir(folder);
-    QMap<QString, QString> languages; // name -> file, sorted by name
-    if (!dir.exists()) {
-        qDebug() << "lang directory is not exist:" << dir.absolutePath();
-    } else {
-        const QStringList files = dir.entryList({QStringLiteral("*.qm")}, QDir::Files, QDir::Name);
-        for (const QString &file : files) {
-            QTranslator probe;
-            if (!probe.load(dir.filePath(file)))
-                continue;
-            const QString name = probe.translate("LanguageName", "LANGUAGE");
-            if (name.isEmpty())
-                continue;
-            if (languages.contains(name)) {
-                qDebug() << "a same language file is exist." << languages.value(name) << file;
-                continue;
-            }
-            languages.insert(name, file);
-        }
-    }
-    if (!languages.contains(QStringLiteral("English")))
-        languages.insert(QStringLiteral("English"), QString());
-
-    const QString stored = Settings::read(QStringLiteral("language"), QString());
-    langGroup_ = new QActionGroup(this);
-    langGroup_->setExclusive(true);
-    QAction *choice = nullptr;
-    for (auto it = languages.constBegin(); it != languages.constEnd(); ++it) {
-        qDebug() << "load qm:" << dir.path() << it.value() << ", Lang:" << it.key();
-        auto *action = new QAction(it.key(), menuLang);
-        action->setCheckable(true);
-        action->setData(it.value());
-        menuLang->addAction(action);
-        langGroup_->addAction(action);
-        if (it.key() == QLatin1String("English") && !choice)
-            choice = action;
-        if (it.value() == stored)
-            choice = action;
-    }
-    slot_menuLangAction_triggered(choice);
-}
-
 void MainWindow::slot_menuLangAction_triggered(QAction *action)
 {
-    if (!action)
-        return;
-    action->setChecked(true);
-    const QString file = action->data().toString();
-    if (translator_) {
-        QCoreApplication::removeTranslator(translator_);
-        delete translator_;
-        translator_ = nullptr;
-        qDebug() << "Use build in english translation";
-    }
-    if (!file.isEmpty()) {
-        auto *loaded = new QTranslator(this);
-        if (!loaded->load(QCoreApplication::applicationDirPath() + QStringLiteral("/lang/") +
-                          file)) {
-            delete loaded;
-            ZMessageBox::information(this, tr("Remind"), tr("Fail to load translation file"));
-            return;
-        }
-        if (!QCoreApplication::installTranslator(loaded)) {
-            delete loaded;
-            ZMessageBox::information(this, tr("Remind"), tr("Fail to install translation"));
-            return;
-        }
-        qDebug() << "Use qm translation:" << file;
-        translator_ = loaded;
-    }
-    emit UtilHelper::instance()->retranslate();
-    action->setChecked(true);
-    Settings::write(QStringLiteral("language"), file);
+    languageMenu_->choose(action);
 }

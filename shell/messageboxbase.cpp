@@ -1,9 +1,10 @@
 #include "shell/messageboxbase.h"
 
+#include "shell/titlebardrag.h"
+
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QScreen>
 #include <QSpacerItem>
 #include <QToolButton>
@@ -53,7 +54,7 @@ MessageBoxBase::MessageBoxBase(QWidget *parent) : QDialog(parent)
 
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
-    movable_ = true;
+    new TitleBarDrag(this, widgetMsgBoxTitleBar);
 
     QMetaObject::connectSlotsByName(this);
 }
@@ -87,32 +88,4 @@ void MessageBoxBase::fitContents()
 void MessageBoxBase::on_toolButtonClose_clicked()
 {
     reject();
-}
-
-void MessageBoxBase::mousePressEvent(QMouseEvent *event)
-{
-    pressed_ = false;
-    lastPosition_ = QPoint();
-    if (movable_ && event->button() == Qt::LeftButton &&
-        widgetMsgBoxTitleBar->geometry().contains(event->pos())) {
-        lastPosition_ = event->globalPos();
-        pressed_ = true;
-    }
-    QDialog::mousePressEvent(event);
-}
-
-void MessageBoxBase::mouseMoveEvent(QMouseEvent *event)
-{
-    if (movable_ && pressed_) {
-        move(pos() + event->globalPos() - lastPosition_);
-        lastPosition_ = event->globalPos();
-    }
-    QDialog::mouseMoveEvent(event);
-}
-
-void MessageBoxBase::mouseReleaseEvent(QMouseEvent *event)
-{
-    pressed_ = false;
-    lastPosition_ = QPoint();
-    QDialog::mouseReleaseEvent(event);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPoint>
 
 class QHBoxLayout;
 class QLabel;
@@ -11,7 +10,7 @@ class QWidget;
 
 // The frame of every Orvex dialog: frameless and translucent, a title bar
 // with a title and a close button, a contents area below that subclasses
-// fill, and dragging by the title bar only.
+// fill, and dragging by the title bar only (TitleBarDrag).
 class MessageBoxBase : public QDialog
 {
     Q_OBJECT
@@ -30,14 +29,6 @@ public:
 protected slots:
     void on_toolButtonClose_clicked();
 
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-    bool movable_ = true;
-    bool pressed_ = false;
-
 private:
     QVBoxLayout *verticalLayout;
     QWidget *widgetMsgBoxTitleBar;
@@ -45,5 +36,4 @@ private:
     QLabel *labelTitle;
     QToolButton *toolButtonClose;
     QWidget *widgetMsgBoxContents;
-    QPoint lastPosition_;
 };
