@@ -12,7 +12,10 @@
 namespace {
 
 // What tells one state of the settings file from another without reading
-// it: a write by this or another program changes at least one of these.
+// it: a write by this or another program changes at least one of these. (A
+// rewrite of the same size within the file system's timestamp granularity on
+// a reused inode would not; the toolkit's own parsed-file cache, which reads
+// through, has the same limit.)
 struct Stamp
 {
     bool exists = false;

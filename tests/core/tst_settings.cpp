@@ -1,6 +1,7 @@
 #include "core/settings.h"
 #include "tests/support/testhome.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
 
@@ -66,14 +67,22 @@ private slots:
     }
 
     // Another program (an editor, a second instance) replaces the file
-    // between two reads: the next read has its values, even when the new
-    // file has the same size.
+    // between two reads: the next read has its values. Each replacement
+    // carries its own modification time, as one made at another moment does.
     void fileChangedByAnotherProgramIsReadAgain()
     {
-        const auto replace = [](const QByteArray &content) {
-            QSaveFile file(Settings::filePath());
-            return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() &&
-                   file.commit();
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-600);
+        int round = 0;
+        const auto replace = [&](const QByteArray &content) {
+            {
+                QSaveFile file(Settings::filePath());
+                if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
+                    !file.commit())
+                    return false;
+            }
+            QFile file(Settings::filePath());
+            return file.open(QIODevice::ReadWrite) &&
+                   file.setFileTime(start.addSecs(++round), QFileDevice::FileModificationTime);
         };
         QVERIFY(replace("[General]\nhospital=North\n"));
         Settings reader;

@@ -1,4 +1,4 @@
-#include "exam/recordsender.h"
+#include "dicom/recordsender.h"
 
 #include <QThread>
 
