@@ -59,7 +59,8 @@ public:
     static StoreResult sendVideo(const PacsEndpoint &endpoint, const QString &file,
                                  const DicomAttributes &attributes,
                                  const std::atomic<bool> *cancel = nullptr);
-    // Converts the PDF and sends it (study date and time: now).
+    // Converts the PDF and sends it (study date and time those of the
+    // attributes, or else now).
     static StoreResult sendPdf(const PacsEndpoint &endpoint, const QString &file,
                                const DicomAttributes &attributes,
                                const std::atomic<bool> *cancel = nullptr);
