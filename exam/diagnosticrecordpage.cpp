@@ -7,7 +7,6 @@
 #include "dicom/zdicom.h"
 #include "exam/scrollareathumbnail.h"
 #include "exam/sendprogressdialog.h"
-#include "exam/worklisttake.h"
 #include "patients/patientstore.h"
 #include "shell/appcursor.h"
 #include "shell/zmessagebox.h"
